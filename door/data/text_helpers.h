@@ -1,0 +1,30 @@
+// String helpers shared by the data files and the screens. Text is bytes in
+// code page 437; only a-z are letters for case mapping.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavel {
+
+struct Context;
+
+std::string UpperText(std::string_view s);
+std::string FieldText(const uint8_t* field, size_t n);
+void StoreField(std::string_view s, uint8_t* field, size_t n);
+std::string NumberText(int32_t v);
+int32_t TextNumber(std::string_view s);
+std::string ProperName(std::string_view s);
+std::string FindHostFile(const Context& ctx, std::string_view name);
+int32_t SecondsToday();
+std::string TrimRight(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string PadRight(std::string_view s, size_t w);
+std::string PadLeft(std::string_view s, size_t w);
+std::string ZeroPad(std::string_view s, size_t w);
+std::string StripZeros(std::string_view s);
+std::string HexWord(uint16_t v);
+std::string ChangeExtension(std::string_view path, std::string_view ext);
+
+}  // namespace kavel

@@ -1,0 +1,126 @@
+// The call state read by every subsystem: who the caller is, how the door
+// was started, the option letters, directories, program paths, colours and
+// prompt texts. Filled by the early start-up phase and the start-up sequence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kavel {
+
+// One flag per option letter of the first command-line argument; each field
+// holds the setting's default, which the letter switches.
+struct Options {
+  bool AnsiInLocal = true;           // 2
+  bool NewsForced = false;           // A
+  bool TimeBankAllowed = true;       // B
+  bool NewsOnMeansNever = false;     // C
+  bool PrivacyNotices = true;        // D
+  bool LongBankRates = true;         // E
+  bool FidoTag = false;              // F
+  bool YmodemG = false;              // G
+  bool GoodbyeCommand = true;        // H
+  bool NetStatusPrivate = false;     // I
+  bool TaggedFiles = true;           // L
+  bool ZmodemMoreOption = true;      // M
+  bool NewFilesScan = true;          // N
+  bool LogEnabled = true;            // O
+  bool HostLogFormat = false;        // P
+  bool QuietFatal = false;           // Q
+  bool ReplyReferences = true;       // R
+  bool SlowHandshake = false;        // S
+  bool ReadMessageDirectory = true;  // U
+  bool NodelistCheck = true;         // V
+  bool JoinWelcome = true;           // W
+  bool ExpressDupScan = false;       // X
+  bool HostColours = true;           // Y
+  bool DoorTagline = true;           // Z
+};
+
+// The colour table. The five slots are the door's palette; the fixed
+// entries are set only when the caller has ANSI and stay empty otherwise.
+struct ColourTable {
+  std::string ColourText, ColourValue, ColourPrompt, ColourKey, ColourPlain;
+  std::string ColourReset, ColourBold, ColourRed, ColourCyan, ColourYellow,
+      ColourWhite, ColourOnBlue, ColourOnMagenta, ColourOnRed, ColourBlink;
+  uint8_t StatusAttr = 0x70;
+};
+
+// Prompt texts assembled once from the colour slots.
+struct PromptTexts {
+  std::string PromptSuffix, MorePrompt, EnterPrompt, CountdownText, AbortHint,
+      HangupHint, CancelHint, SelectPrompt, BrowsePrompt, BrowsePrompt2,
+      ScanModePrompt, SettingPrompt, ProtocolPrompt, ProtocolPromptG,
+      ProtocolPromptH, RepeatDownloadPrompt, RetryDownloadText, ResetPrompt,
+      MainPrompt, MainPrompt2, MaxSizePrompt, SeparatorText;
+};
+
+struct TimeBankRates {
+  bool BankOn = false;
+  uint16_t WithdrawPerK = 0, WithdrawPerFile = 0, DepositPerReply = 0,
+           DepositPerMessage = 0, DepositCap = 0, WithdrawCap = 0;
+};
+
+// Settings read from the host's GT.CNF.
+struct HostConfig {
+  uint8_t ComPort = 1;
+  std::string DataDir;      // LR
+  std::string BulletinDir;  // DD
+  std::string SysopBase;    // SM
+  std::string TextDir;      // BB
+  std::string MailBase;     // MP
+  std::string LogDir;       // LO
+  uint8_t NodeNumber = 0;   // LN
+  bool MarkNewPublic = false;  // NK
+  bool MultiNode = false;      // on when LR was given
+};
+
+// Country settings: date order (0 MDY, 1 DMY, 2 YMD) and separators.
+struct CountryInfo {
+  int DateOrder = 1;
+  char DateSep = '-';
+  char TimeSep = ':';
+};
+
+struct Session {
+  std::string CallerName;    // 30, ProperName form after the host look-up
+  std::string CallerKey;     // 30, upper case
+  std::string CallerToName;  // 25
+  std::string StatusName;    // 43
+  char CallerClass = ' ';
+  std::string Authorities;   // 255
+  uint32_t PortSpeed = 0, ConnectSpeed = 0;
+  std::string PortSpeedText, ConnectSpeedText;  // 6 each
+  bool LocalSession = false;
+  bool RemoteActive = false;
+  bool CallerHasAnsi = false;
+  bool PrepackMode = false;
+  char PrepackCommand = 0;   // 'D' or 'U'
+  bool HostStarted = false;
+  uint16_t TimeLimit = 60;   // minutes
+  uint16_t LogonMinute = 0;  // hour * 60 + minute
+  std::string WorkDir;       // 67, DOS form
+  std::string SwapFile;      // 79
+  std::string StartDir;      // 67
+  std::string DoorDir;       // 67, ends in "\"
+  std::string DosPath;       // 255, PATH upper-cased
+  std::string HostDir;       // 67, GTPATH upper-cased
+  std::string ShellPath;     // 67, COMSPEC upper-cased
+  std::string DownloadDir;   // TP, or the /PD path
+  std::string UploadDir;     // UP, or the /PU path
+  bool HostFileDatabase = false;
+  std::string ArchiverLetters = "Z";
+  std::string ProtocolLetters = "XYBZ";
+  std::string ZipPath, UnzipPath, ArjPath, LhaPath, ZmodemPath, HsLinkPath;
+  std::string WelcomeFile, NewsFile, GoodbyeFile;
+  TimeBankRates TimeBank;
+  Options Opt;
+  HostConfig Host;
+  CountryInfo Country;
+  ColourTable Colours;
+  PromptTexts Prompts;
+  bool ShareLoaded = true;
+  std::string ProgramPath;   // native path of the running program (argv[0] resolved)
+};
+
+}  // namespace kavel

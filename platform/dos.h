@@ -1,0 +1,101 @@
+// The Linux counterparts of the DOS services the door was written against.
+// Paths stay in DOS form ("C:\GT\USER.CTL") everywhere the door builds,
+// shows or logs them; they are translated here, at the call into Linux.
+// Results are DOS error numbers: 0 success, 2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 15 invalid drive,
+// 32 sharing violation, 33 lock violation.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavel::dos {
+
+enum Error : uint16_t {
+  Ok = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  InvalidHandle = 6,
+  InsufficientMemory = 8,
+  InvalidDrive = 15,
+  NoMoreFiles = 18,
+  WriteProtect = 19,
+  GeneralFailure = 31,
+  SharingViolation = 32,
+  LockViolation = 33,
+  DiskFull = 39,
+  FileExists = 80,
+};
+
+uint16_t ErrorFromErrno(int err);
+
+// Translates a DOS path (drive letter through DOS_DRIVE_<X>, "\" separators,
+// relative to the current directory, "." and "..") or a native path
+// (beginning with "/") to a Linux path. Existing components are matched
+// case-insensitively; components that do not exist keep the spelling given.
+// Returns 0, 15 for an unmapped drive, 3 when a directory component is
+// missing (the last component may be missing: it is the file to create).
+uint16_t ToNative(std::string_view path, std::string& native);
+
+// Absolute DOS form of a path: drive and directories resolved against the
+// current directory, "\" separators, "." and ".." removed. Native paths are
+// returned unchanged.
+std::string FullPath(std::string_view path);
+
+// The door's current directory, in DOS form ("C:\GT" or a native path when
+// the process directory is on no mapped drive).
+std::string GetCurrentDir();
+uint16_t ChangeDir(std::string_view path);
+uint16_t MakeDir(std::string_view path);
+uint16_t RemoveDir(std::string_view path);
+uint16_t DeleteFile(std::string_view path);
+uint16_t RenameFile(std::string_view from, std::string_view to);
+
+bool FileExists(std::string_view path);       // a regular file
+bool DirectoryExists(std::string_view path);
+
+struct DirEntry {
+  std::string Name;        // as stored on disk
+  bool IsDirectory = false;
+  uint64_t Size = 0;
+  time_t Modified = 0;
+};
+// Entries of a directory that match a DOS wildcard pattern ("*.*", "*.MES",
+// "NAME??.TXT"), compared case-insensitively; the path's last component is
+// the pattern. "." and ".." are never returned. Returns 0 or an error.
+uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
+                   bool includeDirectories = false);
+
+// Free bytes on the drive holding the path (0 on error).
+uint64_t FreeDiskSpace(std::string_view path);
+
+// Modification time of a file; 0 when it does not exist.
+time_t FileTime(std::string_view path);
+
+// MS-DOS packed date-time (date in the high word) of a local time.
+uint32_t PackStamp(time_t t);
+time_t UnpackStamp(uint32_t stamp);
+
+// Country settings from the LC_TIME locale: date order 0 MDY, 1 DMY,
+// 2 YMD, and the date and time separators. False when the locale cannot
+// supply them (the C and POSIX locales); the caller keeps its defaults.
+bool CountryInfo(int& dateOrder, char& dateSep, char& timeSep);
+
+// Searches the current directory, then the directories of a DOS style
+// (";", drive letters) or Linux style (":") search path for a regular
+// executable file named like `name`, case-insensitively, with or without
+// its DOS extension. Returns the full path in DOS form or native form as
+// the directory was given, or empty.
+std::string SearchPath(std::string_view name, std::string_view searchPath);
+
+// Byte-range lock of a whole file on an open descriptor (open-file
+// description lock, so it belongs to this open and not to the process).
+// Retries `tries` times with a short pause before it reports 33.
+uint16_t LockWholeFile(int fd, bool lock, int tries = 2500);
+
+}  // namespace kavel::dos
