@@ -1,0 +1,32 @@
+// Input from the caller and the local keyboard, type-ahead and prompts.
+// Answers are upper case; the special answers are "\r" (Enter alone),
+// "\x1b" (Esc) and "\xff" (ask again: the sysop came back from the shell).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavel {
+
+struct Context;
+
+std::string ReadLine(Context& ctx, bool newlineAfter, std::string_view preset);
+bool HasStackedInput(Context& ctx);
+bool NextStackedWord(Context& ctx, std::string& word);
+bool KeyAvailable(Context& ctx, char& key);
+std::string AskLine(Context& ctx, std::string_view prompt, std::string_view suffix);
+std::string AskLineWithDefault(Context& ctx, std::string_view prompt, std::string_view preset,
+                               std::string& answer);
+// ok false: key is Esc or FFh.
+bool AskChoice(Context& ctx, std::string_view prompt, std::string_view suffix,
+               std::string_view allowed, char& key);
+// status 0 number in range, 1 Esc, 2 FFh (ask again).
+int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, bool showRange,
+              uint16_t& value);
+std::string RangeSuffix(Context& ctx, uint16_t lo, uint16_t hi);
+std::string RowHome(int row);
+bool AskMore(Context& ctx);
+void WaitEnter(Context& ctx);
+
+}  // namespace kavel
