@@ -1,0 +1,232 @@
+// KAVEL.CNF: keyword lines ("XX=value"), comments and conference lines.
+#include <string>
+#include <string_view>
+
+#include "door/data/conference_table.h"
+#include "door/data/file_access.h"
+#include "door/data/text_helpers.h"
+#include "door/startup/context.h"
+#include "door/startup/door_config.h"
+#include "door/terminal/fatal_error.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr size_t MaxLineLength = 255;
+constexpr size_t MaxNetworkList = 30;
+constexpr std::string_view KeyList = "ID.SN.BN.BC.BP.BU.WE.NE.BY.MA.MP.DN.NS.SP.IR.ML.MW";
+
+std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+bool KnownKey(std::string_view key) {
+  for (size_t i = 0; i + 2 <= KeyList.size(); i += 3)
+    if (KeyList.substr(i, 2) == key) return true;
+  return false;
+}
+
+uint16_t WordValue(std::string_view s) { return static_cast<uint16_t>(TextNumber(s)); }
+
+// "name/rest": true and the rest when the name, upper-cased, is the caller's.
+bool ForCaller(const Context& ctx, std::string_view value, std::string& rest) {
+  size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return false;
+  if (UpperText(value.substr(0, slash)) != ctx.session.CallerKey) return false;
+  rest = std::string(value.substr(slash + 1));
+  return true;
+}
+
+void ReadPersonalConference(Context& ctx, std::string_view value) {
+  std::string rest;
+  if (!ForCaller(ctx, value, rest)) return;
+  size_t comma = rest.find(',');
+  std::string number = rest.substr(0, comma);
+  std::string directory = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+  ctx.conferences.CurrentFlags = 0;
+  AddConference(ctx, WordValue(number), "", ctx.session.CallerClass, "$$", UpperText(directory), "");
+  ctx.config.PersonalConference = true;
+}
+
+void ReadIrqLines(DoorConfig& config, std::string_view value) {
+  for (size_t port = 0; port < config.PortIrq.size(); ++port) {
+    size_t comma = value.find(',');
+    int32_t line = TextNumber(value.substr(0, comma));
+    if (line >= 2 && line <= 15) {
+      config.PortIrq[port] = static_cast<uint8_t>(line);
+      config.PortIrqConfigured[port] = true;
+    }
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+// ML and MW: "XX/n" sets network XX; a plain "n" fills every still unset slot.
+void ReadNetworkLimit(DoorConfig& config, std::string_view value,
+                      std::array<uint16_t, MaxNetworks + 1>& slots, uint16_t unset, int32_t lo,
+                      int32_t hi) {
+  if (value.find('/') != std::string_view::npos) {
+    if (value.size() < 3 || value[2] != '/') return;
+    int index = AddNetwork(config, UpperText(value.substr(0, 2)));
+    int32_t n = TextNumber(value.substr(3));
+    if (n >= lo && n <= hi && index != 0) slots[index] = static_cast<uint16_t>(n);
+    return;
+  }
+  int32_t n = TextNumber(value);
+  if (n < lo || n > hi) return;
+  for (int i = 1; i <= MaxNetworks; ++i)
+    if (slots[i] == unset) slots[i] = static_cast<uint16_t>(n);
+}
+
+void ReadKeywordLine(Context& ctx, std::string line) {
+  DoorConfig& config = ctx.config;
+  size_t remark = line.find("<-");
+  if (remark != std::string::npos) line.erase(remark);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  std::string key = UpperText(std::string_view(line).substr(0, 2));
+  if (!KnownKey(key)) return;
+  std::string value = line.size() > 3 ? line.substr(3) : std::string();
+
+  if (key == "ID") {
+    config.BoardId = Cut(UpperText(value), 8);
+    config.PacketName = config.BoardId + ".QWK";
+  } else if (key == "SN") {
+    config.SysopName = Cut(value, 30);
+  } else if (key == "BN") {
+    config.BoardName = Cut(value, 79);
+  } else if (key == "BC") {
+    config.BoardCity = Cut(value, 30);
+  } else if (key == "BP") {
+    config.BoardPhone = Cut(value, 30);
+  } else if (key == "BU") {
+    config.DoorBulletinDir = Cut(UpperText(value), 67);
+  } else if (key == "WE") {
+    config.WelcomeFile = Cut(UpperText(value), 79);
+  } else if (key == "NE") {
+    config.NewsFile = Cut(UpperText(value), 79);
+  } else if (key == "BY") {
+    config.GoodbyeFile = Cut(UpperText(value), 79);
+  } else if (key == "MA") {
+    config.BoardMaxPerConference = WordValue(value);
+  } else if (key == "MP") {
+    config.BoardMaxPerPacket = WordValue(value);
+  } else if (key == "DN") {
+    if (value.size() == 2) config.DefaultNetwork = UpperText(value);
+  } else if (key == "NS") {
+    std::string nets;
+    if (ForCaller(ctx, value, nets)) {
+      config.NetStatusCaller = true;
+      config.NetStatusNets = Cut(UpperText(nets), 30);
+    }
+  } else if (key == "SP") {
+    ReadPersonalConference(ctx, value);
+  } else if (key == "IR") {
+    ReadIrqLines(config, value);
+  } else if (key == "ML") {
+    ReadNetworkLimit(config, value, config.MessageLength, NoMessageLength, 15, 1000);
+  } else if (key == "MW") {
+    ReadNetworkLimit(config, value, config.MessageWidth, NoMessageWidth, 30, 256);
+  }
+}
+
+// Fixed columns: number 1-5, "|" 7, class 9, "|" 11, name 13-25, "|" 27,
+// directory specification from 29.
+void ReadConferenceLine(Context& ctx, std::string line) {
+  if (line.size() >= 5 && line[4] == '|') line.insert(0, "00");
+  if (line.size() >= 24 && line[23] == '|') line.insert(23, "   ");
+  if (line.size() < 27 || line[6] != '|' || line[10] != '|' || line[26] != '|') {
+    FatalError(ctx, "Incorrect KAVEL.CNF format [" + line + "]");
+    return;
+  }
+  std::string numberText = line.substr(0, 5);
+  size_t digits = numberText.find_first_not_of(' ');
+  bool valid = digits != std::string::npos;
+  for (size_t i = digits; valid && i < numberText.size(); ++i)
+    valid = numberText[i] >= '0' && numberText[i] <= '9';
+  // Five digits can exceed a word; such a number would silently name
+  // another conference, so it is refused like any other bad number.
+  if (!valid || TextNumber(numberText) > 65535) {
+    FatalError(ctx, "Invalid conference number [" + numberText + "]");
+    return;
+  }
+  uint16_t number = static_cast<uint16_t>(TextNumber(numberText));
+  char classChar = line[8];
+  std::string name = line.substr(12, 13);
+  std::string spec = line.size() > 28 ? UpperText(std::string_view(line).substr(28)) : "";
+
+  ConferenceTable& table = ctx.conferences;
+  table.CurrentFlags = 0;
+  std::string group;
+  size_t slash = spec.find('/');
+  if (slash != std::string::npos) {
+    group = spec.substr(slash + 1, 8);
+    spec.erase(slash);
+  }
+  size_t comma = spec.find(',');
+  if (comma != std::string::npos) {
+    for (size_t i = comma; i < spec.size(); ++i) {
+      switch (spec[i]) {
+        case '7': case 'S': table.CurrentFlags |= FlagSevenBit; break;
+        case '=': case 'A': table.CurrentFlags |= FlagExactClass; break;
+        case '~': case 'N': table.CurrentFlags |= FlagNetmail; break;
+        case '^': case 'P': table.CurrentFlags |= FlagPublicOnly; break;
+        case '<': case 'R': table.CurrentFlags |= FlagReadOnly; break;
+        case '$': case 'X': table.CurrentFlags |= FlagPrivateOnly; break;
+        case '*': case 'G': table.CurrentFlags |= FlagNeedsApproval; break;
+        default: break;
+      }
+    }
+    spec.erase(comma);
+  }
+  std::string netId = "LO";
+  if (spec.size() >= 3 && spec[2] == '=') {
+    netId = spec.substr(0, 2);
+    spec.erase(0, 3);
+  }
+  AddConference(ctx, number, name, classChar, netId, spec, group);
+}
+
+}  // namespace
+
+int NetworkIndex(const DoorConfig& config, std::string_view netId) {
+  if (netId.size() != 2) return 0;
+  // Ids sit at every third position, so only aligned matches count.
+  for (size_t pos = 0; pos + 2 <= config.NetworkList.size(); pos += 3)
+    if (std::string_view(config.NetworkList).substr(pos, 2) == netId)
+      return static_cast<int>(pos / 3) + 1;
+  return 0;
+}
+
+int AddNetwork(DoorConfig& config, std::string_view netId) {
+  int index = NetworkIndex(config, netId);
+  if (index != 0 || netId.size() != 2) return index;
+  if (config.NetworkList.size() + 3 > MaxNetworkList) return 0;
+  config.NetworkList += std::string(netId) + " ";
+  return NetworkIndex(config, netId);
+}
+
+void ReadDoorConfig(Context& ctx) {
+  TextFile file;
+  if (OpenText(ctx, file, ctx.session.HostDir + "\\KAVEL.CNF", TextRead, false) != 0 &&
+      OpenText(ctx, file, ctx.session.Host.DataDir + "\\KAVEL.CNF", TextRead, false) != 0)
+    return;
+  // A bad line ends the run by throwing; the file is closed on the way out.
+  struct Closer {
+    Context& ctx;
+    TextFile& file;
+    ~Closer() { CloseText(ctx, file); }
+  } closer{ctx, file};
+  std::string line;
+  while (file.ReadLine(line)) {
+    if (line.size() > MaxLineLength) line.resize(MaxLineLength);
+    if (line.empty()) continue;
+    if (line.size() >= 3 && line[2] == '=') {
+      ReadKeywordLine(ctx, line);
+    } else if (line[0] == '-' || line[0] == ';') {
+      continue;
+    } else {
+      ReadConferenceLine(ctx, line);
+    }
+  }
+}
+
+}  // namespace kavel
