@@ -1,13 +1,51 @@
-// Board-wide values read at start-up: the caller's password class, the
-// schedule and the node's activity record.
+// What the door knows about the caller and the board beyond the records
+// themselves: the authorities of the caller's password class, the
+// schedule's own net, and where the caller's host and control records live.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "door/data/file_access.h"
 
 namespace kavel {
 
+struct Context;
+
+// Bits of NetmailRights.
+inline constexpr uint8_t NetmailFileAttach = 0x01;   // FA
+inline constexpr uint8_t NetmailFileRequest = 0x02;  // FR
+inline constexpr uint8_t NetmailDirect = 0x04;       // DX
+
+// New-user indication of FindOrCreateCaller.
+enum CallerStatus : uint8_t { CallerFound = 0, CallerCreated = 1, CallerUpgraded = 2 };
+
 struct BoardState {
+  bool IsSysop = false;
+  uint8_t NetmailRights = 0;
+  bool ChargeAllNetmail = false;
+  bool BulletinScan = true;
+  bool MailboxesAllowed = false;
+  uint16_t DownloadAllowanceK = 65535;  // 65535: no limit
+  uint16_t OwnNet = 0;
+
+  // The caller's USER.CTL record number and the path it was read from.
+  uint32_t HostUserRecord = 0;
+  std::string HostUserPath;
+
+  // The caller's KAVEL.CTL record (0 until found or created), whether it
+  // was new, and the control file while start-up holds it locked.
+  uint32_t ControlRecordNumber = 0;
+  uint8_t NewUser = CallerFound;
+  DataFile ControlFile;
 };
+
+// True when the two letters of `code` occur anywhere in Authorities.
+bool HasAuthority(const Context& ctx, std::string_view code);
+
+void ReadSchedule(Context& ctx);
+void ReadPasswords(Context& ctx);
+void SetNodeActivity(Context& ctx, std::string_view text);
 
 }  // namespace kavel
