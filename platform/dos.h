@@ -29,7 +29,7 @@ enum Error : uint16_t {
   SharingViolation = 32,
   LockViolation = 33,
   DiskFull = 39,
-  FileExists = 80,
+  FileAlreadyExists = 80,  // named apart from the FileExists() test below
 };
 
 uint16_t ErrorFromErrno(int err);
@@ -67,9 +67,16 @@ struct DirEntry {
 };
 // Entries of a directory that match a DOS wildcard pattern ("*.*", "*.MES",
 // "NAME??.TXT"), compared case-insensitively; the path's last component is
-// the pattern. "." and ".." are never returned. Returns 0 or an error.
+// the pattern. "." and ".." are never returned. Entries come in name order.
+// Returns 0 (also when nothing matches: `out` is then empty) or an error
+// (3 for a directory that does not exist, 15 for an unmapped drive).
 uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
                    bool includeDirectories = false);
+
+// The DOS wildcard test FindFiles applies to each name: "*" takes the rest
+// of the name or extension, "?" one character (or none at its end); a
+// pattern without "." is matched against the whole name.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 // Free bytes on the drive holding the path (0 on error).
 uint64_t FreeDiskSpace(std::string_view path);
@@ -85,6 +92,11 @@ time_t UnpackStamp(uint32_t stamp);
 // 2 YMD, and the date and time separators. False when the locale cannot
 // supply them (the C and POSIX locales); the caller keeps its defaults.
 bool CountryInfo(int& dateOrder, char& dateSep, char& timeSep);
+// The same from strftime formats (D_FMT, T_FMT); false when they name no
+// day, month and year or no time separator. Leaves the results unchanged
+// on false.
+bool CountryFromFormats(std::string_view dateFormat, std::string_view timeFormat,
+                        int& dateOrder, char& dateSep, char& timeSep);
 
 // Searches the current directory, then the directories of a DOS style
 // (";", drive letters) or Linux style (":") search path for a regular
@@ -97,5 +109,11 @@ std::string SearchPath(std::string_view name, std::string_view searchPath);
 // description lock, so it belongs to this open and not to the process).
 // Retries `tries` times with a short pause before it reports 33.
 uint16_t LockWholeFile(int fd, bool lock, int tries = 2500);
+
+// Waits, with the same patient tries, while another open of the file holds
+// a whole-file or range write lock on it: the stand-in for DOS retrying a
+// read that meets a lock. True when the file is free, false when the tries
+// ran out (the caller goes on; Linux does not block the read itself).
+bool WaitUnlocked(int fd, int tries = 2500);
 
 }  // namespace kavel::dos

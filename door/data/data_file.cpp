@@ -1,0 +1,84 @@
+// Record and byte access on an open fixed-record file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/data/file_access.h"
+#include "platform/dos.h"
+
+namespace kavel {
+namespace {
+
+constexpr uint16_t kReadFault = 30;
+
+}  // namespace
+
+uint64_t DataFile::Size() const {
+  struct stat st;
+  if (Handle < 0 || fstat(Handle, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint32_t DataFile::RecordCount() const {
+  if (RecordSize == 0) return 0;
+  return static_cast<uint32_t>(Size() / RecordSize);
+}
+
+uint16_t DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) const {
+  if (got) *got = 0;
+  if (Handle < 0) return dos::InvalidHandle;
+  size_t done = 0;
+  char* out = static_cast<char*>(buffer);
+  while (done < length) {
+    ssize_t n = pread(Handle, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dos::ErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (got) {
+    *got = done;
+    return dos::Ok;
+  }
+  return done == length ? uint16_t{dos::Ok} : kReadFault;
+}
+
+uint16_t DataFile::WriteAt(uint64_t offset, const void* buffer, size_t length) {
+  if (Handle < 0) return dos::InvalidHandle;
+  size_t done = 0;
+  const char* in = static_cast<const char*>(buffer);
+  while (done < length) {
+    ssize_t n = pwrite(Handle, in + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dos::ErrorFromErrno(errno);
+    }
+    if (n == 0) return dos::DiskFull;
+    done += static_cast<size_t>(n);
+  }
+  return dos::Ok;
+}
+
+uint16_t DataFile::ReadRecord(uint32_t index, void* buffer) const {
+  return ReadAt(static_cast<uint64_t>(index) * RecordSize, buffer, RecordSize);
+}
+
+uint16_t DataFile::WriteRecord(uint32_t index, const void* buffer) {
+  return WriteAt(static_cast<uint64_t>(index) * RecordSize, buffer, RecordSize);
+}
+
+uint16_t DataFile::AppendRecord(const void* buffer) {
+  // After the last whole record, so a torn tail is overwritten, not extended.
+  return WriteRecord(RecordCount(), buffer);
+}
+
+uint16_t DataFile::Truncate(uint64_t length) {
+  if (Handle < 0) return dos::InvalidHandle;
+  if (ftruncate(Handle, static_cast<off_t>(length)) != 0) return dos::ErrorFromErrno(errno);
+  return dos::Ok;
+}
+
+}  // namespace kavel

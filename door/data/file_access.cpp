@@ -1,0 +1,192 @@
+// Opening the shared files by kind and mode. Every open lets others open
+// the file too; creating, replacing and appending hold the whole-file lock
+// until the file is closed.
+#include "door/data/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/startup/context.h"
+#include "door/terminal/fatal_error.h"
+#include "platform/dos.h"
+
+namespace kavel {
+namespace {
+
+constexpr size_t kMaxPath = 79;
+constexpr size_t kTextBufferSize = 4096;
+
+std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+std::string NumberText16(uint16_t v) { return std::to_string(v); }
+
+// Opens the native file; for a create the contents are cut only once the
+// lock is held, so another node's rewrite in progress is never truncated.
+uint16_t OpenNative(const std::string& dosPath, int flags, int& fd) {
+  fd = -1;
+  std::string native;
+  if (uint16_t e = dos::ToNative(dosPath, native)) return e;
+  struct stat st;
+  if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::AccessDenied;
+  fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return dos::ErrorFromErrno(errno);
+  return dos::Ok;
+}
+
+// Step 5 and 6 of every open: the lock for a writing mode, the sharing
+// retries for a plain open. Returns false when the file had to be closed.
+bool LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::string& path) {
+  locked = false;
+  if (!writing) {
+    SetSharingRetries(ctx, fd);
+    return true;
+  }
+  uint16_t e = LockFile(ctx, fd, true);
+  if (e != 0) {
+    close(fd);
+    fd = -1;
+    FatalError(ctx, "Lock fail [" + NumberText16(e) + "] on file [" + path + "]");
+    return false;  // only while another fatal error is being handled
+  }
+  locked = ctx.session.ShareLoaded;
+  return true;
+}
+
+uint16_t Failed(Context& ctx, uint16_t r, bool fatal, const std::string& path) {
+  if (fatal) FatalError(ctx, "I/O error [" + NumberText16(r) + "] on file [" + path + "]");
+  return r;
+}
+
+}  // namespace
+
+std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, int kind) {
+  const std::string& data = ctx.session.Host.DataDir;
+  std::string dir(dirOrPath);
+  std::string path;
+  switch (kind) {
+    case KindUserCtl: path = data + "\\USER" + ".CTL"; break;
+    case KindMessageCtl: path = dir + "\\MESSAGE" + ".CTL"; break;
+    case KindUserMsgCtl: path = dir + "\\USER_MSG" + ".CTL"; break;
+    case KindUserMsgIdx: path = dir + "\\USER_MSG" + ".IDX"; break;
+    case KindUserIdx: path = data + "\\USER" + ".IDX"; break;
+    case KindUserSettings:
+      path = data + "\\KAVELUSR" + "\\" + std::to_string(ctx.hostUser.UserStamp) + ".CTL";
+      break;
+    case KindControl: path = data + "\\" + "KAVEL" + ".CTL"; break;
+    case KindJoins: path = data + "\\JOINS\\" + dir + ".CTL"; break;
+    case KindPidFile: path = data + "\\PID_FILE" + ".BBS"; break;
+    default: path = CutAtNul(dirOrPath); break;
+  }
+  if (path.size() > kMaxPath) path.resize(kMaxPath);
+  return path;
+}
+
+uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
+                  std::string_view dirOrPath, int kind, int mode, bool fatal) {
+  file = DataFile{};
+  file.RecordSize = recordSize;
+  file.Path = DataFilePath(ctx, dirOrPath, kind);
+  // Open-or-create looks for a normal file first, as a directory search does.
+  bool create = mode == CreateNew || (mode == OpenOrCreate && !dos::FileExists(file.Path));
+  int fd;
+  uint16_t r = OpenNative(file.Path, O_RDWR | (create ? O_CREAT : 0), fd);
+  if (r != 0) return Failed(ctx, r, fatal, file.Path);
+  bool locked;
+  if (!LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path)) return dos::LockViolation;
+  if (mode == CreateNew && ftruncate(fd, 0) != 0) {
+    r = dos::ErrorFromErrno(errno);
+    if (locked) LockFile(ctx, fd, false);
+    close(fd);
+    return Failed(ctx, r, fatal, file.Path);
+  }
+  file.Handle = fd;
+  file.Locked = locked;
+  return 0;
+}
+
+uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal) {
+  file = TextFile{};
+  file.Path = CutAtNul(path);
+  int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_WRONLY | O_APPEND) : O_RDONLY;
+  int fd;
+  uint16_t r = OpenNative(file.Path, flags, fd);
+  if (r != 0) return Failed(ctx, r, fatal, file.Path);
+  bool locked;
+  if (!LockOrWait(ctx, fd, mode != TextRead, locked, file.Path)) return dos::LockViolation;
+  r = 0;
+  if (mode == TextCreate && ftruncate(fd, 0) != 0) r = dos::ErrorFromErrno(errno);
+  if (mode == TextAppend) {
+    // Appending writes over a closing Ctrl-Z, as DOS text files end.
+    off_t end = lseek(fd, 0, SEEK_END);
+    char last = 0;
+    if (end > 0 && pread(fd, &last, 1, end - 1) == 1 && last == 0x1A && ftruncate(fd, end - 1) != 0)
+      r = dos::ErrorFromErrno(errno);
+  }
+  if (r != 0) {
+    if (locked) LockFile(ctx, fd, false);
+    close(fd);
+    return Failed(ctx, r, fatal, file.Path);
+  }
+  file.Handle = fd;
+  file.Locked = locked;
+  try {
+    file.ReadBuffer.reserve(kTextBufferSize);
+    file.WriteBuffer.reserve(kTextBufferSize);
+    file.OwnBuffer = true;
+  } catch (const std::bad_alloc&) {
+    file.OwnBuffer = false;  // unbuffered writes still work
+  }
+  return 0;
+}
+
+void CloseData(Context& ctx, DataFile& file) {
+  if (file.Handle >= 0) {
+    if (file.Locked) LockFile(ctx, file.Handle, false);
+    close(file.Handle);
+  }
+  file.Handle = -1;
+  file.Locked = false;
+}
+
+void CloseText(Context& ctx, TextFile& file) {
+  if (file.Handle >= 0) {
+    file.Flush();
+    if (file.Locked) LockFile(ctx, file.Handle, false);
+    close(file.Handle);
+  }
+  file.Handle = -1;
+  file.Locked = false;
+  file.OwnBuffer = false;
+  file.ReadBuffer = {};
+  file.WriteBuffer = {};
+  file.ReadPos = 0;
+  file.Eof = false;
+}
+
+uint16_t LockFile(Context& ctx, int handle, bool lock) {
+  if (!ctx.session.ShareLoaded) return 0;
+  // The sharing retries of DOS are the lock's own patient tries here.
+  return dos::LockWholeFile(handle, lock, ctx.session.SharingRetries);
+}
+
+void SetSharingRetries(Context& ctx, int handle) {
+  // Linux keeps no retry count per file: a plain open instead waits out
+  // another open's lock now, for as long as DOS would have retried.
+  if (!ctx.session.ShareLoaded) return;
+  dos::WaitUnlocked(handle, ctx.session.SharingRetries);
+}
+
+bool ReadTextLines(Context& ctx, std::string_view path, std::vector<std::string>& lines) {
+  lines.clear();
+  TextFile file;
+  if (OpenText(ctx, file, path, TextRead, false) != 0) return false;
+  std::string line;
+  while (file.ReadLine(line)) lines.push_back(line);
+  CloseText(ctx, file);
+  return true;
+}
+
+}  // namespace kavel

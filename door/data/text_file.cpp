@@ -1,0 +1,108 @@
+// Buffered line access on an open text file: CR LF written, CR LF or LF
+// read, Ctrl-Z ends the text.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "door/data/file_access.h"
+#include "platform/dos.h"
+
+namespace kavel {
+namespace {
+
+constexpr size_t kChunk = 4096;
+constexpr char kCtrlZ = 0x1A;
+
+}  // namespace
+
+// Refills the read buffer; false at the end of the text.
+static bool Fill(TextFile& f) {
+  if (f.ReadPos < f.ReadBuffer.size()) return true;
+  if (f.Eof || f.Handle < 0) return false;
+  f.ReadBuffer.resize(kChunk);
+  f.ReadPos = 0;
+  ssize_t n;
+  do {
+    n = read(f.Handle, f.ReadBuffer.data(), kChunk);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    f.ReadBuffer.clear();
+    f.Eof = true;
+    return false;
+  }
+  f.ReadBuffer.resize(static_cast<size_t>(n));
+  size_t z = f.ReadBuffer.find(kCtrlZ);
+  if (z != std::string::npos) {
+    f.ReadBuffer.resize(z);
+    f.Eof = true;
+  }
+  return f.ReadPos < f.ReadBuffer.size();
+}
+
+bool TextFile::AtEnd() { return !Fill(*this); }
+
+bool TextFile::ReadLine(std::string& line) {
+  line.clear();
+  if (!Fill(*this)) return false;
+  while (Fill(*this)) {
+    size_t lf = ReadBuffer.find('\n', ReadPos);
+    if (lf == std::string::npos) {
+      line.append(ReadBuffer, ReadPos, std::string::npos);
+      ReadPos = ReadBuffer.size();
+      continue;
+    }
+    line.append(ReadBuffer, ReadPos, lf - ReadPos);
+    ReadPos = lf + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+size_t TextFile::ReadBytes(char* buffer, size_t length) {
+  size_t done = 0;
+  while (done < length && Fill(*this)) {
+    size_t n = std::min(length - done, ReadBuffer.size() - ReadPos);
+    ReadBuffer.copy(buffer + done, n, ReadPos);
+    ReadPos += n;
+    done += n;
+  }
+  return done;
+}
+
+uint16_t TextFile::Flush() {
+  if (Handle < 0) return WriteBuffer.empty() ? dos::Ok : dos::InvalidHandle;
+  size_t done = 0;
+  while (done < WriteBuffer.size()) {
+    ssize_t n = write(Handle, WriteBuffer.data() + done, WriteBuffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      uint16_t e = dos::ErrorFromErrno(errno);
+      WriteBuffer.erase(0, done);
+      return e;
+    }
+    if (n == 0) {
+      WriteBuffer.erase(0, done);
+      return dos::DiskFull;
+    }
+    done += static_cast<size_t>(n);
+  }
+  WriteBuffer.clear();
+  return dos::Ok;
+}
+
+uint16_t TextFile::Write(std::string_view text) {
+  if (Handle < 0) return dos::InvalidHandle;
+  WriteBuffer.append(text);
+  if (WriteBuffer.size() >= kChunk || !OwnBuffer) return Flush();
+  return dos::Ok;
+}
+
+uint16_t TextFile::WriteLine(std::string_view line) {
+  if (uint16_t e = Write(line)) return e;
+  return Write("\r\n");
+}
+
+}  // namespace kavel

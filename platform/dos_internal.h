@@ -1,0 +1,29 @@
+// Helpers shared by the platform files; not part of the door's interface.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavel::dos::detail {
+
+// DOS names compare case-insensitively over a-z only (code page 437 bytes
+// above 7Fh are left as they are).
+char FoldCase(char c);
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Linux directory mapped to drive letter X by DOS_DRIVE_X, or empty.
+std::string DriveRoot(char letter);
+
+// Components of a path split at "\" and "/" (empty ones dropped).
+std::vector<std::string> SplitComponents(std::string_view path);
+
+// The entry of native directory `dir` that names `component`: the exact
+// spelling when it exists, else the first case-insensitive match in name
+// order. Empty when there is none.
+std::string MatchEntry(const std::string& dir, const std::string& component);
+
+// Native path joined with one "/".
+std::string JoinNative(const std::string& dir, const std::string& name);
+
+}  // namespace kavel::dos::detail

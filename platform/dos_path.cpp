@@ -1,0 +1,236 @@
+// DOS paths to Linux paths: drive letters through DOS_DRIVE_<X>, "\"
+// separators, case-insensitive look-up of every existing component.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+
+namespace kavel::dos {
+namespace detail {
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+std::string DriveRoot(char letter) {
+  letter = FoldCase(letter);
+  if (letter < 'A' || letter > 'Z') return {};
+  std::string var = "DOS_DRIVE_";
+  var += letter;
+  const char* value = std::getenv(var.c_str());
+  if (!value || !*value) return {};
+  std::string root = value;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+std::string JoinNative(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string MatchEntry(const std::string& dir, const std::string& component) {
+  struct stat st;
+  if (lstat(JoinNative(dir, component).c_str(), &st) == 0) return component;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (EqualNoCase(name, component) && (best.empty() || name < best)) best = name;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+std::string NativeCwd() {
+  std::string buf(4096, '\0');
+  if (!getcwd(buf.data(), buf.size())) return "/";
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && FoldCase(path[0]) >= 'A' && FoldCase(path[0]) <= 'Z';
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The drive whose root holds the native directory (longest root wins).
+// Sets `rest` to the part below the root.
+char DriveOf(const std::string& native, std::string& rest) {
+  char found = 0;
+  size_t bestLength = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string root = DriveRoot(letter);
+    if (root.empty()) continue;
+    bool under = native == root ||
+                 (native.size() > root.size() && native.compare(0, root.size(), root) == 0 &&
+                  (root.back() == '/' || native[root.size()] == '/'));
+    if (under && (found == 0 || root.size() > bestLength)) {
+      found = letter;
+      bestLength = root.size();
+      rest = native.substr(root.size());
+    }
+  }
+  return found;
+}
+
+// Where a path starts: its native base directory, and for DOS paths the
+// drive letter and the DOS components of that base (for FullPath).
+struct Base {
+  uint16_t error = Ok;
+  bool native = false;        // the result is a native path
+  char drive = 0;
+  std::string root;           // native root that ".." cannot leave
+  std::vector<std::string> below;  // components below the root
+  std::string_view rest;      // the path after its prefix
+};
+
+Base FindBase(std::string_view path) {
+  Base b;
+  if (!path.empty() && path[0] == '/') {
+    b.native = true;
+    b.root = "/";
+    b.rest = path;
+    return b;
+  }
+  std::string cwdRest;
+  std::string cwd = NativeCwd();
+  char cwdDrive = DriveOf(cwd, cwdRest);
+  char drive = cwdDrive;
+  std::string_view rest = path;
+  if (HasDrive(path)) {
+    drive = FoldCase(path[0]);
+    rest = path.substr(2);
+    if (DriveRoot(drive).empty()) {
+      b.error = InvalidDrive;
+      return b;
+    }
+  }
+  b.rest = rest;
+  bool absolute = !rest.empty() && IsSeparator(rest[0]);
+  if (drive == 0) {
+    // The process directory is on no mapped drive: DOS-style relative
+    // paths resolve against it natively.
+    b.native = true;
+    b.root = "/";
+    if (!absolute) b.below = SplitComponents(cwd);
+    return b;
+  }
+  b.drive = drive;
+  b.root = DriveRoot(drive);
+  if (!absolute && drive == cwdDrive) b.below = SplitComponents(cwdRest);
+  return b;
+}
+
+// Applies "." and ".." to a list of components.
+void Normalise(std::vector<std::string>& parts, const std::vector<std::string>& add) {
+  for (const std::string& p : add) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(p);
+  }
+}
+
+}  // namespace
+
+uint16_t ToNative(std::string_view path, std::string& native) {
+  native.clear();
+  path = path.substr(0, path.find('\0'));
+  if (path.empty()) return PathNotFound;
+  Base b = FindBase(path);
+  if (b.error) return b.error;
+  std::vector<std::string> parts = b.below;
+  Normalise(parts, SplitComponents(b.rest));
+  std::string result = b.root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string entry = MatchEntry(result, parts[i]);
+    if (entry.empty()) {
+      if (i + 1 < parts.size()) return PathNotFound;
+      entry = parts[i];
+    }
+    result = JoinNative(result, entry);
+  }
+  struct stat st;
+  if (stat(b.root.c_str(), &st) != 0) return PathNotFound;
+  native = result;
+  return Ok;
+}
+
+std::string FullPath(std::string_view path) {
+  path = path.substr(0, path.find('\0'));
+  if (!path.empty() && path[0] == '/') return std::string(path);
+  Base b = FindBase(path);
+  if (b.error) return std::string(path);
+  std::vector<std::string> parts = b.below;
+  Normalise(parts, SplitComponents(b.rest));
+  std::string out;
+  if (b.native) {
+    for (const std::string& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+  }
+  out = std::string(1, b.drive) + ":";
+  for (const std::string& p : parts) out += "\\" + p;
+  if (parts.empty()) out += "\\";
+  return out;
+}
+
+std::string GetCurrentDir() {
+  std::string cwd = NativeCwd();
+  std::string rest;
+  char drive = DriveOf(cwd, rest);
+  if (!drive) return cwd;
+  std::string out = std::string(1, drive) + ":";
+  for (const std::string& p : SplitComponents(rest)) out += "\\" + p;
+  if (out.size() == 2) out += "\\";
+  return out;
+}
+
+uint16_t ChangeDir(std::string_view path) {
+  std::string native;
+  if (uint16_t e = ToNative(path, native)) return e;
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathNotFound;
+  if (chdir(native.c_str()) != 0) return ErrorFromErrno(errno);
+  return Ok;
+}
+
+}  // namespace kavel::dos
