@@ -1,0 +1,239 @@
+#include "door/data/joins.h"
+
+#include "door/data/bytes.h"
+#include "door/data/conference_table.h"
+#include "door/data/control_file.h"
+#include "door/data/message_base.h"
+#include "door/data/user_msg_file.h"
+#include "door/startup/context.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/output.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr uint16_t JoinRecordSize = 8;
+
+void Sorry(Context& ctx, const std::string& text) {
+  const ColourTable& c = ctx.session.Colours;
+  SendText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
+}
+
+void Report(Context& ctx, const std::string& what, const Conference& conf) {
+  const ColourTable& c = ctx.session.Colours;
+  SendText(ctx, c.ColourText + what + c.ColourValue + ConferenceTitle(conf) + "\r\n");
+  WriteLog(ctx, what + ConferenceTitle(conf));
+}
+
+// The record a join takes: the caller's own record when they left the
+// conference before and it is still free (else their old removed slot, met
+// first on the probe path, would hide the new one), otherwise the first
+// free record after record 0, otherwise a new one at the end. A reused
+// record's former owner loses their removed slot.
+uint16_t ChooseRecord(Context& ctx, DataFile& ctl, DataFile& idx, const IndexHit& own) {
+  uint32_t count = ctl.RecordCount();
+  if (count == 0) {
+    // Record 0 is never a caller's: an index slot pointing to 0 is unused.
+    uint8_t zero[UserMsgRecordSize] = {};
+    IoErrorFatal(ctx, ctl.WriteRecord(0, zero), ctl.Path);
+    count = 1;
+  }
+  uint32_t chosen = count;
+  UserMsgEntry entry;
+  if (own.Result == ProbeResult::Removed && ReadUserMsgEntry(ctl, own.Entry.Record, entry) &&
+      entry.Free != 0) {
+    chosen = own.Entry.Record;
+  } else {
+    for (uint32_t i = 1; i < count; ++i) {
+      uint8_t raw[UserMsgRecordSize];
+      IoErrorFatal(ctx, ctl.ReadRecord(i, raw), ctl.Path);
+      if (GetByte(raw, 0) != 0) {
+        DecodeUserMsgEntry(raw, entry);
+        chosen = i;
+        break;
+      }
+    }
+  }
+  if (chosen < count) {
+    RetireIndexEntry(ctx, idx, entry.UserNumber, [&](uint16_t record) {
+      UserMsgEntry former;
+      return ReadUserMsgEntry(ctl, record, former) && former.UserStamp == entry.UserStamp;
+    });
+  }
+  return static_cast<uint16_t>(chosen);
+}
+
+}  // namespace
+
+uint16_t FindCallerPointer(Context& ctx, Conference& conf) {
+  DataFile ctl, idx;
+  uint16_t r = OpenCallerFiles(ctx, conf, ctl, idx);
+  if (r != 0) return r;
+  DataFileCloser ctlCloser(ctx, ctl), idxCloser(ctx, idx);
+  IndexHit hit = LookupCaller(ctx, ctl, idx, ctx.hostUser.UserNumber, ctx.hostUser.UserStamp);
+  if (hit.Result != ProbeResult::Found) return 0;
+  UserMsgEntry entry;
+  uint8_t raw[UserMsgRecordSize];
+  IoErrorFatal(ctx, ctl.ReadRecord(hit.Entry.Record, raw), ctl.Path);
+  DecodeUserMsgEntry(raw, entry);
+  conf.UserMsgRecord = hit.Entry.Record;
+  if (entry.Pending != 0) {
+    conf.State = JoinPending;
+  } else {
+    conf.State = Joined;
+    ++ctx.conferences.JoinedCount;
+  }
+  conf.NewLastRead = entry.LastRead;
+  ClampPointer(conf);
+  conf.LastRead = conf.NewLastRead;
+  return 0;
+}
+
+bool JoinConference(Context& ctx, Conference& conf) {
+  if (conf.State != NotJoined) {
+    Sorry(ctx, "SORRY: You are already joined to conference " + ConferenceTitle(conf));
+    return false;
+  }
+  const uint16_t userNumber = ctx.hostUser.UserNumber;
+  const uint32_t userStamp = ctx.hostUser.UserStamp;
+  uint16_t record = 0;
+  {
+    // The lock of USER_MSG.CTL is held from the look-up to the index entry,
+    // so two nodes joining at once cannot take the same record.
+    DataFile ctl, idx;
+    OpenCallerFilesForUpdate(ctx, conf, ctl, idx);
+    DataFileCloser ctlCloser(ctx, ctl), idxCloser(ctx, idx);
+    IndexHit own = LookupCaller(ctx, ctl, idx, userNumber, userStamp);
+    if (own.Result == ProbeResult::Found) return false;
+
+    SetCurrentConference(ctx, &conf);
+    const bool pending = (conf.Flags & FlagNeedsApproval) != 0 && !ctx.board.IsSysop;
+    if (pending) {
+      conf.State = JoinPending;
+    } else {
+      conf.State = Joined;
+      ++ctx.conferences.JoinedCount;
+    }
+
+    record = ChooseRecord(ctx, ctl, idx, own);
+
+    const uint16_t offset = ctx.control.JoinOffset;
+    conf.NewLastRead = conf.High >= offset ? static_cast<uint16_t>(conf.High - offset) : 0;
+    ClampPointer(conf);
+    conf.LastRead = conf.SavedLastRead = conf.NewLastRead;
+    conf.ScanMode = 3;
+    SaveConferenceSettings(ctx);
+
+    UserMsgEntry entry;
+    entry.LastRead = conf.LastRead;
+    entry.UserStamp = userStamp;
+    entry.UserNumber = userNumber;
+    entry.Pending = pending ? 1 : 0;
+    uint8_t raw[UserMsgRecordSize];
+    EncodeUserMsgEntry(entry, raw);
+    IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
+
+    // The index header's word at offset 2: the highest record number.
+    uint8_t header[IndexRecordSize];
+    IoErrorFatal(ctx, idx.ReadRecord(0, header), idx.Path);
+    PutWord(header, 2, static_cast<uint16_t>(ctl.RecordCount() - 1));
+    IoErrorFatal(ctx, idx.WriteRecord(0, header), idx.Path);
+
+    InsertIndex(ctx, idx, userNumber, record);  // a full index leaves no entry
+    conf.UserMsgRecord = record;
+  }
+  if (ctx.session.HostFileDatabase) AddJoinRecord(ctx, conf);
+  Report(ctx, "Joined conference ", conf);
+  return true;
+}
+
+void AddJoinRecord(Context& ctx, const Conference& conf) {
+  if (conf.Group.empty()) return;
+  DataFile joins;
+  if (OpenData(ctx, joins, JoinRecordSize, conf.Group, KindJoins, OpenOrCreate, false) != 0) return;
+  DataFileCloser closer(ctx, joins);
+  const uint32_t stamp = ctx.hostUser.UserStamp;
+  const uint32_t count = joins.RecordCount();
+  uint32_t target = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t raw[JoinRecordSize];
+    if (joins.ReadRecord(i, raw) != 0) return;
+    uint32_t recordStamp = GetDword(raw, 0);
+    if (recordStamp == stamp) return;  // listed already
+    if (recordStamp == 0 && target == count) target = i;
+  }
+  uint8_t raw[JoinRecordSize] = {};
+  PutDword(raw, 0, stamp);
+  PutWord(raw, 4, ctx.hostUser.UserNumber);
+  joins.WriteRecord(target, raw);  // errors of the JOINS file are ignored
+}
+
+bool UnjoinConference(Context& ctx, Conference& conf) {
+  if (conf.State == NotJoined) {
+    Sorry(ctx, "SORRY: You are not joined to conference " + ConferenceTitle(conf));
+    return false;
+  }
+  if (conf.Number == ctx.conferences.MailConference ||
+      conf.Number == ctx.conferences.SysopConference) {
+    Sorry(ctx, "SORRY: You are not authorised to unjoin conference " + ConferenceTitle(conf));
+    return false;
+  }
+  {
+    DataFile ctl, idx;
+    OpenCallerFilesForUpdate(ctx, conf, ctl, idx);
+    DataFileCloser ctlCloser(ctx, ctl), idxCloser(ctx, idx);
+    const uint16_t userNumber = ctx.hostUser.UserNumber;
+    const uint32_t userStamp = ctx.hostUser.UserStamp;
+    const uint16_t record = RemoveIndexEntry(ctx, idx, userNumber, [&](uint16_t r) {
+      UserMsgEntry entry;
+      return ReadUserMsgEntry(ctl, r, entry) && entry.UserStamp == userStamp;
+    });
+    if (record == 0) return false;
+
+    // A join still waiting for approval was never counted.
+    if (conf.State == Joined && ctx.conferences.JoinedCount > 0) --ctx.conferences.JoinedCount;
+    conf.State = NotJoined;
+    uint8_t raw[UserMsgRecordSize];
+    IoErrorFatal(ctx, ctl.ReadRecord(record, raw), ctl.Path);
+    PutByte(raw, 0, 1);
+    IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
+  }
+  SaveConferenceSettings(ctx);
+  Report(ctx, "Unjoined conference ", conf);
+  return true;
+}
+
+bool WriteHostPointer(Context& ctx, const Conference& conf) {
+  DataFile ctl;
+  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, true);
+  DataFileCloser closer(ctx, ctl);
+  uint8_t raw[UserMsgRecordSize];
+  IoErrorFatal(ctx, ctl.ReadRecord(conf.UserMsgRecord, raw), ctl.Path);
+  // After an unjoin another node may have given the record to someone
+  // else: their pointer is not ours to move.
+  UserMsgEntry entry;
+  DecodeUserMsgEntry(raw, entry);
+  if (conf.UserMsgRecord == 0 || entry.Free != 0 || entry.UserStamp != ctx.hostUser.UserStamp)
+    return false;
+  PutWord(raw, 1, conf.LastRead);
+  IoErrorFatal(ctx, ctl.WriteRecord(conf.UserMsgRecord, raw), ctl.Path);
+  return true;
+}
+
+void CommitPointers(Context& ctx, bool save) {
+  const ColourTable& c = ctx.session.Colours;
+  SendText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
+  for (Conference& conf : ctx.conferences.Entries) {
+    if (save) conf.SavedLastRead = conf.LastRead;
+    if (conf.NewLastRead != conf.LastRead) {
+      conf.LastRead = conf.NewLastRead;
+      WriteHostPointer(ctx, conf);
+    }
+  }
+  if (save) SaveConferenceSettings(ctx);
+  SendText(ctx, "\r\n");
+}
+
+}  // namespace kavel

@@ -1,0 +1,38 @@
+// Whether the caller has joined a conference and how far they have read
+// in it: the host's USER_MSG.CTL record, mirrored in the conference entry
+// and written back at fixed points.
+#pragma once
+
+#include <cstdint>
+
+namespace kavel {
+
+struct Context;
+struct Conference;
+
+// Start-up: the caller's record of the conference (creating the conference's
+// USER_MSG files when missing) gives State, UserMsgRecord and the pointers.
+// Returns 0, or the error of opening USER_MSG.CTL (the entry stays not
+// joined).
+uint16_t FindCallerPointer(Context& ctx, Conference& conf);
+
+// Joins the caller (waiting for approval where the conference needs it);
+// false when already joined, here or in the host's files.
+bool JoinConference(Context& ctx, Conference& conf);
+
+// Lists the caller in JOINS\<group>.CTL of the conference's group; errors
+// are ignored.
+void AddJoinRecord(Context& ctx, const Conference& conf);
+
+bool UnjoinConference(Context& ctx, Conference& conf);
+
+// Stores the entry's LastRead in the caller's USER_MSG.CTL record. Nothing
+// is written when that record no longer belongs to the caller; the result
+// tells whether it was written.
+bool WriteHostPointer(Context& ctx, const Conference& conf);
+
+// Writes every changed pointer; with save the pointers before this commit
+// become SavedLastRead and the caller's conference settings are rewritten.
+void CommitPointers(Context& ctx, bool save);
+
+}  // namespace kavel

@@ -1,0 +1,156 @@
+#include "door/data/message_base.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "door/data/bytes.h"
+#include "door/data/conference_table.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/fatal_error.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr size_t OffNumber = 1, OffReplies = 120;
+constexpr uint16_t SeekError = 25;
+
+std::tm Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+// Record 0 of a new base: a control record addressed "SYS CTL", number 0.
+void CreateBase(Context& ctx, const Conference& conf) {
+  dos::MakeDir(conf.Directory + "\\GTMSGS");  // may exist already
+  DataFile base;
+  // Open-or-create under the lock: a node that lost the race to create the
+  // base finds it written and keeps it instead of replacing it.
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, true);
+  DataFileCloser closer(ctx, base);
+  if (base.Size() != 0) return;
+  WriteLog(ctx, "Creating [" + base.Path + "]");
+  MessageHeader control;
+  control.To = "SYS CTL";
+  std::tm now = Now();
+  control.Date = HostDateText(now);
+  control.Time = HostTimeText(now);
+  control.DayOfWeek = DayOfWeek(control.Date);
+  uint8_t record[MessageHeaderSize] = {};
+  EncodeMessageHeader(control, record);
+  IoErrorFatal(ctx, base.WriteRecord(0, record), base.Path);
+}
+
+// Puts `number` into the first empty reply slot of message `reference`.
+bool LinkReply(Context& ctx, DataFile& base, uint16_t low, uint16_t reference, uint16_t number) {
+  if (reference <= low) return false;
+  uint32_t index = reference - low;
+  if (index >= base.RecordCount()) return false;
+  uint8_t record[MessageHeaderSize];
+  IoErrorFatal(ctx, base.ReadRecord(index, record), base.Path);
+  for (int slot = 0; slot < 3; ++slot) {
+    if (GetInt16(record, OffReplies + 2 * slot) != 0) continue;
+    PutInt16(record, OffReplies + 2 * slot, static_cast<int16_t>(number));
+    IoErrorFatal(ctx, base.WriteRecord(index, record), base.Path);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DataFileCloser::~DataFileCloser() {
+  if (file_.IsOpen()) CloseData(ctx_, file_);
+}
+
+TextFileCloser::~TextFileCloser() {
+  if (file_.IsOpen()) CloseText(ctx_, file_);
+}
+
+void LockForUpdate(Context& ctx, DataFile& file) {
+  if (file.Locked) return;
+  uint16_t e = LockFile(ctx, file.Handle, true);
+  if (e != 0) FatalError(ctx, "Lock fail [" + std::to_string(e) + "] on file [" + file.Path + "]");
+  file.Locked = true;
+}
+
+void OpenConferenceBase(Context& ctx, Conference& conf) {
+  DataFile base;
+  uint16_t r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl,
+                        OpenExisting, false);
+  if (r == dos::FileNotFound) {
+    CreateBase(ctx, conf);
+    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
+                 false);
+  }
+  if (r != 0) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
+  DataFileCloser closer(ctx, base);
+  uint8_t record[MessageHeaderSize];
+  IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
+  conf.Low = GetWord(record, OffNumber);
+  conf.High = static_cast<uint16_t>(conf.Low + base.RecordCount() - 1);
+}
+
+void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
+                    MessageHeader& header) {
+  if (number < low) IoErrorFatal(ctx, SeekError, base.Path);
+  uint8_t record[MessageHeaderSize];
+  IoErrorFatal(ctx, base.ReadRecord(number - low, record), base.Path);
+  DecodeMessageHeader(record, header);
+}
+
+void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header) {
+  DataFile base;
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, true);
+  DataFileCloser closer(ctx, base);
+  uint8_t record[MessageHeaderSize];
+  IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
+  ReadHeaderFrom(ctx, base, GetWord(record, OffNumber), number, header);
+}
+
+uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
+                       const std::vector<std::string>& lines, uint16_t reference, bool* linked) {
+  DataFile base;
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, true);
+  DataFileCloser baseCloser(ctx, base);
+  // From reading the size to the end of the header append no other node may
+  // append, or two messages would get the same number.
+  LockForUpdate(ctx, base);
+  uint8_t record[MessageHeaderSize];
+  IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
+  const uint16_t low = GetWord(record, OffNumber);
+  // Whole records only: a torn record left at the end is overwritten, so
+  // the new header stays on a record boundary.
+  const uint32_t count = base.RecordCount();
+  const uint16_t number = static_cast<uint16_t>(low + count);
+  header.Number = static_cast<int16_t>(number);
+  EncodeMessageHeader(header, record);
+  IoErrorFatal(ctx, base.WriteRecord(count, record), base.Path);
+  // The reply link is a read-modify-write of another record: under the same
+  // lock, two replies to one message keep both links.
+  bool didLink = reference != 0 && LinkReply(ctx, base, low, reference, number);
+  if (linked) *linked = didLink;
+
+  // The text file is locked before the header lock is given up, so a node
+  // that numbers the next message cannot write its text first: the markers
+  // of a file stay in ascending order, which the readers rely on.
+  TextLocation loc = LocateText(number);
+  TextFile text;
+  OpenText(ctx, text, conf.Directory + "\\" + loc.File, TextAppend, true);
+  TextFileCloser textCloser(ctx, text);
+  CloseData(ctx, base);
+
+  IoErrorFatal(ctx, text.WriteLine(loc.Marker), text.Path);
+  for (const std::string& line : lines) IoErrorFatal(ctx, text.WriteLine(line), text.Path);
+  IoErrorFatal(ctx, text.Flush(), text.Path);
+  CloseText(ctx, text);
+
+  conf.Low = low;
+  conf.High = number;
+  return number;
+}
+
+}  // namespace kavel

@@ -1,0 +1,133 @@
+// A conference's message base in the host's files: MESSAGE.CTL (one
+// 128-byte header per message, record i holding message low + i) and the
+// texts in GTMSGS\nnnnn.MES, ten messages to a file, each behind a marker
+// line. Shared with the host and the other nodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/data/file_access.h"
+
+namespace kavel {
+
+struct Context;
+struct Conference;
+
+inline constexpr uint16_t MessageHeaderSize = 128;
+
+// Privacy byte values the door writes.
+inline constexpr uint8_t PrivacyPublic = 0, PrivacyPrivate = 1, PrivacyPublicMarked = 2;
+// Status bits.
+inline constexpr uint8_t StatusReceived = 0x01, StatusMailed = 0x10, StatusSysopRead = 0x40;
+// First character of To for a message to every reader personally.
+inline constexpr char ToEveryoneMark = '\x15';
+
+struct MessageHeader {
+  uint8_t Deleted = 0;        // 0 live
+  int16_t Number = 0;
+  std::string From, To, Subject;  // at most 30 characters each
+  std::string Date;           // "MM-DD-YY", a leading zero of the month a blank
+  int16_t Net = 0;
+  std::string Time;           // "HH:MM", a leading zero of the hour a blank
+  uint8_t DayOfWeek = 0;      // 1 Sunday .. 7 Saturday
+  uint16_t Spare = 0;         // offset 114, kept as found
+  int16_t Node = 0;
+  uint8_t Privacy = 0;
+  uint8_t Status = 0;
+  int16_t Replies[3] = {0, 0, 0};
+  uint16_t ReplyTo = 0;
+};
+
+void DecodeMessageHeader(const uint8_t* record, MessageHeader& header);
+void EncodeMessageHeader(const MessageHeader& header, uint8_t* record);
+
+// The host's date "MM-DD-YY" and time "HH:MM" with a blank for a leading
+// zero of the month and of the hour.
+std::string HostDateText(const std::tm& t);
+std::string HostTimeText(const std::tm& t);
+// Weekday of a host date (years 80-99 are 19xx, 00-79 20xx), 1 = Sunday.
+uint8_t DayOfWeek(std::string_view date);
+
+// Where message n's text lives: "GTMSGS\" + file number + ".MES" below the
+// conference directory, and the marker line that begins it.
+struct TextLocation {
+  std::string File;    // "GTMSGS\00001.MES"
+  std::string Marker;  // "\x18SOM" + digit
+  uint16_t FileNumber = 0;
+};
+TextLocation LocateText(uint16_t number);
+
+// Opens the conference's MESSAGE.CTL (creating the base when it is missing)
+// and sets the entry's Low and High. I/O errors are fatal.
+void OpenConferenceBase(Context& ctx, Conference& conf);
+
+// Header of message `number` from an open MESSAGE.CTL whose record 0 holds
+// `low`. I/O errors (also a number outside the file) are fatal.
+void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
+                    MessageHeader& header);
+// The same, opening and closing the conference's MESSAGE.CTL.
+void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header);
+
+// Forward reader of message texts for a scan in ascending number: keeps one
+// text file open and goes on from where the previous message ended.
+struct MessageTextReader {
+  TextFile File;
+  std::string OpenPath;   // DOS path of the open file
+  uint16_t LastNumber = 0;
+  bool AtEnd = false;
+  bool HavePending = false;
+  std::string Pending;    // a marker line read past the end of a text
+};
+// The text lines of message `number`; false when its file or marker is
+// missing (the caller decides what that means).
+bool ReadMessageText(Context& ctx, MessageTextReader& reader, const Conference& conf,
+                     uint16_t number, std::vector<std::string>& lines);
+void CloseMessageText(Context& ctx, MessageTextReader& reader);
+
+// Posts one message: numbers it from MESSAGE.CTL (record 0 + record count),
+// appends the header, links it into the Replies of `reference` (0 = none;
+// not recorded when all three slots are taken or the reference lies outside
+// the base) and appends marker and lines to its text file. Concurrent
+// posters are serialised by the whole-file lock of MESSAGE.CTL. Sets
+// header.Number and the entry's Low and High; returns the new number.
+// `linked` (optional) tells whether the reply link was recorded.
+uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
+                       const std::vector<std::string>& lines, uint16_t reference,
+                       bool* linked = nullptr);
+
+// Takes the whole-file lock on a file opened without one (mode 0) so that a
+// read-modify-write of its records excludes the other nodes; released by
+// CloseData. A failure is fatal ("Lock fail [n] on file [path]").
+void LockForUpdate(Context& ctx, DataFile& file);
+
+// Close a file when the scope ends, also when a fatal error unwinds.
+class DataFileCloser {
+ public:
+  DataFileCloser(Context& ctx, DataFile& file) : ctx_(ctx), file_(file) {}
+  ~DataFileCloser();
+  DataFileCloser(const DataFileCloser&) = delete;
+  DataFileCloser& operator=(const DataFileCloser&) = delete;
+
+ private:
+  Context& ctx_;
+  DataFile& file_;
+};
+
+class TextFileCloser {
+ public:
+  TextFileCloser(Context& ctx, TextFile& file) : ctx_(ctx), file_(file) {}
+  ~TextFileCloser();
+  TextFileCloser(const TextFileCloser&) = delete;
+  TextFileCloser& operator=(const TextFileCloser&) = delete;
+
+ private:
+  Context& ctx_;
+  TextFile& file_;
+};
+
+}  // namespace kavel

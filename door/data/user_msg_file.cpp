@@ -1,0 +1,111 @@
+#include "door/data/user_msg_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "door/data/bytes.h"
+#include "door/data/conference_table.h"
+#include "door/data/message_base.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/fatal_error.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+// Creates what is missing of the pair under the lock of USER_MSG.CTL: a
+// node that lost the race finds the files written and keeps them, and no
+// node sees USER_MSG.CTL without its index once it holds that lock.
+void CreateCallerFiles(Context& ctx, const Conference& conf) {
+  DataFile ctl;
+  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate, true);
+  DataFileCloser ctlCloser(ctx, ctl);
+  if (ctl.Size() != 0) return;
+  WriteLog(ctx, "Creating [" + ctl.Path + "]");
+  uint8_t zero[UserMsgRecordSize] = {};
+  IoErrorFatal(ctx, ctl.WriteRecord(0, zero), ctl.Path);
+
+  DataFile idx;
+  OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate, true);
+  DataFileCloser idxCloser(ctx, idx);
+  if (idx.Size() != 0) return;
+  WriteLog(ctx, "Creating [" + idx.Path + "]");
+  std::vector<uint8_t> slots(size_t{NewIndexRecords} * IndexRecordSize, 0);
+  IoErrorFatal(ctx, idx.WriteAt(0, slots.data(), slots.size()), idx.Path);
+}
+
+// The index of an existing USER_MSG.CTL. Missing only while another node
+// is creating the pair: its lock is waited for, then the open is retried.
+void OpenIndex(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
+  uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
+                        false);
+  if (r == dos::FileNotFound) {
+    LockForUpdate(ctx, ctl);
+    r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting, false);
+  }
+  if (r != 0) {
+    CloseData(ctx, ctl);
+    IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindUserMsgIdx));
+  }
+}
+
+}  // namespace
+
+void DecodeUserMsgEntry(const uint8_t* r, UserMsgEntry& e) {
+  e.Free = GetByte(r, 0);
+  e.LastRead = GetWord(r, 1);
+  e.UserStamp = GetDword(r, 5);
+  e.UserNumber = GetWord(r, 9);
+  e.Pending = GetByte(r, 11);
+}
+
+void EncodeUserMsgEntry(const UserMsgEntry& e, uint8_t* r) {
+  std::memset(r, 0, UserMsgRecordSize);
+  PutByte(r, 0, e.Free);
+  PutWord(r, 1, e.LastRead);
+  PutDword(r, 5, e.UserStamp);
+  PutWord(r, 9, e.UserNumber);
+  PutByte(r, 11, e.Pending);
+}
+
+uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
+  uint16_t r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting,
+                        false);
+  if (r == dos::FileNotFound) {
+    CreateCallerFiles(ctx, conf);
+    r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, false);
+  }
+  if (r != 0) return r;
+  OpenIndex(ctx, conf, ctl, idx);
+  return 0;
+}
+
+void OpenCallerFilesForUpdate(Context& ctx, const Conference& conf, DataFile& ctl,
+                              DataFile& idx) {
+  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, true);
+  LockForUpdate(ctx, ctl);
+  uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
+                        false);
+  if (r != 0) {
+    CloseData(ctx, ctl);
+    IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindUserMsgIdx));
+  }
+}
+
+bool ReadUserMsgEntry(const DataFile& ctl, uint16_t record, UserMsgEntry& entry) {
+  uint8_t raw[UserMsgRecordSize];
+  if (ctl.ReadRecord(record, raw) != 0) return false;
+  DecodeUserMsgEntry(raw, entry);
+  return true;
+}
+
+IndexHit LookupCaller(Context& ctx, const DataFile& ctl, const DataFile& idx, uint16_t userNumber,
+                      uint32_t userStamp) {
+  return LookupIndex(ctx, idx, userNumber, [&](uint16_t record) {
+    UserMsgEntry entry;
+    return ReadUserMsgEntry(ctl, record, entry) && entry.UserStamp == userStamp;
+  });
+}
+
+}  // namespace kavel
