@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "door/data/conference_table.h"
+#include "door/startup/door_config.h"
+#include "door/terminal/activity_log.h"
+#include "platform/dos.h"
+#include "tests/conferences/test_board.h"
+
+namespace kavel::test {
+namespace {
+
+class ConferenceTableTest : public ::testing::Test {
+ protected:
+  TestBoard board;
+  Context& ctx = board.ctx;
+  ConferenceTable& table = board.ctx.conferences;
+
+  // A conference in C:\GT\C<number>, created on disk.
+  Conference* Add(uint16_t number, const std::string& name, char cls = 'Z',
+                  const std::string& net = "LO", uint8_t flags = 0) {
+    std::string dir = "GT\\C" + std::to_string(number);
+    board.MakeDir(dir);
+    table.CurrentFlags = flags;
+    return AddConference(ctx, number, name, cls, net, "C:\\" + dir, "");
+  }
+
+  std::vector<uint16_t> Numbers() const {
+    std::vector<uint16_t> out;
+    for (const Conference& c : table.Entries) out.push_back(c.Number);
+    return out;
+  }
+};
+
+TEST_F(ConferenceTableTest, KeepsAscendingOrderAndTableValues) {
+  board.MakeDir("GT\\SYSOP");
+  board.MakeDir("GT\\MAIL");
+  Add(20, "Twenty");
+  Add(5, "Five");
+  Add(300, "Three hundred");
+  table.CurrentFlags = FlagReadOnly;
+  Conference* sysop = AddConference(ctx, 12, "Sysop", 'Z', "LO", "C:\\GT\\SYSOP", "STAFF");
+  AddConference(ctx, 1, "Mail", 'Z', "LO", "C:\\GT\\MAIL", "");
+  EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 5, 12, 20, 300}));
+  ASSERT_NE(sysop, nullptr);
+  EXPECT_EQ(sysop->Flags, FlagReadOnly);
+  EXPECT_EQ(sysop->Group, "STAFF");
+  EXPECT_EQ(sysop->ScanMode, 3);
+  EXPECT_EQ(table.SysopConference, 12);
+  EXPECT_EQ(table.MailConference, 1);
+  EXPECT_EQ(table.LowestNumber, 1);
+  EXPECT_EQ(table.HighestNumber, 300);
+  EXPECT_EQ(FindConference(ctx, 20)->Name, "Twenty");
+  EXPECT_EQ(FindConference(ctx, 21), nullptr);
+  EXPECT_EQ(FindConferenceByPath(ctx, "C:\\GT\\C300")->Number, 300);
+}
+
+TEST_F(ConferenceTableTest, NamesAreCutToThirteen) {
+  EXPECT_EQ(Add(3, "A name far too long")->Name, "A name far to");
+}
+
+TEST_F(ConferenceTableTest, InvalidNumbersAreFatal) {
+  for (uint16_t number : {0, 8192, 8300, 8447}) {
+    SCOPED_TRACE(number);
+    ExpectFatal(board, [&] { Add(number, "Bad"); },
+                "Invalid conference number [" + std::to_string(number) + "]");
+  }
+  EXPECT_NE(Add(8448, "Above the gap"), nullptr);
+  EXPECT_NE(Add(8191, "Below the gap"), nullptr);
+}
+
+TEST_F(ConferenceTableTest, SecondDefinitionOfANumber) {
+  Conference* first = Add(7, "First");
+  ASSERT_NE(first, nullptr);
+  // Same directory: ignored, the first entry stands unchanged.
+  table.CurrentFlags = FlagReadOnly;
+  EXPECT_EQ(AddConference(ctx, 7, "Second", 'A', "FN", "C:\\GT\\C7", "G"), first);
+  EXPECT_EQ(first->Name, "First");
+  EXPECT_EQ(first->Flags, 0);
+  EXPECT_EQ(first->NetId, "LO");
+  EXPECT_EQ(ctx.config.NetworkList, "LO ");
+  // Another directory: fatal.
+  board.MakeDir("GT\\OTHER");
+  ExpectFatal(board, [&] { AddConference(ctx, 7, "Third", 'Z', "LO", "C:\\GT\\OTHER", ""); },
+              "Conference number already in use [7]");
+}
+
+TEST_F(ConferenceTableTest, MissingDirectoryIsLoggedAndSkipped) {
+  EXPECT_EQ(AddConference(ctx, 9, "Nowhere", 'Z', "FN", "C:\\GT\\NOPE", ""), nullptr);
+  EXPECT_TRUE(table.Entries.empty());
+  EXPECT_EQ(ctx.config.NetworkList, "");
+  EXPECT_EQ(table.HighestNumber, 0);
+  CloseLog(ctx);
+  std::string native;
+  ASSERT_EQ(dos::ToNative(LogFileName(ctx), native), 0);
+  EXPECT_NE(ReadFile(native).find("Invalid directory [C:\\GT\\NOPE]"), std::string::npos);
+}
+
+struct AccessCase {
+  char conferenceClass;
+  bool exact;
+  char callerClass;
+  bool sysop;
+  bool admitted;
+};
+
+class ConferenceAccess : public ConferenceTableTest,
+                         public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(ConferenceAccess, ClassDecidesWhoEnters) {
+  const AccessCase& c = GetParam();
+  ctx.session.CallerClass = c.callerClass;
+  ctx.board.IsSysop = c.sysop;
+  Conference* entry = Add(4, "Classy", c.conferenceClass, "LO", c.exact ? FlagExactClass : 0);
+  EXPECT_EQ(entry != nullptr, c.admitted);
+  EXPECT_EQ(table.Entries.size(), c.admitted ? 1u : 0u);
+  // A refused conference leaves no trace in the table-wide values.
+  if (!c.admitted) {
+    EXPECT_EQ(table.HighestNumber, 0);
+    EXPECT_EQ(ctx.config.NetworkList, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, ConferenceAccess,
+    ::testing::Values(AccessCase{'M', false, 'M', false, true},
+                      AccessCase{'Z', false, 'M', false, true},
+                      AccessCase{'C', false, 'M', false, false},
+                      AccessCase{'C', false, 'M', true, true},
+                      AccessCase{'C', true, 'C', false, true},
+                      AccessCase{'C', true, 'D', false, false},
+                      AccessCase{'C', true, 'B', false, false},
+                      AccessCase{'C', true, 'D', true, true}));
+
+TEST_F(ConferenceTableTest, NetmailConferencesAreRoutedByNetwork) {
+  ctx.config.DefaultNetwork = "FN";
+  Add(10, "Fido mail", 'Z', "FN", FlagNetmail);
+  Add(11, "Fido echo", 'Z', "FN");
+  Add(20, "Il echo", 'Z', "IL");
+  Add(30, "Rime mail", 'Z', "RI", FlagNetmail);
+  Conference* fallback = FindConference(ctx, 11);
+  EXPECT_EQ(ctx.config.NetworkList, "FN IL RI ");
+  EXPECT_EQ(NetmailConferenceOf(ctx, "RI", fallback)->Number, 30);
+  // A listed network without its own netmail conference uses the default
+  // network's.
+  EXPECT_EQ(NetmailConferenceOf(ctx, "IL", fallback)->Number, 10);
+  // An unlisted network gets the fallback.
+  EXPECT_EQ(NetmailConferenceOf(ctx, "ZZ", fallback), fallback);
+  EXPECT_EQ(NetmailConferenceOf(ctx, "ZZ", nullptr), nullptr);
+  // Without a usable default network there is none.
+  ctx.config.DefaultNetwork = "IL";
+  EXPECT_EQ(NetmailConferenceOf(ctx, "IL", fallback), nullptr);
+  ctx.config.DefaultNetwork = "";
+  EXPECT_EQ(NetmailConferenceOf(ctx, "IL", fallback), nullptr);
+}
+
+TEST_F(ConferenceTableTest, DropUnnamedRemovesNamelessAndBlankEntries) {
+  Add(1, "One");
+  Add(2, "");
+  Add(3, "             ");
+  Add(4, "  Four");
+  DropUnnamed(ctx);
+  EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 4}));
+}
+
+TEST(ConferenceTitleTest, NumberAndNameWithoutTrailingBlanks) {
+  Conference c;
+  c.Number = 42;
+  c.Name = "General Chat ";
+  EXPECT_EQ(ConferenceTitle(c), "(42) General Chat");
+  c.Name = "";
+  EXPECT_EQ(ConferenceTitle(c), "(42) ");
+}
+
+TEST(ClampPointerTest, KeepsTheNewPointerInsideTheBase) {
+  struct Case {
+    uint16_t low, high, pointer, expected;
+  };
+  for (const Case& k : {Case{10, 50, 30, 30}, Case{10, 50, 5, 10}, Case{10, 50, 60, 50},
+                        Case{10, 50, 10, 10}, Case{10, 50, 50, 50}, Case{0, 65535, 65535, 65535},
+                        Case{100, 200, 65535, 200}, Case{0, 0, 7, 0}}) {
+    Conference c;
+    c.Low = k.low;
+    c.High = k.high;
+    c.NewLastRead = k.pointer;
+    c.LastRead = 3;
+    ClampPointer(c);
+    EXPECT_EQ(c.NewLastRead, k.expected) << k.low << ".." << k.high << " from " << k.pointer;
+    EXPECT_EQ(c.LastRead, 3);
+  }
+}
+
+TEST_F(ConferenceTableTest, CurrentConferenceFlagsAndNetStatus) {
+  Conference* fido = Add(1, "Fido", 'Z', "FN", FlagNetmail | FlagPrivateOnly);
+  Conference* local = Add(2, "Local", 'Z', "LO", FlagSevenBit);
+  ctx.config.NetStatusNets = "IL FN";
+  SetCurrentConference(ctx, fido);
+  EXPECT_EQ(table.CurrentFlags, FlagNetmail | FlagPrivateOnly);
+  EXPECT_FALSE(table.NetStatusConference);  // the caller has no net status at all
+  ctx.config.NetStatusCaller = true;
+  SetCurrentConference(ctx, fido);
+  EXPECT_TRUE(table.NetStatusConference);
+  SetCurrentConference(ctx, local);
+  EXPECT_EQ(table.CurrentFlags, FlagSevenBit);
+  EXPECT_FALSE(table.NetStatusConference);
+  SetCurrentConference(ctx, nullptr);
+  EXPECT_EQ(table.CurrentFlags, 0);
+  EXPECT_FALSE(table.NetStatusConference);
+}
+
+// Page picks: a selection of every other conference of 1..80 (40 entries),
+// so a page holds 30 of them.
+class PickOnPageTest : public ConferenceTableTest {
+ protected:
+  void SetUp() override {
+    uint16_t position = 0;
+    for (uint16_t n = 1; n <= 80; ++n) {
+      Conference* c = Add(n, "Conf " + std::to_string(n));
+      c->ListPosition = n % 2 == 1 ? position++ : NoConference;
+    }
+  }
+};
+
+TEST_F(PickOnPageTest, RefusesWithTheReason) {
+  struct Case {
+    uint16_t number, first;
+    const char* message;  // empty: picked
+  };
+  // First page: conferences 1, 3 .. 59; second page: 61 .. 79.
+  for (const Case& k : {
+           Case{81, 1, "SORRY: Conference (81) does not exist"},
+           Case{4, 1, "SORRY: Conference (4) Conf 4 is not in this selected group"},
+           Case{61, 1, "SORRY: Conference (61) Conf 61 is not on screen"},
+           Case{59, 61, "SORRY: Conference (59) Conf 59 is not on screen"},
+           Case{1, 1, ""},
+           Case{59, 1, ""},
+           Case{79, 61, ""},  // a short last page has no upper bound
+       }) {
+    SCOPED_TRACE(k.number);
+    board.shown.clear();
+    Conference* picked = PickOnPage(ctx, k.number, FindConference(ctx, k.first));
+    if (*k.message) {
+      EXPECT_EQ(picked, nullptr);
+      EXPECT_NE(board.shown.find(k.message), std::string::npos) << board.shown;
+    } else {
+      ASSERT_NE(picked, nullptr);
+      EXPECT_EQ(picked->Number, k.number);
+      EXPECT_EQ(board.shown.find("SORRY"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kavel::test

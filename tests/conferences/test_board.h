@@ -1,0 +1,64 @@
+// A bare board for the configuration and conference tests: drive C: mapped
+// to a temporary directory, the host in C:\GT, a caller of class 'M', and
+// the local screen captured as text.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "door/startup/context.h"
+#include "door/terminal/fatal_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavel::test {
+
+struct TestBoard {
+  TempDir tmp;
+  Context ctx;
+  std::string shown;  // everything sent to the local screen
+
+  TestBoard() {
+    setenv("DOS_DRIVE_C", tmp.path().c_str(), 1);
+    Session& s = ctx.session;
+    s.HostDir = "C:\\GT";
+    s.Host.DataDir = "C:\\GT";
+    s.Host.TextDir = "C:\\GT";
+    s.Host.LogDir = "C:\\GT";
+    s.Host.SysopBase = "C:\\GT\\SYSOP";
+    s.Host.MailBase = "C:\\GT\\MAIL";
+    s.CallerName = "John Doe";
+    s.CallerKey = "JOHN DOE";
+    s.CallerClass = 'M';
+    s.LocalSession = true;
+    ctx.terminal.Display = LocalDisplay::Transcript;
+    ctx.terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
+    ctx.terminal.FatalPauseMs = 0;
+    MakeDir("GT");
+  }
+
+  // A file or directory below C:\ given by its path without "C:\".
+  std::string Native(const std::string& rel) const {
+    std::string p = tmp.path() + "/";
+    for (char c : rel) p += c == '\\' ? '/' : c;
+    return p;
+  }
+  void Write(const std::string& rel, const std::string& text) { WriteFile(Native(rel), text); }
+  void MakeDir(const std::string& rel) { WriteFile(Native(rel) + "/.keep", ""); }
+  std::string Log() const { return ReadFile(Native("GT\\KAVEL0.LOG")); }
+};
+
+// Runs `action` and expects it to end the run through FatalError with
+// `message`, seen on the screen.
+inline void ExpectFatal(TestBoard& board, const std::function<void()>& action,
+                        const std::string& message) {
+  board.shown.clear();
+  board.ctx.terminal.FatalInProgress = false;
+  EXPECT_THROW(action(), DoorExit);
+  EXPECT_NE(board.shown.find("Fatal Error: " + message), std::string::npos)
+      << "expected \"" << message << "\" on screen, got: " << board.shown;
+}
+
+}  // namespace kavel::test
