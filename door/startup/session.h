@@ -35,6 +35,8 @@ struct Options {
   bool ExpressDupScan = false;       // X
   bool HostColours = true;           // Y
   bool DoorTagline = true;           // Z
+
+  bool operator==(const Options&) const = default;
 };
 
 // The colour table. The five slots are the door's palette; the fixed
@@ -97,6 +99,7 @@ struct Session {
   bool PrepackMode = false;
   char PrepackCommand = 0;   // 'D' or 'U'
   bool HostStarted = false;
+  int UsageWaitSeconds = 4;  // pause after a usage error when host-started
   uint16_t TimeLimit = 60;   // minutes
   uint16_t LogonMinute = 0;  // hour * 60 + minute
   std::string WorkDir;       // 67, DOS form
@@ -120,6 +123,7 @@ struct Session {
   ColourTable Colours;
   PromptTexts Prompts;
   bool ShareLoaded = true;
+  int SharingRetries = 2500;  // lock and sharing-conflict tries (about 1 ms apart)
   std::string ProgramPath;   // native path of the running program (argv[0] resolved)
 };
 

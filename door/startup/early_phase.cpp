@@ -1,0 +1,81 @@
+#include "door/startup/early_phase.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "door/data/text_helpers.h"
+#include "door/startup/context.h"
+#include "door/startup/usage_error.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+std::string EnvironmentText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? UpperText(v) : std::string();
+}
+
+// The native path of the running program; empty when /proc cannot tell.
+std::string ProgramFile() {
+  std::string buf(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+}  // namespace
+
+void ReadEnvironment(Context& ctx) {
+  Session& s = ctx.session;
+  s.ShareLoaded = true;  // the platform always has byte-range locks
+
+  int order = 1;
+  char dateSep = '-', timeSep = ':';
+  if (dos::CountryInfo(order, dateSep, timeSep)) {
+    s.Country.DateOrder = order;
+    s.Country.DateSep = dateSep;
+    s.Country.TimeSep = timeSep;
+  }
+
+  s.DosPath = EnvironmentText("PATH");
+  if (s.DosPath.empty()) UsageError(ctx, UsageMissingVariable, "PATH");
+  s.HostDir = EnvironmentText("GTPATH");
+  if (s.HostDir.empty()) UsageError(ctx, UsageMissingVariable, "GTPATH");
+  s.ShellPath = EnvironmentText("COMSPEC");
+  s.StartDir = dos::GetCurrentDir();
+
+  s.ProgramPath = ProgramFile();
+  size_t slash = s.ProgramPath.rfind('/');
+  s.DoorDir = slash == std::string::npos ? std::string() : s.ProgramPath.substr(0, slash + 1);
+
+  s.Host.LogDir = s.HostDir;
+}
+
+void RunEarlyPhase(Context& ctx, const std::vector<std::string>& args) {
+  Session& s = ctx.session;
+  ReadEnvironment(ctx);
+  ReadCommandLine(ctx, args);
+
+  s.PortSpeedText = NumberText(static_cast<int32_t>(s.PortSpeed));
+  s.ConnectSpeedText = NumberText(static_cast<int32_t>(s.ConnectSpeed));
+  s.CallerKey = UpperText(s.CallerName);
+
+  if (s.CallerHasAnsi) SetAnsiColours(s);
+  ReadHostConfig(ctx);
+  if (s.CallerHasAnsi && !s.Opt.HostColours) SetDoorColours(s);
+
+  BuildPromptTexts(s);
+}
+
+void RunEarlyPhase(Context& ctx, int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  RunEarlyPhase(ctx, args);
+}
+
+}  // namespace kavel

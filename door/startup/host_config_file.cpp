@@ -1,0 +1,83 @@
+#include <string>
+
+#include "door/data/file_access.h"
+#include "door/data/text_helpers.h"
+#include "door/startup/context.h"
+#include "door/startup/early_phase.h"
+#include "door/startup/usage_error.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, white)
+// to ANSI order.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void ApplyHostLine(Session& s, const std::string& line) {
+  if (line.size() < 2) return;
+  std::string key = line.substr(0, 2);
+  std::string value = line.size() > 3 ? line.substr(3) : std::string();
+  HostConfig& h = s.Host;
+  ColourTable& c = s.Colours;
+
+  if (key == "CM") h.ComPort = static_cast<uint8_t>(TextNumber(value));
+  else if (key == "LR") h.DataDir = value;
+  else if (key == "TP") { if (s.DownloadDir.empty()) s.DownloadDir = value; }
+  else if (key == "UP") { if (s.UploadDir.empty()) s.UploadDir = value; }
+  else if (key == "DD") h.BulletinDir = value;
+  else if (key == "SM") h.SysopBase = value;
+  else if (key == "BB") h.TextDir = value;
+  else if (key == "MP") h.MailBase = value;
+  else if (key == "LO") h.LogDir = value;
+  else if (key == "LN") h.NodeNumber = static_cast<uint8_t>(TextNumber(value));
+  else if (key == "FG") SetColourValue(c.ColourPlain, value, true);
+  else if (key == "BG") SetColourValue(c.ColourPlain, value, false);
+  else if (key == "WF") SetColourValue(c.ColourText, value, true);
+  else if (key == "WB") SetColourValue(c.ColourText, value, false);
+  else if (key == "DU") SetColourValue(c.ColourValue, value, true);
+  else if (key == "DV") SetColourValue(c.ColourValue, value, false);
+  else if (key == "HF") SetColourValue(c.ColourKey, value, true);
+  else if (key == "HB") SetColourValue(c.ColourKey, value, false);
+  else if (key == "OF") SetColourValue(c.ColourPrompt, value, true);
+  else if (key == "OB") SetColourValue(c.ColourPrompt, value, false);
+  else if (key == "NK") h.MarkNewPublic = value == "TRUE";
+}
+
+}  // namespace
+
+void SetColourValue(std::string& slot, std::string_view value, bool foreground) {
+  // Only the host's own form "\e[i;3f;4bm" has the positions to rewrite.
+  if (slot.size() < 10) return;
+  int n = TextNumber(value);
+  // A value outside the 16 PC colours has no ANSI counterpart; the slot
+  // keeps what it had rather than taking an arbitrary colour.
+  if (n < 0 || n > 15) return;
+  if (n > 7) {
+    n -= 8;
+    if (foreground) slot[2] = '1';
+  }
+  std::string digits = std::to_string((foreground ? 30 : 40) + kAnsiColour[n]);
+  slot.replace(foreground ? 4 : 7, 2, digits);
+}
+
+void ReadHostConfig(Context& ctx) {
+  Session& s = ctx.session;
+  std::string path = s.HostDir + "\\GT.CNF";
+  TextFile file;
+  if (OpenText(ctx, file, path, TextRead, false) != 0) UsageError(ctx, UsageUnreadableFile, path);
+  std::string line;
+  while (file.ReadLine(line)) ApplyHostLine(s, UpperText(line));
+  CloseText(ctx, file);
+
+  HostConfig& h = s.Host;
+  if (!h.DataDir.empty())
+    h.MultiNode = true;
+  else
+    h.DataDir = s.HostDir;
+  if (h.TextDir.empty()) h.TextDir = s.HostDir;
+  s.HostFileDatabase = dos::FileExists(h.DataDir + "\\FILES_0.CTL");
+}
+
+}  // namespace kavel

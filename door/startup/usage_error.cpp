@@ -1,0 +1,58 @@
+#include "door/startup/usage_error.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "door/startup/context.h"
+#include "door/startup/version.h"
+#include "door/terminal/fatal_error.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr const char* kUsageScreen[] = {
+    "QWK Mail Door for GT Power 17/18 Host Mode",
+    "",
+    "  KAVEL options drive:",
+    "  KAVEL options drive: /LL:username",
+    "  KAVEL options drive: /PD:username path",
+    "  KAVEL options drive: /PU:username path",
+    "",
+    "  options   Command line options. At least one of the following:",
+    "              .2ABCDEFGHILMNOPQRSUVWXYZ",
+    "  drive:    Work drive for temporary files.",
+    "  /LL       Local logon to door.",
+    "  /PD       Prepack download mode.",
+    "  /PU       Prepack upload mode.",
+    "  username  User's Logon name - First Last",
+    "                             or First ;",
+    "  path      Destination directory for .QWK files",
+    "            or source directory for .REP files.",
+};
+
+}  // namespace
+
+void UsageError(Context& ctx, UsageKind kind, std::string_view text) {
+  std::string out = "\n" + std::string(DoorVersion) + "\n\n";
+  switch (kind) {
+    case UsageMissingVariable:
+      out += std::string(text) + " environment variable is not set\n";
+      break;
+    case UsageCommandLine:
+      for (const char* line : kUsageScreen) out += std::string(line) + "\n";
+      break;
+    case UsageUnreadableFile:
+      out += "Error reading file " + std::string(text) + "\n";
+      break;
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  if (ctx.session.HostStarted && ctx.session.UsageWaitSeconds > 0)
+    std::this_thread::sleep_for(std::chrono::seconds(ctx.session.UsageWaitSeconds));
+  throw DoorExit{kind};
+}
+
+}  // namespace kavel

@@ -1,0 +1,22 @@
+// Errors of the early start-up phase, before the screens exist: plain text
+// on standard output and an exit code of 1 to 3.
+#pragma once
+
+#include <string_view>
+
+namespace kavel {
+
+struct Context;
+
+enum UsageKind : int {
+  UsageMissingVariable = 1,  // text is the variable's name
+  UsageCommandLine = 2,      // the usage screen
+  UsageUnreadableFile = 3,   // text is the file's path
+};
+
+// Writes the error, waits UsageWaitSeconds when the host started the door
+// (so the host's screen keeps it readable) and ends the run with the kind
+// as exit code.
+[[noreturn]] void UsageError(Context& ctx, UsageKind kind, std::string_view text = {});
+
+}  // namespace kavel
