@@ -73,7 +73,8 @@ bool LookUpHostUser(const DataFile& index, const DataFile& users, std::string_vi
 
 // For the tools: the same look-up in the USER.IDX and USER.CTL of a
 // directory (DOS or native form; empty is the current directory), opened
-// for reading only. Error is 0 or the DOS error of the file in FailedFile.
+// for reading only; the name is cut to 30 characters, not upper-cased.
+// Error is 0 or the DOS error of the file in FailedFile.
 struct HostUserLookup {
   uint16_t Error = 0;
   std::string FailedFile;

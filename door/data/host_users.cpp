@@ -179,7 +179,8 @@ HostUserLookup FindHostUserIn(std::string_view directory, std::string_view name,
     result.FailedFile = users.Path;
     return result;
   }
-  result.Found = LookUpHostUser(index, users, name, user, result.Record);
+  // The host's names hold 30 characters: a longer name is sought by those.
+  result.Found = LookUpHostUser(index, users, name.substr(0, 30), user, result.Record);
   CloseFd(index);
   CloseFd(users);
   return result;

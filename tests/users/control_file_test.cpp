@@ -1,0 +1,359 @@
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "door/data/bytes.h"
+#include "door/data/control_file.h"
+#include "platform/dos.h"
+#include "tests/users/users_board.h"
+
+namespace kavel::test {
+namespace {
+
+std::string Record(const std::string& file, uint32_t n) {
+  return file.substr(n * ControlRecordSize, ControlRecordSize);
+}
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+ControlRecord Decoded(const std::string& bytes) {
+  ControlRecord r;
+  DecodeControlRecord(Bytes(bytes), r);
+  return r;
+}
+
+TEST(ControlRecordTest, CodecMatchesTheFixtureLayoutBothWays) {
+  fixture::DoorUser d;
+  d.Name = "JOHN DOE";
+  d.InDoor = 2;
+  d.LastUsed = 0x21A64A2B;
+  d.TimesUsed = 77;
+  d.PromptTimeout = 30;
+  d.Protocol = 'H';
+  d.Archiver = 'A';
+  d.MaxPacketK = 1024;
+  d.MaxPerConference = 250;
+  d.MaxPerPacket = 2000;
+  d.KbDownloaded = 123456;
+  d.MsgsUploaded = 42;
+  d.Bps = 28800;
+  d.LastDownload = 0x21A70000;
+  d.AutoDownload = 0, d.ListNewFiles = 0, d.NewBulletins = 0, d.NewsMode = 0;
+  d.SendWelcome = 0, d.SendGoodbye = 0, d.SendNdx = 0, d.JoinedOnlyDat = 1;
+  d.AutoLogoff = 0, d.ZeroPacket = 1, d.SendOwnReplies = 1, d.HiddenHeaders = 1;
+  d.JoinOffset = 300;
+  d.DoorVersion = 18;
+  const std::string bytes = fixture::EncodeControlRecord(d);
+
+  ControlRecord r = Decoded(bytes);
+  EXPECT_EQ(r.UserName, "JOHN DOE");
+  EXPECT_EQ(r.InDoor, 2);
+  EXPECT_EQ(r.LastUsed, 0x21A64A2Bu);
+  EXPECT_EQ(r.TimesUsed, 77);
+  EXPECT_EQ(r.PromptTimeout, 30);
+  EXPECT_EQ(r.Protocol, 'H');
+  EXPECT_EQ(r.Archiver, 'A');
+  EXPECT_EQ(r.MaxPacketK, 1024);
+  EXPECT_EQ(r.MaxPerConference, 250);
+  EXPECT_EQ(r.MaxPerPacket, 2000);
+  EXPECT_EQ(r.KbDownloaded, 123456);
+  EXPECT_EQ(r.MsgsUploaded, 42);
+  EXPECT_EQ(r.Bps, 28800);
+  EXPECT_EQ(r.LastDownload, 0x21A70000u);
+  EXPECT_FALSE(r.AutoDownload || r.ListNewFiles || r.NewBulletins || r.SendWelcome ||
+               r.SendGoodbye || r.SendNdx || r.AutoLogoff);
+  EXPECT_TRUE(r.JoinedOnlyDat && r.ZeroPacket && r.SendOwnReplies && r.HiddenHeaders);
+  EXPECT_EQ(r.NewsMode, 0);
+  EXPECT_EQ(r.JoinOffset, 300);
+  EXPECT_EQ(r.DoorVersion, 18);
+
+  uint8_t out[ControlRecordSize];
+  EncodeControlRecord(r, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), ControlRecordSize), bytes);
+}
+
+TEST(ControlRecordTest, NewRecordAndHeaderAreTheFixtureDefaults) {
+  const uint32_t now = 0x21A64A2B;
+  fixture::DoorUser d;  // the fixture's defaults are the new-user defaults
+  d.Name = "JOHN DOE";
+  d.InDoor = 1;
+  d.LastUsed = d.LastDownload = now;
+  d.TimesUsed = 0;
+  uint8_t out[ControlRecordSize];
+  EncodeControlRecord(NewControlRecord("JOHN DOE", now), out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), ControlRecordSize),
+            fixture::EncodeControlRecord(d));
+
+  fixture::Date created;
+  EncodeControlRecord(ControlHeaderRecord(fixture::DosStamp(created)), out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), ControlRecordSize),
+            fixture::EncodeControlHeader(std::string(RevisionText), created));
+}
+
+TEST(ConferenceSettingTest, EightBytesWithReservedZero) {
+  ConferenceSetting s{513, 0x1234, 2};
+  uint8_t out[ConferenceSettingSize];
+  std::memset(out, 0xFF, sizeof out);
+  EncodeConferenceSetting(s, out);
+  fixture::ConferenceSetting f{513, 0x1234, 2};
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), ConferenceSettingSize),
+            fixture::EncodeConferenceSetting(f));
+  ConferenceSetting back;
+  DecodeConferenceSetting(out, back);
+  EXPECT_EQ(back.ConfNumber, 513);
+  EXPECT_EQ(back.SavedLastRead, 0x1234);
+  EXPECT_EQ(back.ScanMode, 2);
+}
+
+class ControlFileTest : public ::testing::Test {
+ protected:
+  UsersBoard board;
+  Context& ctx = board.ctx;
+
+  void SetUp() override { ctx.session.ConnectSpeed = 14400; }
+
+  std::string Ctl() const { return ReadFile(board.Native("GT\\KAVEL.CTL")); }
+  void WriteCtl(std::string revision, const std::vector<fixture::DoorUser>& users) {
+    std::string bytes = fixture::EncodeControlHeader(revision, fixture::Date{});
+    for (const auto& u : users) bytes += fixture::EncodeControlRecord(u);
+    board.Write("GT\\KAVEL.CTL", bytes);
+  }
+  static fixture::DoorUser Door(std::string name, uint8_t version = 19) {
+    fixture::DoorUser d;
+    d.Name = std::move(name);
+    d.DoorVersion = version;
+    d.TimesUsed = 5;
+    d.Protocol = 'X';
+    return d;
+  }
+  // Fails unless `stamp` lies within the test's run.
+  static void ExpectRecent(uint32_t stamp, time_t before) {
+    time_t t = dos::UnpackStamp(stamp);
+    EXPECT_GE(t, before - 2);
+    EXPECT_LE(t, std::time(nullptr) + 2);
+  }
+};
+
+TEST_F(ControlFileTest, EmptyFileGetsHeaderThenTheCallerAsRecordOne) {
+  board.Write("GT\\KAVEL.CTL", "");
+  const time_t before = std::time(nullptr);
+  FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx);
+
+  const std::string file = Ctl();
+  ASSERT_EQ(file.size(), 2u * ControlRecordSize);
+  ControlRecord header = Decoded(Record(file, 0));
+  EXPECT_EQ(header.UserName, RevisionText);
+  EXPECT_EQ(GetByte(Bytes(file), 80), 19);
+  ExpectRecent(header.LastUsed, before);
+
+  EXPECT_EQ(ctx.board.ControlRecordNumber, 1u);
+  EXPECT_EQ(ctx.board.NewUser, CallerCreated);
+  ControlRecord r = Decoded(Record(file, 1));
+  EXPECT_EQ(r.UserName, "JOHN DOE");
+  EXPECT_EQ(r.TimesUsed, 1);
+  EXPECT_EQ(r.InDoor, 1);
+  EXPECT_EQ(r.Bps, 14400);
+  EXPECT_EQ(r.DoorVersion, 19);
+  EXPECT_EQ(r.Protocol, 'Z');
+  EXPECT_EQ(r.JoinOffset, 50);
+  ExpectRecent(r.LastUsed, before);
+  ExpectRecent(r.LastDownload, before);
+}
+
+TEST_F(ControlFileTest, MissingFileIsCreated) {
+  FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx);
+  EXPECT_EQ(ctx.board.NewUser, CallerCreated);
+  EXPECT_EQ(Decoded(Record(Ctl(), 1)).UserName, "JOHN DOE");
+}
+
+TEST_F(ControlFileTest, FindsTheCallerByExactNameAndCountsTheCall) {
+  WriteCtl(std::string(RevisionText), {Door("ANN LEE"), Door("JOHN DOE"), Door("BOB RAY")});
+  FindOrCreateCaller(ctx);
+  EXPECT_EQ(ctx.board.ControlRecordNumber, 2u);
+  EXPECT_EQ(ctx.board.NewUser, CallerFound);
+  EXPECT_EQ(ctx.control.TimesUsed, 6);
+  EXPECT_EQ(ctx.control.Protocol, 'X');  // the stored settings are kept
+  EXPECT_EQ(ctx.control.Bps, 14400);
+  ctx.control.Protocol = 'Z';
+  FinishCallerRecord(ctx);
+  const std::string file = Ctl();
+  EXPECT_EQ(file.size(), 4u * ControlRecordSize);
+  EXPECT_EQ(Decoded(Record(file, 2)).Protocol, 'Z');
+  EXPECT_EQ(Decoded(Record(file, 2)).TimesUsed, 6);
+  EXPECT_EQ(Record(file, 3), fixture::EncodeControlRecord(Door("BOB RAY")));
+}
+
+TEST_F(ControlFileTest, NameDifferingOnlyInCaseIsAnotherUser) {
+  WriteCtl(std::string(RevisionText), {Door("John Doe")});
+  FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx);
+  EXPECT_EQ(ctx.board.ControlRecordNumber, 2u);
+  EXPECT_EQ(ctx.board.NewUser, CallerCreated);
+  EXPECT_EQ(Decoded(Record(Ctl(), 1)).UserName, "John Doe");
+}
+
+TEST_F(ControlFileTest, RecordOfAnOlderDoorIsUpgradedOnce) {
+  WriteCtl(std::string(RevisionText), {Door("JOHN DOE", 0)});
+  FindOrCreateCaller(ctx);
+  EXPECT_EQ(ctx.board.NewUser, CallerUpgraded);
+  FinishCallerRecord(ctx);
+  EXPECT_EQ(Decoded(Record(Ctl(), 1)).DoorVersion, 19);
+  FindOrCreateCaller(ctx);
+  EXPECT_EQ(ctx.board.NewUser, CallerFound);
+  FinishCallerRecord(ctx);
+}
+
+TEST_F(ControlFileTest, WrongRevisionEndsTheDoorAndWritesNothing) {
+  struct Case {
+    std::string stored, shown;
+  } cases[] = {
+      {"Revision 6\x1A", "Revision 6"},
+      {"revision5", "revision5"},
+      {"Revision 7", "Revision 7"},  // without the Ctrl-Z it is not ours
+  };
+  for (const Case& c : cases) {
+    WriteCtl(c.stored, {Door("JOHN DOE")});
+    const std::string before = Ctl();
+    ExpectFatal(board, [&] { FindOrCreateCaller(ctx); },
+                "KAVEL.CTL found [" + c.shown + "] expected [Revision 7]");
+    EXPECT_EQ(Ctl(), before);
+    EXPECT_FALSE(ctx.board.ControlFile.IsOpen());
+  }
+}
+
+TEST_F(ControlFileTest, ShortFileIsAnIoError) {
+  board.Write("GT\\KAVEL.CTL", "Revision 7");
+  ExpectFatal(board, [&] { FindOrCreateCaller(ctx); }, "I/O error [");
+  EXPECT_FALSE(ctx.board.ControlFile.IsOpen());
+}
+
+// Another process tries the whole-file lock once; true when it got it.
+bool OtherProcessCanLock(const std::string& native) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = ::open(native.c_str(), O_RDWR);
+    _exit(fd >= 0 && dos::LockWholeFile(fd, true, 1) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ControlFileTest, FileStaysLockedFromSearchToFinish) {
+  WriteCtl(std::string(RevisionText), {Door("ANN LEE")});
+  const std::string native = board.Native("GT\\KAVEL.CTL");
+  ASSERT_TRUE(OtherProcessCanLock(native));
+  FindOrCreateCaller(ctx);
+  EXPECT_FALSE(OtherProcessCanLock(native));
+  FinishCallerRecord(ctx);
+  EXPECT_TRUE(OtherProcessCanLock(native));
+}
+
+TEST_F(ControlFileTest, WriteCallerRecordWritesOnlyTheCallersRecord) {
+  WriteCtl(std::string(RevisionText), {Door("ANN LEE"), Door("JOHN DOE")});
+  // Before the caller's record is known nothing is written, not even over
+  // the header.
+  const std::string before = Ctl();
+  WriteCallerRecord(ctx);
+  EXPECT_EQ(Ctl(), before);
+
+  FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx);
+  ctx.control.KbDownloaded += 3;
+  ctx.control.InDoor = 0;
+  WriteCallerRecord(ctx);
+  const std::string file = Ctl();
+  EXPECT_EQ(Record(file, 0), Record(before, 0));
+  EXPECT_EQ(Record(file, 1), Record(before, 1));
+  ControlRecord r = Decoded(Record(file, 2));
+  EXPECT_EQ(r.KbDownloaded, 3);
+  EXPECT_EQ(r.InDoor, 0);
+
+  // A vanished file is no error and is not recreated.
+  std::remove(board.Native("GT\\KAVEL.CTL").c_str());
+  WriteCallerRecord(ctx);
+  EXPECT_FALSE(dos::FileExists("C:\\GT\\KAVEL.CTL"));
+}
+
+TEST_F(ControlFileTest, ReadAllRecordsVisitsUsersInFileOrder) {
+  WriteCtl(std::string(RevisionText), {Door("ANN LEE"), Door("JOHN DOE"), Door("BOB RAY")});
+  std::vector<std::pair<std::string, uint32_t>> seen;
+  ReadAllRecords(ctx, [&](const ControlRecord& r, uint32_t n) { seen.emplace_back(r.UserName, n); });
+  std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"ANN LEE", 1}, {"JOHN DOE", 2}, {"BOB RAY", 3}};
+  EXPECT_EQ(seen, expected);
+
+  std::remove(board.Native("GT\\KAVEL.CTL").c_str());
+  ExpectFatal(board, [&] { ReadAllRecords(ctx, [](const ControlRecord&, uint32_t) {}); },
+              "I/O error [2] on file [C:\\GT\\KAVEL.CTL]");
+}
+
+class ConferenceSettingsTest : public ControlFileTest {
+ protected:
+  void SetUp() override {
+    ctx.hostUser.UserStamp = 573741825;
+    for (uint16_t n : {1, 5, 9}) {
+      Conference c;
+      c.Number = n;
+      c.Name = "CONF" + std::to_string(n);
+      c.ScanMode = 3;
+      ctx.conferences.Entries.push_back(c);
+    }
+  }
+  std::string SettingsFile() const { return board.Native("GT\\KAVELUSR\\573741825.CTL"); }
+};
+
+TEST_F(ConferenceSettingsTest, SaveWritesOneRecordPerConferenceInTableOrder) {
+  MakeUserSettingsDir(ctx);
+  ctx.conferences.Entries[0].ScanMode = 1;
+  ctx.conferences.Entries[0].SavedLastRead = 40;
+  ctx.conferences.Entries[2].ScanMode = 0;
+  ctx.conferences.Entries[2].SavedLastRead = 7;
+  SaveConferenceSettings(ctx);
+  std::string expected = fixture::EncodeConferenceSetting({1, 40, 1}) +
+                         fixture::EncodeConferenceSetting({5, 0, 3}) +
+                         fixture::EncodeConferenceSetting({9, 7, 0});
+  EXPECT_EQ(ReadFile(SettingsFile()), expected);
+}
+
+TEST_F(ConferenceSettingsTest, LoadCopiesOnlyConferencesTheDoorServes) {
+  board.Write("GT\\KAVELUSR\\573741825.CTL",
+              fixture::EncodeConferenceSetting({9, 12, 2}) +
+                  fixture::EncodeConferenceSetting({4, 99, 0}) +  // not served
+                  fixture::EncodeConferenceSetting({1, 30, 0}));
+  LoadConferenceSettings(ctx);
+  const auto& e = ctx.conferences.Entries;
+  EXPECT_EQ(e[0].ScanMode, 0);
+  EXPECT_EQ(e[0].SavedLastRead, 30);
+  EXPECT_EQ(e[1].ScanMode, 3);
+  EXPECT_EQ(e[1].SavedLastRead, 0);
+  EXPECT_EQ(e[2].ScanMode, 2);
+  EXPECT_EQ(e[2].SavedLastRead, 12);
+}
+
+TEST_F(ConferenceSettingsTest, MissingFileKeepsDefaultsAndBadScanModeIsIgnored) {
+  LoadConferenceSettings(ctx);
+  EXPECT_EQ(ctx.conferences.Entries[1].ScanMode, 3);
+  board.Write("GT\\KAVELUSR\\573741825.CTL", fixture::EncodeConferenceSetting({5, 8, 200}));
+  LoadConferenceSettings(ctx);
+  EXPECT_EQ(ctx.conferences.Entries[1].ScanMode, 3);
+}
+
+TEST_F(ConferenceSettingsTest, SettingsDirectoryIsMadeOrTheDoorEnds) {
+  MakeUserSettingsDir(ctx);
+  EXPECT_TRUE(dos::DirectoryExists("C:\\GT\\KAVELUSR"));
+  MakeUserSettingsDir(ctx);  // already there: fine
+
+  board.Write("GT2\\KAVELUSR", "a file in the way");
+  ctx.session.Host.DataDir = "C:\\GT2";
+  ExpectFatal(board, [&] { MakeUserSettingsDir(ctx); },
+              "Cannot create directory [C:\\GT2\\KAVELUSR]");
+}
+
+}  // namespace
+}  // namespace kavel::test
