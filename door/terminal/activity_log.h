@@ -6,16 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "door/terminal/terminal_state.h"  // DateTime
+
 namespace kavel {
 
 struct Context;
 
-struct DateTime {
-  uint16_t Year = 1980, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-};
-
+// Appends one line; the file is opened on the first line and stays open
+// until CloseLog. Nothing happens when logging is off.
 void WriteLog(Context& ctx, std::string_view message);
+// Closes the log; the next WriteLog opens it again (without a new
+// "LOG STARTED" header unless the file has to be created).
 void CloseLog(Context& ctx);
+bool LogIsOpen(const Context& ctx);
+// The DOS name of the log: LogDir + "\KAVEL<node>.LOG" or "\GT.LOG".
+std::string LogFileName(const Context& ctx);
+
 std::string FormatDate(const Context& ctx, uint32_t packed, bool fullYear);
 std::string FormatTime(const Context& ctx, uint32_t packed, bool withSeconds);
 uint32_t PackDateTime(const DateTime& dt);

@@ -2,7 +2,10 @@
 // input time-out and time limit, countdowns and the sysop chat.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+#include "door/terminal/terminal_state.h"  // DateTime
 
 namespace kavel {
 
@@ -12,7 +15,17 @@ void ClockTick(Context& ctx);
 char WaitKey(Context& ctx);
 // pressed false when the count ran out; key is the key pressed.
 bool Countdown(Context& ctx, std::string_view prompt, std::string_view validKeys, char& key);
-void AutoLogoffPrompt(Context& ctx);
+// hangUpAfter: the download's own flag (H at the transfer prompt, or the
+// caller's AutoLogoff setting).
+void AutoLogoffPrompt(Context& ctx, bool hangUpAfter);
 void RunChat(Context& ctx);
+
+// The local time now (TerminalState::ReadClock, else the system clock).
+DateTime ClockNow(Context& ctx);
+// Seconds since midnight of ClockNow.
+int32_t ClockSeconds(Context& ctx);
+// Reads the clock into the clock record and sets ClockTime, ClockDate and
+// DayOfWeek, without touching the status row or the time left.
+void SetClockFields(Context& ctx);
 
 }  // namespace kavel

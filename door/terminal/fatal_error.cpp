@@ -1,19 +1,50 @@
 #include "door/terminal/fatal_error.h"
 
-#include <cstdio>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "door/startup/context.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/output.h"
 
 namespace kavel {
 
-// Until the screens exist: the message on standard error, then the exit
-// code every log-off gives.
+namespace {
+
+constexpr size_t kWidestLine = 76;
+
+void ShowFatal(Context& ctx, const std::string& text) {
+  const auto& c = ctx.session.Colours;
+  if (!ctx.session.Opt.QuietFatal) SendText(ctx, "\a\a\a");
+  SendText(ctx, c.ColourReset + "\r\n" + c.ColourOnRed + "\r\n");
+  SendText(ctx, "\x1b[K\r\n");  // a full-width red line
+  std::string rest = text;
+  if (text.size() > kWidestLine) {
+    // Break at the last space at or before the 77th character.
+    size_t space = text.rfind(' ', kWidestLine);
+    if (space != std::string::npos && space > 0) {
+      SendText(ctx, "\x1b[K  " + text.substr(0, space) + "\r\n");
+      rest = text.substr(space + 1);
+    }
+  }
+  SendText(ctx, "\x1b[K  " + rest + "\r\n");
+  SendText(ctx, "\x1b[K" + c.ColourReset + "\r\n");
+}
+
+}  // namespace
+
+// The quit form of the log-off ends the run; until it is built, a fatal
+// error closes the log itself and ends with log-off's exit code.
 void FatalError(Context& ctx, std::string_view message) {
   if (ctx.terminal.FatalInProgress) return;
   ctx.terminal.FatalInProgress = true;
   std::string text = "Fatal Error: " + std::string(message);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  ShowFatal(ctx, text);
+  WriteLog(ctx, text);
+  if (ctx.terminal.FatalPauseMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.FatalPauseMs));
+  if (ctx.session.Opt.LogEnabled) CloseLog(ctx);
   throw DoorExit{ctx.session.Opt.GoodbyeCommand ? 0 : 1};
 }
 

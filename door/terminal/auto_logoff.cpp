@@ -1,0 +1,21 @@
+#include <string>
+
+#include "door/startup/context.h"
+#include "door/startup/log_off.h"
+#include "door/terminal/clock.h"
+
+namespace kavel {
+
+void AutoLogoffPrompt(Context& ctx, bool hangUpAfter) {
+  const auto& s = ctx.session;
+  if (!s.Opt.GoodbyeCommand || !hangUpAfter || s.PrepackMode) return;
+  char key = 0;
+  bool pressed = Countdown(ctx,
+                           s.Colours.ColourReset + "\r\n" + s.Colours.ColourPrompt + "Please " +
+                               s.Prompts.HangupHint + "now",
+                           "H\x1b", key);
+  if (pressed && key == '\x1b') return;  // the caller stays
+  LogOff(ctx, 'G');
+}
+
+}  // namespace kavel

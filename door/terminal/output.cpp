@@ -1,0 +1,58 @@
+#include "door/terminal/output.h"
+
+#include <chrono>
+#include <thread>
+
+#include "door/external/serial_port.h"
+#include "door/startup/context.h"
+#include "door/terminal/clock.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/local_screen.h"
+#include "door/terminal/status_row.h"
+
+namespace kavel {
+
+void SendText(Context& ctx, std::string_view text) {
+  std::string modem = ScreenFilter(ctx, text);
+  ScreenRefresh(ctx);
+  ClockTick(ctx);
+  if (!ctx.session.RemoteActive) return;
+  PutStatusText(ctx, StatusSendingCol, "SD");
+  ctx.terminal.SendingShown = true;
+  for (char c : modem) {
+    int tries = 10;
+    while (!PortWriteByte(ctx, static_cast<uint8_t>(c))) {
+      if (--tries == 0) {
+        // Cleared first, so the fatal path shows its message locally only.
+        ctx.session.RemoteActive = false;
+        FatalError(ctx, "COM I/O timeout");
+        return;
+      }
+      ReleaseTimeSlice(ctx);
+    }
+  }
+}
+
+void SendAt(Context& ctx, int row, int col, std::string_view text) {
+  SendText(ctx, "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H" + std::string(text));
+}
+
+std::string RepeatChar(int count, char ch) {
+  if (count < 0) count = 0;
+  if (count > 255) count = 255;
+  return std::string(static_cast<size_t>(count), ch);
+}
+
+void SpinProgress(Context& ctx) {
+  static constexpr char kMarks[4] = {'\xC4', '\\', '\xB3', '/'};
+  auto& step = ctx.terminal.SpinStep;
+  step = step % 4 + 1;
+  SendText(ctx, ctx.session.Colours.ColourReset + kMarks[step - 1] + "\b");
+}
+
+void ReleaseTimeSlice(Context& ctx) {
+  if (ctx.terminal.TimeSliceMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.TimeSliceMs));
+}
+
+}  // namespace kavel

@@ -1,0 +1,64 @@
+// Without a terminal the local screen is a plain transcript on standard
+// output: the text as shown, escape sequences removed, code page 437 as
+// UTF-8; and a script on standard input types the local keys.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/startup/context.h"
+#include "door/terminal/cp437.h"
+#include "door/terminal/local_screen.h"
+
+namespace kavel {
+
+void TranscriptWrite(Context& ctx, std::string_view bytes) {
+  auto& t = ctx.terminal;
+  if (t.Display != LocalDisplay::Transcript || bytes.empty()) return;
+  std::string out;
+  for (char c : bytes)
+    if (c != '\x1b') out += c;  // a lone escape has no plain form
+  out = Cp437ToUtf8(out);
+  if (t.TranscriptSink) {
+    t.TranscriptSink(out);
+    return;
+  }
+  const char* p = out.data();
+  size_t left = out.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody reads the transcript any more
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+// One byte of the script, without waiting. A line end is Enter (CR); the
+// LF of a CR LF pair is dropped. At the end of the script no more keys
+// come, and the door's input time-out ends the run.
+bool StdinReadKey(Context& ctx, int& key) {
+  auto& t = ctx.terminal;
+  while (!t.StdinAtEnd) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return false;
+    unsigned char b;
+    ssize_t n = ::read(STDIN_FILENO, &b, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      t.StdinAtEnd = true;
+      return false;
+    }
+    bool afterCr = t.LastStdinWasCr;
+    t.LastStdinWasCr = (b == '\r');
+    if (b == '\n') {
+      if (afterCr) continue;
+      b = '\r';
+    }
+    key = b;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kavel
