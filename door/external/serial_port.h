@@ -23,4 +23,13 @@ bool PortReadByte(Context& ctx, uint8_t& byte);
 bool PortWriteByte(Context& ctx, uint8_t byte);
 void PortFlushTransmit(Context& ctx);
 
+// The fixed I/O base address of COM1-4 (0 for another number), for the
+// transfer programs' command lines.
+uint16_t PortBaseAddress(int port);
+// What DOS_COM<port> names: its value, or "/dev/ttyS<port-1>" without it.
+std::string PortLineName(int port);
+// True when the line of that port is the door's standard input and output,
+// so nothing may be drawn on standard output.
+bool PortIsStdio(int port);
+
 }  // namespace kavel

@@ -1,0 +1,301 @@
+#include "door/external/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <algorithm>
+#include <cstring>
+
+namespace kavel {
+
+namespace {
+
+bool ParseFd(std::string_view text, int& fd) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  return ec == std::errc() && end == text.data() + text.size() && fd >= 0;
+}
+
+bool FdIsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void StoreTermios(ExternalState& ext, const termios& t) {
+  ext.SavedTermios.assign(reinterpret_cast<const char*>(&t), sizeof t);
+  ext.TermiosSaved = true;
+}
+
+bool LoadTermios(const ExternalState& ext, termios& t) {
+  if (!ext.TermiosSaved || ext.SavedTermios.size() != sizeof t) return false;
+  std::memcpy(&t, ext.SavedTermios.data(), sizeof t);
+  return true;
+}
+
+// Raw bytes both ways, one byte satisfies a read; speed, character size,
+// parity, stop bits and CLOCAL stay as the host set them. RTS/CTS does the
+// receive flow control the DOS driver did by hand. HUPCL off: closing the
+// line, or the door's exit, must not drop DTR under the host.
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag |= CREAD | CRTSCTS;
+  t.c_cflag &= ~HUPCL;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+speed_t SpeedCode(uint32_t speed) {
+  // The highest standard rate not above the one asked for.
+  static constexpr struct { uint32_t bps; speed_t code; } kRates[] = {
+      {115200, B115200}, {57600, B57600}, {38400, B38400}, {19200, B19200}, {9600, B9600},
+      {4800, B4800},     {2400, B2400},   {1800, B1800},   {1200, B1200},   {600, B600},
+      {300, B300},       {200, B200},     {150, B150},     {134, B134},     {110, B110},
+      {75, B75},         {50, B50}};
+  for (const auto& r : kRates)
+    if (speed >= r.bps) return r.code;
+  return B50;
+}
+
+void NoteHangup(ExternalState& ext) {
+  ext.CarrierLost = true;
+  // Nothing queued can reach the caller any more.
+  ext.Transmit.Head = ext.Transmit.Tail = 0;
+}
+
+short PollOnce(int fd, short events) {
+  pollfd p{fd, events, 0};
+  int r;
+  do r = poll(&p, 1, 0);
+  while (r < 0 && errno == EINTR);
+  return r > 0 ? p.revents : 0;
+}
+
+}  // namespace
+
+LineSpec ParseLineName(std::string_view value) {
+  LineSpec spec;
+  if (value == "stdio") {
+    spec.Kind = LineKind::Stdio;
+    spec.ReadFd = 0;
+    spec.WriteFd = 1;
+  } else if (value.substr(0, 3) == "fd:") {
+    std::string_view rest = value.substr(3);
+    size_t comma = rest.find(',');
+    int r = -1, w = -1;
+    bool ok = comma == std::string_view::npos
+                  ? ParseFd(rest, r) && ParseFd(rest, w)
+                  : ParseFd(rest.substr(0, comma), r) && ParseFd(rest.substr(comma + 1), w);
+    if (ok) {
+      spec.Kind = LineKind::Descriptor;
+      spec.ReadFd = r;
+      spec.WriteFd = w;
+    }
+  } else if (!value.empty()) {
+    spec.Kind = LineKind::Device;
+    spec.Path = std::string(value);
+  }
+  return spec;
+}
+
+int AttachLine(ExternalState& ext, const LineSpec& spec) {
+  int readFd = spec.ReadFd, writeFd = spec.WriteFd;
+  if (spec.Kind == LineKind::None) return 8;
+  if (spec.Kind == LineKind::Device) {
+    // Without O_NONBLOCK the open would wait for carrier on a modem line.
+    readFd = open(spec.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (readFd < 0) return 8;
+    if (!isatty(readFd)) {
+      close(readFd);
+      return 8;
+    }
+    int flags = fcntl(readFd, F_GETFL);
+    if (flags == -1 || fcntl(readFd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+      close(readFd);
+      return 9;
+    }
+    writeFd = readFd;
+  } else if (!FdIsOpen(readFd) || !FdIsOpen(writeFd)) {
+    return 8;
+  }
+
+  ext.Line = spec.Kind;
+  ext.ReadFd = readFd;
+  ext.WriteFd = writeFd;
+  ext.LineIsSocket = IsSocket(readFd);
+  ext.LineIsTty = isatty(readFd);
+  ext.LineHasModemLines = false;
+  ext.TermiosSaved = false;
+  if (ext.LineIsTty) {
+    termios t{};
+    if (tcgetattr(readFd, &t) != 0) {
+      DetachLine(ext, false);
+      return 9;
+    }
+    StoreTermios(ext, t);
+    bool local = (t.c_cflag & CLOCAL) != 0;
+    MakeRaw(t);
+    if (tcsetattr(readFd, TCSANOW, &t) != 0) {
+      DetachLine(ext, false);
+      return 9;
+    }
+    // A pseudo-terminal has no modem lines; CLOCAL says the host ignores them.
+    int bits = 0;
+    ext.LineHasModemLines = !local && ioctl(readFd, TIOCMGET, &bits) == 0;
+  }
+  return 0;
+}
+
+void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopBits,
+                     char parity) {
+  if (!ext.LineIsTty || (speed == 0 && dataBits == 0)) return;
+  termios t{};
+  if (tcgetattr(ext.ReadFd, &t) != 0) return;
+  if (speed != 0) {
+    cfsetispeed(&t, SpeedCode(speed));
+    cfsetospeed(&t, SpeedCode(speed));
+  }
+  if (dataBits != 0) {
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    t.c_cflag |= kSizes[dataBits - 5];
+    if (stopBits == 2) t.c_cflag |= CSTOPB;
+    switch (parity) {
+      case 'E': t.c_cflag |= PARENB; break;
+      case 'O': t.c_cflag |= PARENB | PARODD; break;
+      case '1': t.c_cflag |= PARENB | CMSPAR | PARODD; break;  // mark
+      case '0': t.c_cflag |= PARENB | CMSPAR; break;           // space
+      default: break;
+    }
+  }
+  tcsetattr(ext.ReadFd, TCSANOW, &t);
+}
+
+void DetachLine(ExternalState& ext, bool hangUp) {
+  if (ext.ReadFd < 0) return;
+  if (ext.LineIsTty) {
+    termios t{};
+    if (LoadTermios(ext, t)) {
+      t.c_cflag &= ~HUPCL;
+      tcsetattr(ext.ReadFd, TCSANOW, &t);
+    }
+    if (hangUp) {
+      int dtr = TIOCM_DTR;
+      ioctl(ext.ReadFd, TIOCMBIC, &dtr);
+    }
+  }
+  if (hangUp && ext.LineIsSocket) {
+    // The host holds the socket too: only shutdown() ends the connection.
+    shutdown(ext.ReadFd, SHUT_RDWR);
+  } else if (hangUp && !ext.LineIsTty && ext.Line != LineKind::Device) {
+    // A pipe ends when its holders close it; give up the door's ends.
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, ext.ReadFd);
+      if (ext.WriteFd != ext.ReadFd) dup2(null, ext.WriteFd);
+      close(null);
+    }
+  }
+  if (ext.Line == LineKind::Device) close(ext.ReadFd);
+  ext.ReadFd = ext.WriteFd = -1;
+  ext.TermiosSaved = false;
+}
+
+void PumpTransmit(ExternalState& ext) {
+  ByteQueue& q = ext.Transmit;
+  while (!q.Empty() && ext.WriteFd >= 0 && !ext.CarrierLost) {
+    short ev = PollOnce(ext.WriteFd, POLLOUT);
+    if (ev & (POLLERR | POLLHUP)) {
+      NoteHangup(ext);
+      return;
+    }
+    if (!(ev & POLLOUT)) return;
+    // Contiguous bytes from the tail; small enough that a tty or pipe
+    // reporting room takes them without blocking.
+    size_t end = q.Head >= q.Tail ? q.Head : q.Size();
+    size_t n = std::min<size_t>(end - q.Tail, 256);
+    ssize_t w = ext.LineIsSocket ? send(ext.WriteFd, &q.Data[q.Tail], n, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                 : write(ext.WriteFd, &q.Data[q.Tail], n);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+      NoteHangup(ext);  // EPIPE, ECONNRESET, EIO: the other side is gone
+      return;
+    }
+    q.Tail = (q.Tail + static_cast<size_t>(w)) % q.Size();
+  }
+}
+
+void PumpReceive(ExternalState& ext) {
+  ByteQueue& q = ext.Receive;
+  if (ext.ReadFd < 0 || ext.CarrierLost || q.Room() == 0) return;
+  short ev = PollOnce(ext.ReadFd, POLLIN);
+  if (!(ev & (POLLIN | POLLHUP | POLLERR))) return;
+  size_t end = q.Head >= q.Tail ? q.Size() : q.Tail;
+  size_t n = std::min(end - q.Head, q.Room());
+  if (n == 0) return;
+  ssize_t r = ext.LineIsSocket ? recv(ext.ReadFd, &q.Data[q.Head], n, MSG_DONTWAIT)
+                               : read(ext.ReadFd, &q.Data[q.Head], n);
+  if (r < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    NoteHangup(ext);  // EIO: a pseudo-terminal whose other side closed
+    return;
+  }
+  if (r == 0) {
+    NoteHangup(ext);
+    return;
+  }
+  q.Head = (q.Head + static_cast<size_t>(r)) % q.Size();
+}
+
+size_t KernelInputCount(const ExternalState& ext) {
+  int n = 0;
+  if (ext.ReadFd < 0 || ioctl(ext.ReadFd, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
+}
+
+size_t KernelOutputCount(const ExternalState& ext) {
+  int n = 0;
+  if (ext.WriteFd < 0) return 0;
+  // TIOCOUTQ is SIOCOUTQ for sockets; a pipe reports its unread bytes.
+  unsigned long req = (ext.LineIsTty || ext.LineIsSocket) ? TIOCOUTQ : FIONREAD;
+  if (ioctl(ext.WriteFd, req, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
+}
+
+void FlushKernelOutput(const ExternalState& ext) {
+  if (ext.LineIsTty && ext.WriteFd >= 0) tcflush(ext.WriteFd, TCOFLUSH);
+}
+
+bool ProbeCarrier(ExternalState& ext) {
+  if (ext.CarrierLost || ext.ReadFd < 0) return false;
+  if (ext.LineHasModemLines) {
+    int bits = 0;
+    if (ioctl(ext.ReadFd, TIOCMGET, &bits) != 0 || !(bits & TIOCM_CAR)) NoteHangup(ext);
+    return !ext.CarrierLost;
+  }
+  short ev = PollOnce(ext.ReadFd, ext.LineIsSocket ? POLLIN | POLLRDHUP : POLLIN);
+  if (ev & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) NoteHangup(ext);
+  if (ext.WriteFd != ext.ReadFd && !ext.CarrierLost) {
+    ev = PollOnce(ext.WriteFd, 0);
+    if (ev & (POLLHUP | POLLERR | POLLNVAL)) NoteHangup(ext);
+  }
+  return !ext.CarrierLost;
+}
+
+void WaitWritable(const ExternalState& ext, int ms) {
+  if (ext.WriteFd < 0) return;
+  pollfd p{ext.WriteFd, POLLOUT, 0};
+  poll(&p, 1, ms);
+}
+
+}  // namespace kavel

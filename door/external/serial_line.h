@@ -1,0 +1,49 @@
+// The operating-system side of the caller's line, below the driver
+// interface of serial_port.h: what DOS_COM<n> names, the tty settings, and
+// the non-blocking moves of bytes between the line and the driver's rings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/external/external_state.h"
+
+namespace kavel {
+
+// A DOS_COM<n> value taken apart. Device: Path is the tty; Descriptor:
+// ReadFd (and WriteFd, "fd:<R>,<W>"; the same otherwise); Stdio: 0 and 1.
+struct LineSpec {
+  LineKind Kind = LineKind::None;  // None: the value is malformed
+  std::string Path;
+  int ReadFd = -1, WriteFd = -1;
+};
+LineSpec ParseLineName(std::string_view value);
+
+// Opens or takes over the line of `spec` into `ext` (descriptors, kind
+// flags, tty raw mode with the host's speed and format kept). Returns 0,
+// 8 when the line is not there, 9 when it cannot be set up.
+int AttachLine(ExternalState& ext, const LineSpec& spec);
+// Applies a speed and, when dataBits is not 0, the character format.
+void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopBits, char parity);
+// Gives the line back: the host's tty settings restored (HUPCL stays off
+// so DTR stays up), DTR dropped or the socket shut down on hang-up, and
+// a device the door opened closed.
+void DetachLine(ExternalState& ext, bool hangUp);
+
+// Moves queued bytes to the line and waiting bytes from it, as far as
+// that goes without blocking; notes a hang-up seen on the way.
+void PumpTransmit(ExternalState& ext);
+void PumpReceive(ExternalState& ext);
+// Bytes the kernel still holds for the line in each direction.
+size_t KernelInputCount(const ExternalState& ext);
+size_t KernelOutputCount(const ExternalState& ext);
+// Drops what the kernel still holds for output (a tty only).
+void FlushKernelOutput(const ExternalState& ext);
+// False once the other side is gone (DCD low on a serial port with modem
+// lines; hang-up or close on a pseudo-terminal, socket or pipe).
+bool ProbeCarrier(ExternalState& ext);
+// Waits up to `ms` for the line to take output.
+void WaitWritable(const ExternalState& ext, int ms);
+
+}  // namespace kavel
