@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "door/startup/context.h"
+#include "door/startup/early_phase.h"
+#include "door/startup/time_bank.h"
+
+namespace kavel {
+namespace {
+
+// Positions counted from 1: withdrawal per K at 10-11, per file at 13-14,
+// deposits per reply 16-17 and per message 19-20 (in whole credits), ":" at
+// 24, caps at 25-27 and 29-31.
+const std::string kShort = "TB=xxxxxx10,02,05,03xxx:120,060";
+// The long form carries hundredths of a credit at 25-26 (per message) and
+// 28-29 (per reply) before its ":" at 30.
+const std::string kLong = "TB=xxxxxx10,02,05,03xxx,15,25:120,060";
+
+struct Case {
+  const char* name;
+  std::string authorities;
+  std::string options;
+  TimeBankRates expected;
+};
+
+TEST(TimeBankTest, ParsesTheTimeBankItem) {
+  ASSERT_EQ(kShort.size(), 31u);
+  ASSERT_EQ(kLong.size(), 37u);
+  const TimeBankRates shortRates{true, 10, 2, 500, 300, 120, 60};
+  const Case cases[] = {
+      {"short form", kShort, ".", shortRates},
+      {"after other authorities", "SYNS" + kShort, ".", shortRates},
+      {"long form", kLong, ".", {true, 10, 2, 25, 15, 120, 60}},
+      {"long form read as short (E)", kLong, "E", shortRates},
+      {"time bank not allowed (B)", kShort, "B", {false, 10, 2, 500, 300, 120, 60}},
+      {"no item", "SYNS", ".", {}},
+      {"short item one too long", kShort + "X", ".", {}},
+      {"colon misplaced", "TB=xxxxxx10,02,05,03xx:x120,060", ".", {}},
+      {"unparsable numbers", "TB=xxxxxxAA,02,05,0Zxxx:120, 60", ".", {true, 0, 2, 500, 0, 120, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context ctx;
+    ApplyOptions(ctx.session.Opt, c.options);
+    ctx.session.Authorities = c.authorities;
+    ParseTimeBank(ctx);
+    const TimeBankRates& b = ctx.session.TimeBank;
+    EXPECT_EQ(b.BankOn, c.expected.BankOn);
+    EXPECT_EQ(b.WithdrawPerK, c.expected.WithdrawPerK);
+    EXPECT_EQ(b.WithdrawPerFile, c.expected.WithdrawPerFile);
+    EXPECT_EQ(b.DepositPerReply, c.expected.DepositPerReply);
+    EXPECT_EQ(b.DepositPerMessage, c.expected.DepositPerMessage);
+    EXPECT_EQ(b.DepositCap, c.expected.DepositCap);
+    EXPECT_EQ(b.WithdrawCap, c.expected.WithdrawCap);
+  }
+}
+
+}  // namespace
+}  // namespace kavel
