@@ -64,7 +64,8 @@ bool CountryFromFormats(std::string_view dateFormat, std::string_view timeFormat
 
   char tsep = 0;
   std::string time(timeFormat);
-  if (time.find("%T") != std::string::npos || time.find("%R") != std::string::npos) tsep = ':';
+  for (const char* colon : {"%T", "%R", "%r"})
+    if (time.find(colon) != std::string::npos) tsep = ':';
   for (size_t i = 0; tsep == 0 && i + 2 < time.size(); ++i) {
     if (time[i] == '%' && (time[i + 1] == 'H' || time[i + 1] == 'I' || time[i + 1] == 'k' ||
                            time[i + 1] == 'l') && time[i + 2] != '%')

@@ -184,7 +184,9 @@ uint16_t ToNative(std::string_view path, std::string& native) {
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string entry = MatchEntry(result, parts[i]);
     if (entry.empty()) {
-      if (i + 1 < parts.size()) return PathNotFound;
+      struct stat parent;
+      if (i + 1 < parts.size() || stat(result.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))
+        return PathNotFound;
       entry = parts[i];
     }
     result = JoinNative(result, entry);

@@ -110,7 +110,7 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
 uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal) {
   file = TextFile{};
   file.Path = CutAtNul(path);
-  int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_WRONLY | O_APPEND) : O_RDONLY;
+  int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
   uint16_t r = OpenNative(file.Path, flags, fd);
   if (r != 0) return Failed(ctx, r, fatal, file.Path);

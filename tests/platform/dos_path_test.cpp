@@ -1,0 +1,105 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "tests/platform/mapped_drive.h"
+
+namespace kavel::dos {
+namespace {
+
+using test::MappedDrive;
+
+class DosPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("DOS_DRIVE_Q");
+    drive.Write("GT/Data/User.CTL", "u");
+    drive.Write("GT/gtmsgs/0001.mes", "m");
+  }
+  std::string Native(std::string_view path, uint16_t expect = Ok) {
+    std::string native;
+    EXPECT_EQ(ToNative(path, native), expect) << path;
+    return native;
+  }
+  MappedDrive drive;
+};
+
+TEST_F(DosPath, ResolvesEveryComponentCaseInsensitively) {
+  struct Case {
+    const char* dos;
+    const char* native;  // below the drive root
+  };
+  const Case cases[] = {
+      {"X:\\GT\\DATA\\USER.CTL", "/GT/Data/User.CTL"},
+      {"x:\\gt\\data\\user.ctl", "/GT/Data/User.CTL"},
+      {"X:\\GT\\GTMSGS\\0001.MES", "/GT/gtmsgs/0001.mes"},
+      {"X:\\GT\\.\\DATA\\..\\GTMSGS\\", "/GT/gtmsgs"},
+      {"X:\\..\\..\\GT", "/GT"},  // ".." stops at the drive's root
+      {"X:\\GT\\DATA\\NewFile.Txt", "/GT/Data/NewFile.Txt"},  // new: spelt as given
+      {"X:/GT/Data", "/GT/Data"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Native(c.dos), drive.root() + c.native) << c.dos;
+}
+
+TEST_F(DosPath, ReportsMissingDrivesAndDirectoriesAsDosDoes) {
+  Native("Q:\\GT\\USER.CTL", InvalidDrive);
+  Native("X:\\NOSUCH\\USER.CTL", PathNotFound);
+  Native("X:\\GT\\DATA\\USER.CTL\\MORE", PathNotFound);  // a file is no directory
+  Native("", PathNotFound);
+  setenv("DOS_DRIVE_Q", (drive / "gone").c_str(), 1);
+  Native("Q:\\FILE", PathNotFound);  // mapped to a directory that is not there
+  unsetenv("DOS_DRIVE_Q");
+}
+
+TEST_F(DosPath, NativePathsTakeBackslashesAndUpperCase) {
+  // Start-up upper-cases PATH, GTPATH and COMSPEC; native ones must still resolve.
+  std::string upper = drive.root();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Native(upper + "\\GT\\DATA\\USER.CTL"), drive / "GT/Data/User.CTL");
+  EXPECT_EQ(Native(drive.root() + "/GT/\\data"), drive / "GT/Data");
+  EXPECT_EQ(FullPath(drive.root() + "/x"), drive.root() + "/x");
+}
+
+TEST_F(DosPath, CurrentDirectoryIsTheProcessOne) {
+  ASSERT_EQ(ChangeDir("x:\\gt\\data"), Ok);
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  EXPECT_EQ(std::string(buf), drive / "GT/Data");  // so child programs inherit it
+  EXPECT_EQ(GetCurrentDir(), "X:\\GT\\Data");
+  EXPECT_EQ(Native("USER.CTL"), drive / "GT/Data/User.CTL");
+  EXPECT_EQ(Native("..\\GTMSGS\\0001.MES"), drive / "GT/gtmsgs/0001.mes");
+  EXPECT_EQ(Native("\\GT"), drive / "GT");
+  EXPECT_EQ(Native("X:USER.CTL"), drive / "GT/Data/User.CTL");
+
+  EXPECT_EQ(FullPath("USER.CTL"), "X:\\GT\\Data\\USER.CTL");
+  EXPECT_EQ(FullPath("..\\..\\..\\A.B"), "X:\\A.B");
+  EXPECT_EQ(FullPath("\\KAVEL\\.\\K.CNF"), "X:\\KAVEL\\K.CNF");
+  EXPECT_EQ(FullPath("x:"), "X:\\GT\\Data");
+
+  ASSERT_EQ(ChangeDir("X:\\"), Ok);
+  EXPECT_EQ(GetCurrentDir(), "X:\\");
+  EXPECT_EQ(ChangeDir("X:\\NOSUCH"), PathNotFound);
+  EXPECT_EQ(ChangeDir("X:\\GT\\DATA\\USER.CTL"), PathNotFound);
+  EXPECT_EQ(ChangeDir("Q:\\"), InvalidDrive);
+  EXPECT_EQ(GetCurrentDir(), "X:\\");
+}
+
+TEST_F(DosPath, OtherDriveRelativePathStartsAtItsRoot) {
+  MappedDrive other('Y');
+  other.Write("DIR/F.TXT");
+  ASSERT_EQ(ChangeDir("X:\\GT"), Ok);
+  EXPECT_EQ(FullPath("Y:DIR\\F.TXT"), "Y:\\DIR\\F.TXT");
+  EXPECT_EQ(Native("Y:DIR\\F.TXT"), other / "DIR/F.TXT");
+}
+
+TEST_F(DosPath, CurrentDirectoryOutsideEveryDriveStaysNative) {
+  test::TempDir elsewhere;
+  ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+  EXPECT_EQ(GetCurrentDir(), elsewhere.path());
+  EXPECT_EQ(FullPath("SUB\\F.TXT"), elsewhere.path() + "/SUB/F.TXT");
+  EXPECT_EQ(Native("F.TXT"), elsewhere / "F.TXT");
+}
+
+}  // namespace
+}  // namespace kavel::dos

@@ -1,0 +1,56 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "tests/platform/mapped_drive.h"
+
+namespace kavel::dos {
+namespace {
+
+using test::MappedDrive;
+
+class ProgramSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.Executable("bin/pkzip");
+    drive.Executable("bin/GSZ.EXE");
+    drive.Write("bin/PKUNZIP.EXE", "not executable");
+    drive.Executable("tools/pkunzip");
+    drive.Executable("tools/HSLINK.EXE");
+    std::filesystem::create_directories(drive / "bin/ARJ.EXE");
+    drive.Executable("work/ARJ.EXE");
+  }
+  MappedDrive drive;
+};
+
+TEST_F(ProgramSearch, DosStylePathWithDriveLetters) {
+  const char* path = "X:\\BIN;X:\\TOOLS";
+  EXPECT_EQ(SearchPath("PKZIP.EXE", path), "X:\\BIN\\pkzip");   // without its extension
+  EXPECT_EQ(SearchPath("GSZ.EXE", path), "X:\\BIN\\GSZ.EXE");
+  EXPECT_EQ(SearchPath("PKUNZIP.EXE", path), "X:\\TOOLS\\pkunzip");  // first one cannot run
+  EXPECT_EQ(SearchPath("hslink.exe", path), "X:\\TOOLS\\HSLINK.EXE");
+  EXPECT_EQ(SearchPath("ARJ.EXE", path), "");  // a directory is no program
+  EXPECT_EQ(SearchPath("DSZ.COM", path), "");
+}
+
+TEST_F(ProgramSearch, LinuxStylePathEvenWhenUpperCased) {
+  std::string path = drive.root() + "/tools:" + drive.root() + "/bin";
+  EXPECT_EQ(SearchPath("PKUNZIP.EXE", path), drive.root() + "/tools/pkunzip");
+  std::string upper = path;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string found = SearchPath("PKZIP.EXE", upper);
+  std::string native;
+  ASSERT_EQ(ToNative(found, native), Ok) << found;
+  EXPECT_EQ(native, drive / "bin/pkzip");
+}
+
+TEST_F(ProgramSearch, CurrentDirectoryComesFirst) {
+  ASSERT_EQ(ChangeDir("X:\\WORK"), Ok);
+  EXPECT_EQ(SearchPath("ARJ.EXE", "X:\\BIN"), "X:\\work\\ARJ.EXE");
+  EXPECT_EQ(SearchPath("PKZIP.EXE", ""), "");
+  EXPECT_EQ(SearchPath("PKZIP.EXE", "WORK;X:\\BIN;Q:\\NONE"), "X:\\BIN\\pkzip");
+}
+
+}  // namespace
+}  // namespace kavel::dos
