@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,50 @@ TEST_F(ControlFileTest, FileStaysLockedFromSearchToFinish) {
   EXPECT_FALSE(OtherProcessCanLock(native));
   FinishCallerRecord(ctx);
   EXPECT_TRUE(OtherProcessCanLock(native));
+}
+
+TEST_F(ControlFileTest, NodesStartingTogetherAppendEachNewUserOnce) {
+  board.Write("GT\\KAVEL.CTL", "");
+  // Four nodes, two callers each: every caller must end with one record.
+  const std::vector<std::string> names = {"ANN LEE", "BOB RAY", "CY YOUNG", "DI MOORE"};
+  std::vector<pid_t> children;
+  for (int node = 0; node < 4; ++node) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int code = 0;
+      for (int round = 0; round < 20; ++round) {
+        Context child;
+        child.session = ctx.session;
+        child.session.CallerKey = names[(node + round) % 2 == 0 ? node : (node + 1) % 4];
+        try {
+          FindOrCreateCaller(child);
+          FinishCallerRecord(child);
+        } catch (const DoorExit&) {
+          code = 1;
+        }
+      }
+      _exit(code);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string file = Ctl();
+  ASSERT_EQ(file.size() % ControlRecordSize, 0u);
+  EXPECT_EQ(Decoded(Record(file, 0)).UserName, RevisionText);
+  std::map<std::string, int> records;
+  int32_t calls = 0;
+  for (uint32_t i = 1; i < file.size() / ControlRecordSize; ++i) {
+    ControlRecord r = Decoded(Record(file, i));
+    ++records[r.UserName];
+    calls += r.TimesUsed;
+  }
+  for (const std::string& name : names) EXPECT_EQ(records[name], 1) << name;
+  EXPECT_EQ(records.size(), names.size());
+  EXPECT_EQ(calls, 4 * 20);  // no call lost between the nodes
 }
 
 TEST_F(ControlFileTest, WriteCallerRecordWritesOnlyTheCallersRecord) {
