@@ -36,7 +36,7 @@ constexpr const char* kUsageScreen[] = {
 }  // namespace
 
 void UsageError(Context& ctx, UsageKind kind, std::string_view text) {
-  std::string out = "\n" + std::string(DoorVersion) + "\n\n";
+  std::string out = "\n" + std::string(DoorNameAndVersion) + "\n\n";
   switch (kind) {
     case UsageMissingVariable:
       out += std::string(text) + " environment variable is not set\n";

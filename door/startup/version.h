@@ -5,6 +5,6 @@
 
 namespace kavel {
 
-inline constexpr std::string_view DoorVersion = "KAVEL 1.9";
+inline constexpr std::string_view DoorNameAndVersion = "KAVEL 1.9";
 
 }  // namespace kavel
