@@ -138,8 +138,11 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   // that numbers the next message cannot write its text first: the markers
   // of a file stay in ascending order, which the readers rely on.
   TextLocation loc = LocateText(number);
+  const std::string textPath = conf.Directory + "\\" + loc.File;
   TextFile text;
-  OpenText(ctx, text, conf.Directory + "\\" + loc.File, TextAppend, true);
+  uint16_t r = OpenText(ctx, text, textPath, TextAppend, false);
+  if (r == dos::FileNotFound) r = OpenText(ctx, text, textPath, TextCreate, false);
+  IoErrorFatal(ctx, r, textPath);
   TextFileCloser textCloser(ctx, text);
   CloseData(ctx, base);
 
