@@ -44,8 +44,9 @@ struct Conference {
 };
 
 struct ConferenceTable {
-  // In ascending Number. Pointers to entries stay valid once the table is
-  // built (it only grows during start-up).
+  // In ascending Number. An insert moves the entries, so a pointer from
+  // AddConference or FindConference holds until the next AddConference;
+  // once start-up has built the table it no longer changes.
   std::vector<Conference> Entries;
   uint16_t MailConference = NoConference;
   uint16_t SysopConference = NoConference;

@@ -38,9 +38,11 @@ TEST_F(ConferenceTableTest, KeepsAscendingOrderAndTableValues) {
   Add(5, "Five");
   Add(300, "Three hundred");
   table.CurrentFlags = FlagReadOnly;
-  Conference* sysop = AddConference(ctx, 12, "Sysop", 'Z', "LO", "C:\\GT\\SYSOP", "STAFF");
+  AddConference(ctx, 12, "Sysop", 'Z', "LO", "C:\\GT\\SYSOP", "STAFF");
+  table.CurrentFlags = 0;
   AddConference(ctx, 1, "Mail", 'Z', "LO", "C:\\GT\\MAIL", "");
   EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 5, 12, 20, 300}));
+  const Conference* sysop = FindConference(ctx, 12);
   ASSERT_NE(sysop, nullptr);
   EXPECT_EQ(sysop->Flags, FlagReadOnly);
   EXPECT_EQ(sysop->Group, "STAFF");
@@ -89,10 +91,7 @@ TEST_F(ConferenceTableTest, MissingDirectoryIsLoggedAndSkipped) {
   EXPECT_TRUE(table.Entries.empty());
   EXPECT_EQ(ctx.config.NetworkList, "");
   EXPECT_EQ(table.HighestNumber, 0);
-  CloseLog(ctx);
-  std::string native;
-  ASSERT_EQ(dos::ToNative(LogFileName(ctx), native), 0);
-  EXPECT_NE(ReadFile(native).find("Invalid directory [C:\\GT\\NOPE]"), std::string::npos);
+  EXPECT_NE(board.Log().find("Invalid directory [C:\\GT\\NOPE]"), std::string::npos);
 }
 
 struct AccessCase {
@@ -138,6 +137,7 @@ TEST_F(ConferenceTableTest, NetmailConferencesAreRoutedByNetwork) {
   Add(20, "Il echo", 'Z', "IL");
   Add(30, "Rime mail", 'Z', "RI", FlagNetmail);
   Conference* fallback = FindConference(ctx, 11);
+  ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(ctx.config.NetworkList, "FN IL RI ");
   EXPECT_EQ(NetmailConferenceOf(ctx, "RI", fallback)->Number, 30);
   // A listed network without its own netmail conference uses the default
@@ -190,8 +190,10 @@ TEST(ClampPointerTest, KeepsTheNewPointerInsideTheBase) {
 }
 
 TEST_F(ConferenceTableTest, CurrentConferenceFlagsAndNetStatus) {
-  Conference* fido = Add(1, "Fido", 'Z', "FN", FlagNetmail | FlagPrivateOnly);
-  Conference* local = Add(2, "Local", 'Z', "LO", FlagSevenBit);
+  Add(1, "Fido", 'Z', "FN", FlagNetmail | FlagPrivateOnly);
+  Add(2, "Local", 'Z', "LO", FlagSevenBit);
+  const Conference* fido = FindConference(ctx, 1);
+  const Conference* local = FindConference(ctx, 2);
   ctx.config.NetStatusNets = "IL FN";
   SetCurrentConference(ctx, fido);
   EXPECT_EQ(table.CurrentFlags, FlagNetmail | FlagPrivateOnly);

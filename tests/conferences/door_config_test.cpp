@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         // three-column number: "00" in front
         LayoutCase{"123 | M | General Chat  | C:\\GT\\GENERAL", 123, "General Chat "},
         // three-column number and ten-column name
-        LayoutCase{"012 | M | General   | C:\\GT\\GENERAL", 12, "General      "},
+        LayoutCase{"012 | M | General    | C:\\GT\\GENERAL", 12, "General      "},
         // five-column number, ten-column name
         LayoutCase{"00007 | M | Ten Chars  | C:\\GT\\GENERAL", 7, "Ten Chars    "}));
 

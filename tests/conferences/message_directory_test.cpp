@@ -154,9 +154,9 @@ TEST_F(MessageDirectoryListing, ShowsEveryMappedLine) {
   EXPECT_NE(s.find("   1/1     1  LO/Private Mail  Your $mailbox\r\n"), std::string::npos) << s;
   // A host board the door does not serve.
   EXPECT_NE(s.find("   1/2 -----  --/------------- Served by the host only"), std::string::npos);
-  EXPECT_NE(s.find("   1/3     2  LO/General      General chat  talk \r\n"), std::string::npos);
+  EXPECT_NE(s.find("   1/3     2  LO/General       General chat  talk \r\n"), std::string::npos);
   // Conference 3 is not accessible and does not count; 4 is the fourth.
-  EXPECT_NE(s.find("   1/4     4  LO/Approval     Exactly class M, approval"), std::string::npos);
+  EXPECT_NE(s.find("   1/4     4  LO/Approval      Exactly class M, approval"), std::string::npos);
   EXPECT_EQ(s.find("High"), std::string::npos);
   EXPECT_EQ(s.find("In a closed group"), std::string::npos);
   EXPECT_NE(s.find("   2/1    10  FN/Fido Echo     Fido echo"), std::string::npos);

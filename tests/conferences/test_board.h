@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "door/startup/context.h"
+#include "door/terminal/activity_log.h"
 #include "door/terminal/fatal_error.h"
+#include "platform/dos.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
@@ -47,18 +49,25 @@ struct TestBoard {
   }
   void Write(const std::string& rel, const std::string& text) { WriteFile(Native(rel), text); }
   void MakeDir(const std::string& rel) { WriteFile(Native(rel) + "/.keep", ""); }
-  std::string Log() const { return ReadFile(Native("GT\\KAVEL0.LOG")); }
+  // The activity log as written so far.
+  std::string Log() {
+    CloseLog(ctx);
+    std::string native;
+    if (dos::ToNative(LogFileName(ctx), native) != 0) return {};
+    return ReadFile(native);
+  }
 };
 
 // Runs `action` and expects it to end the run through FatalError with
-// `message`, seen on the screen.
+// `message`, as the log records it.
 inline void ExpectFatal(TestBoard& board, const std::function<void()>& action,
                         const std::string& message) {
-  board.shown.clear();
+  size_t before = board.Log().size();
   board.ctx.terminal.FatalInProgress = false;
   EXPECT_THROW(action(), DoorExit);
-  EXPECT_NE(board.shown.find("Fatal Error: " + message), std::string::npos)
-      << "expected \"" << message << "\" on screen, got: " << board.shown;
+  std::string added = board.Log().substr(before);
+  EXPECT_NE(added.find("Fatal Error: " + message), std::string::npos)
+      << "expected \"" << message << "\" in the log, got: " << added;
 }
 
 }  // namespace kavel::test
