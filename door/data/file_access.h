@@ -81,8 +81,13 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
 uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode,
                   bool fatal);
 void CloseData(Context& ctx, DataFile& file);
+// Writes what is still buffered (an error there is not reported: call
+// Flush first where it matters), releases the lock and closes.
 void CloseText(Context& ctx, TextFile& file);
+// The whole-file lock, tried Session::SharingRetries times; 0 or 33.
 uint16_t LockFile(Context& ctx, int handle, bool lock);
+// Waits, as DOS's sharing retries would, while another open of the file
+// holds a lock on it (the door's own other handles count too).
 void SetSharingRetries(Context& ctx, int handle);
 
 // The DOS path of a file kind, as OpenData builds it (cut to 79 characters).
