@@ -1,6 +1,7 @@
 // Board settings read from KAVEL.CNF: the board's identity for packets, the
 // door's display files, packet limits, per-network message formats, the
-// caller's net status and personal conference, and the ports' IRQ lines.
+// caller's net status and personal conference. IR lines go to the serial
+// driver's port table (ExternalState).
 #pragma once
 
 #include <array>
@@ -39,11 +40,6 @@ struct DoorConfig {
   std::string NetStatusNets;              // 30, upper case
   bool PersonalConference = false;        // an SP line named the caller
 
-  // IRQ line of COM1-COM4, and whether the sysop gave it (the transfer
-  // programs then get the port by address and line).
-  std::array<uint8_t, 4> PortIrq{4, 3, 4, 3};
-  std::array<bool, 4> PortIrqConfigured{};
-
   DoorConfig() { MessageWidth.fill(NoMessageWidth); }
 };
 
@@ -54,7 +50,8 @@ int NetworkIndex(const DoorConfig& config, std::string_view netId);
 int AddNetwork(DoorConfig& config, std::string_view netId);
 
 // Reads KAVEL.CNF from HostDir, else DataDir; without it the defaults stay.
-// Conference lines and the caller's SP line go into the conference table.
+// Conference lines and the caller's SP line go into the conference table,
+// IR lines into the serial port table.
 void ReadDoorConfig(Context& ctx);
 
 }  // namespace kavel

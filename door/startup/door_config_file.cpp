@@ -47,13 +47,13 @@ void ReadPersonalConference(Context& ctx, std::string_view value) {
   ctx.config.PersonalConference = true;
 }
 
-void ReadIrqLines(DoorConfig& config, std::string_view value) {
-  for (size_t port = 0; port < config.PortIrq.size(); ++port) {
+void ReadIrqLines(ExternalState& ports, std::string_view value) {
+  for (size_t port = 0; port < ports.PortIrq.size(); ++port) {
     size_t comma = value.find(',');
     int32_t line = TextNumber(value.substr(0, comma));
     if (line >= 2 && line <= 15) {
-      config.PortIrq[port] = static_cast<uint8_t>(line);
-      config.PortIrqConfigured[port] = true;
+      ports.PortIrq[port] = static_cast<uint8_t>(line);
+      ports.PortIrqConfigured[port] = true;
     }
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
@@ -120,7 +120,7 @@ void ReadKeywordLine(Context& ctx, std::string line) {
   } else if (key == "SP") {
     ReadPersonalConference(ctx, value);
   } else if (key == "IR") {
-    ReadIrqLines(config, value);
+    ReadIrqLines(ctx.external, value);
   } else if (key == "ML") {
     ReadNetworkLimit(config, value, config.MessageLength, NoMessageLength, 15, 1000);
   } else if (key == "MW") {

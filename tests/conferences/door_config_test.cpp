@@ -28,7 +28,7 @@ TEST_F(DoorConfigTest, MissingFileKeepsDefaults) {
   EXPECT_EQ(config.BoardPhone, "00000-000000");
   EXPECT_EQ(config.BoardMaxPerConference, 100);
   EXPECT_EQ(config.BoardMaxPerPacket, 500);
-  EXPECT_EQ(config.PortIrq, (std::array<uint8_t, 4>{4, 3, 4, 3}));
+  EXPECT_EQ(ctx.external.PortIrq, (std::array<uint8_t, 4>{4, 3, 4, 3}));
   EXPECT_EQ(config.MessageLength[1], 0);
   EXPECT_EQ(config.MessageWidth[10], 256);
   EXPECT_TRUE(ctx.conferences.Entries.empty());
@@ -114,11 +114,11 @@ TEST_F(DoorConfigTest, NetStatusLinesForOthersChangeNothing) {
 
 TEST_F(DoorConfigTest, InterruptLines) {
   Read("IR=5,1,7\r\n");
-  EXPECT_EQ(config.PortIrq, (std::array<uint8_t, 4>{5, 3, 7, 3}));
-  EXPECT_EQ(config.PortIrqConfigured, (std::array<bool, 4>{true, false, true, false}));
+  EXPECT_EQ(ctx.external.PortIrq, (std::array<uint8_t, 4>{5, 3, 7, 3}));
+  EXPECT_EQ(ctx.external.PortIrqConfigured, (std::array<bool, 4>{true, false, true, false}));
   Read("IR=16,2,15,9,11\r\n");  // accumulates over the earlier line
-  EXPECT_EQ(config.PortIrq, (std::array<uint8_t, 4>{5, 2, 15, 9}));
-  EXPECT_EQ(config.PortIrqConfigured, (std::array<bool, 4>{true, true, true, true}));
+  EXPECT_EQ(ctx.external.PortIrq, (std::array<uint8_t, 4>{5, 2, 15, 9}));
+  EXPECT_EQ(ctx.external.PortIrqConfigured, (std::array<bool, 4>{true, true, true, true}));
 }
 
 TEST_F(DoorConfigTest, MessageLengthAndWidth) {
