@@ -1,6 +1,7 @@
 #include "door/data/conference_table.h"
 
 #include <algorithm>
+#include <new>
 
 #include "door/data/text_helpers.h"
 #include "door/startup/context.h"
@@ -96,7 +97,12 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
   }
   auto at = std::find_if(table.Entries.begin(), table.Entries.end(),
                          [number](const Conference& c) { return c.Number > number; });
-  return &*table.Entries.insert(at, r);
+  try {
+    return &*table.Entries.insert(at, r);
+  } catch (const std::bad_alloc&) {
+    FatalError(ctx, "Out of memory for conference [" + NumberText(number) + "]");
+    return nullptr;
+  }
 }
 
 void DropUnnamed(Context& ctx) {
