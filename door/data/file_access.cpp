@@ -80,7 +80,9 @@ std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, int kin
     case KindPidFile: path = data + "\\PID_FILE" + ".BBS"; break;
     default: path = CutAtNul(dirOrPath); break;
   }
-  if (path.size() > kMaxPath) path.resize(kMaxPath);
+  // DOS paths are held in 79 characters; a native path is not cut, since
+  // Linux directories are often longer and a cut one names another file.
+  if (path.size() > kMaxPath && path[0] != '/') path.resize(kMaxPath);
   return path;
 }
 

@@ -90,7 +90,8 @@ uint16_t LockFile(Context& ctx, int handle, bool lock);
 // holds a lock on it (the door's own other handles count too).
 void SetSharingRetries(Context& ctx, int handle);
 
-// The DOS path of a file kind, as OpenData builds it (cut to 79 characters).
+// The DOS path of a file kind, as OpenData builds it (a DOS path is cut to
+// 79 characters, a native one is kept whole).
 std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, int kind);
 
 // Reads a whole text file into lines; false when it cannot be opened.

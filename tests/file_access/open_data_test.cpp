@@ -41,6 +41,8 @@ TEST_F(OpenDataTest, KindsBuildTheHostsPaths) {
 
   std::string longDir = "X:\\" + std::string(80, 'D');
   EXPECT_EQ(DataFilePath(ctx, longDir, KindMessageCtl), longDir.substr(0, 79));
+  std::string longNative = "/" + std::string(90, 'n') + "/FILE.DAT";
+  EXPECT_EQ(DataFilePath(ctx, longNative, KindPath), longNative);
   std::string withNul("X:\\GT\\A.DAT\0JUNK", 16);
   EXPECT_EQ(DataFilePath(ctx, withNul, KindPath), "X:\\GT\\A.DAT");
 }
