@@ -117,8 +117,8 @@ TEST_F(BoardFixtureTest, CallerGetsTheConferencesOfItsClass) {
   EXPECT_EQ(ctx.config.DefaultNetwork, "FN");
   EXPECT_EQ(ctx.conferences.SysopConference, 2);
   EXPECT_EQ(ctx.conferences.MailConference, 3);
-  EXPECT_EQ(NetmailConferenceOf(ctx, "FN", nullptr)->Number, 10);
-  EXPECT_EQ(NetmailConferenceOf(ctx, "IL", nullptr)->Number, 10);  // through DN
+  EXPECT_EQ(NumberOf(NetmailConferenceOf(ctx, "FN", nullptr)), 10);
+  EXPECT_EQ(NumberOf(NetmailConferenceOf(ctx, "IL", nullptr)), 10);  // through DN
 }
 
 TEST_F(BoardFixtureTest, SysopGetsEveryServedConference) {

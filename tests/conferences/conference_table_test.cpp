@@ -51,13 +51,13 @@ TEST_F(ConferenceTableTest, KeepsAscendingOrderAndTableValues) {
   EXPECT_EQ(table.MailConference, 1);
   EXPECT_EQ(table.LowestNumber, 1);
   EXPECT_EQ(table.HighestNumber, 300);
-  EXPECT_EQ(FindConference(ctx, 20)->Name, "Twenty");
+  EXPECT_EQ(NameOf(FindConference(ctx, 20)), "Twenty");
   EXPECT_EQ(FindConference(ctx, 21), nullptr);
-  EXPECT_EQ(FindConferenceByPath(ctx, "C:\\GT\\C300")->Number, 300);
+  EXPECT_EQ(NumberOf(FindConferenceByPath(ctx, "C:\\GT\\C300")), 300);
 }
 
 TEST_F(ConferenceTableTest, NamesAreCutToThirteen) {
-  EXPECT_EQ(Add(3, "A name far too long")->Name, "A name far to");
+  EXPECT_EQ(NameOf(Add(3, "A name far too long")), "A name far to");
 }
 
 TEST_F(ConferenceTableTest, InvalidNumbersAreFatal) {
@@ -139,10 +139,10 @@ TEST_F(ConferenceTableTest, NetmailConferencesAreRoutedByNetwork) {
   Conference* fallback = FindConference(ctx, 11);
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(ctx.config.NetworkList, "FN IL RI ");
-  EXPECT_EQ(NetmailConferenceOf(ctx, "RI", fallback)->Number, 30);
+  EXPECT_EQ(NumberOf(NetmailConferenceOf(ctx, "RI", fallback)), 30);
   // A listed network without its own netmail conference uses the default
   // network's.
-  EXPECT_EQ(NetmailConferenceOf(ctx, "IL", fallback)->Number, 10);
+  EXPECT_EQ(NumberOf(NetmailConferenceOf(ctx, "IL", fallback)), 10);
   // An unlisted network gets the fallback.
   EXPECT_EQ(NetmailConferenceOf(ctx, "ZZ", fallback), fallback);
   EXPECT_EQ(NetmailConferenceOf(ctx, "ZZ", nullptr), nullptr);
@@ -217,6 +217,7 @@ class PickOnPageTest : public ConferenceTableTest {
     uint16_t position = 0;
     for (uint16_t n = 1; n <= 80; ++n) {
       Conference* c = Add(n, "Conf " + std::to_string(n));
+      ASSERT_NE(c, nullptr);
       c->ListPosition = n % 2 == 1 ? position++ : NoConference;
     }
   }

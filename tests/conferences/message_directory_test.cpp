@@ -91,7 +91,7 @@ TEST_F(MessageDirectoryTest, SysopSeesEveryConference) {
   ctx.board.IsSysop = true;
   LoadMessageDirectory(ctx);
   EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 10, 11, 12, 13}));
-  EXPECT_EQ(FindConference(ctx, 6)->Group, "STAFF");
+  EXPECT_EQ(GroupOf(FindConference(ctx, 6)), "STAFF");
 }
 
 TEST_F(MessageDirectoryTest, ExactClassGroupIsClosedToOtherClasses) {
@@ -105,7 +105,7 @@ TEST_F(MessageDirectoryTest, ConfigurationConferencesAreCompletedNotDoubled) {
   // KAVEL.CNF defined conference 2 on the same directory first: kept.
   AddConference(ctx, 2, "From config", 'Z', "LO", "C:\\GT\\GEN", "");
   LoadMessageDirectory(ctx);
-  EXPECT_EQ(FindConference(ctx, 2)->Name, "From config");
+  EXPECT_EQ(NameOf(FindConference(ctx, 2)), "From config");
 }
 
 TEST_F(MessageDirectoryTest, NumberAlreadyUsedByAnotherDirectoryIsFatal) {
@@ -165,7 +165,9 @@ TEST_F(MessageDirectoryListing, ShowsEveryMappedLine) {
 }
 
 TEST_F(MessageDirectoryListing, LeavesOutConferencesNotSelected) {
-  FindConference(ctx, 2)->ListPosition = NoConference;
+  Conference* general = FindConference(ctx, 2);
+  ASSERT_NE(general, nullptr);
+  general->ListPosition = NoConference;
   EXPECT_TRUE(ListMessageDirectory(ctx));
   EXPECT_EQ(board.shown.find("General chat"), std::string::npos);
   EXPECT_NE(board.shown.find("Private Mail"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/data/conference_table.h"
 #include "door/startup/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/fatal_error.h"
@@ -57,6 +58,12 @@ struct TestBoard {
     return ReadFile(native);
   }
 };
+
+// Number and fields of an entry that may be missing (0 and "" then), so a
+// failed look-up fails the check instead of crashing the test program.
+inline uint16_t NumberOf(const Conference* c) { return c ? c->Number : 0; }
+inline std::string NameOf(const Conference* c) { return c ? c->Name : std::string(); }
+inline std::string GroupOf(const Conference* c) { return c ? c->Group : std::string(); }
 
 // Runs `action` and expects it to end the run through FatalError with
 // `message`, as the log records it.
