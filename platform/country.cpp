@@ -27,7 +27,6 @@ std::string ExpandDate(std::string_view format) {
       char c = format[i + 1];
       if (c == 'D') { out += "%m/%d/%y"; ++i; continue; }
       if (c == 'F') { out += "%Y-%m-%d"; ++i; continue; }
-      if (c == 'x') { out += "%m/%d/%y"; ++i; continue; }
     }
     out += format[i];
   }

@@ -88,9 +88,12 @@ std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, int kin
 
 uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
                   std::string_view dirOrPath, int kind, int mode, bool fatal) {
+  // Reopening closes first (and so lets go of a lock), as Reset does.
+  if (file.IsOpen()) CloseData(ctx, file);
+  std::string built = DataFilePath(ctx, dirOrPath, kind);
   file = DataFile{};
   file.RecordSize = recordSize;
-  file.Path = DataFilePath(ctx, dirOrPath, kind);
+  file.Path = built;
   // Open-or-create looks for a normal file first, as a directory search does.
   bool create = mode == CreateNew || (mode == OpenOrCreate && !dos::FileExists(file.Path));
   int fd;
@@ -110,8 +113,10 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
 }
 
 uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal) {
+  std::string given = CutAtNul(path);
+  if (file.IsOpen()) CloseText(ctx, file);
   file = TextFile{};
-  file.Path = CutAtNul(path);
+  file.Path = given;
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
   uint16_t r = OpenNative(file.Path, flags, fd);

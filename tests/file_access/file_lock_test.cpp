@@ -85,6 +85,23 @@ TEST_F(FileLock, LockIsHeldUntilClose) {
   EXPECT_FALSE(LockedByOther(Control()));
 }
 
+TEST_F(FileLock, ReopeningAnOpenFileLetsGoOfItsLock) {
+  drive.Write("GT/OTHER.DAT", "x");
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, true), 0);
+  ASSERT_TRUE(LockedByOther(Control()));
+  ASSERT_EQ(OpenData(ctx, file, 1, "X:\\GT\\OTHER.DAT", KindPath, OpenExisting, true), 0);
+  EXPECT_FALSE(LockedByOther(Control()));
+  CloseData(ctx, file);
+
+  TextFile text;
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, true), 0);
+  ASSERT_TRUE(LockedByOther(Control()));
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\OTHER.DAT", TextRead, true), 0);
+  EXPECT_FALSE(LockedByOther(Control()));
+  CloseText(ctx, text);
+}
+
 TEST_F(FileLock, PlainOpensTakeNoLockAndGoOnAfterWaiting) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
