@@ -46,6 +46,8 @@ class TerminalTest : public ::testing::Test {
     ctx.terminal.FatalPauseMs = 0;
     ctx.terminal.ReadClock = [this] { return clock.Read(); };
     ctx.session.LocalSession = true;
+    ctx.session.LogonMinute = 14 * 60 + 5;  // the clock's start
+    ctx.session.TimeLimit = 60;
     ctx.session.Opt.LogEnabled = false;
   }
 

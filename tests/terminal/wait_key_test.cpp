@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "door/terminal/clock.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/output.h"
+#include "tests/terminal/socket_caller.h"
+#include "tests/terminal/terminal_fixture.h"
+
+namespace kavel::test {
+namespace {
+
+class WaitKeyTest : public TerminalTest {
+ protected:
+  std::string FatalOf() {
+    try {
+      WaitKey(ctx);
+    } catch (const DoorExit&) {
+      for (int r = 0; r < MirrorRows; ++r)
+        if (Row(r).find("Fatal Error: ") != std::string::npos) return TrimmedRow(r);
+      return "no message";
+    }
+    return "returned";
+  }
+  std::string TrimmedRow(int r) {
+    std::string s = Row(r);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s.substr(s.find_first_not_of(' '));
+  }
+};
+
+TEST_F(WaitKeyTest, LocalKeysComeBackAsTheyAre) {
+  TypeLocal("a\x10");
+  ctx.terminal.LocalKeys.push_back({0x3B, true});  // F1: ignored
+  TypeLocal("\r");
+  EXPECT_EQ(WaitKey(ctx), 'a');
+  EXPECT_EQ(WaitKey(ctx), '\x10');  // Ctrl-P at the local keyboard starts the chat
+  EXPECT_EQ(WaitKey(ctx), '\r');
+}
+
+TEST_F(WaitKeyTest, CallersCtrlPIsASpace) {
+  SocketCaller caller(ctx);
+  caller.Send("\x10q");
+  EXPECT_EQ(WaitKey(ctx), ' ');
+  EXPECT_EQ(WaitKey(ctx), 'q');
+}
+
+TEST_F(WaitKeyTest, TwoMinutesWithoutAKeyEndTheCall) {
+  clock.stepSeconds = 1;
+  EXPECT_EQ(FatalOf(), "Fatal Error: Input timeout");
+  int waited = clock.now.Hour * 3600 + clock.now.Minute * 60 + clock.now.Second - (14 * 3600 + 5 * 60);
+  EXPECT_GT(waited, 120);
+  EXPECT_LT(waited, 130);
+}
+
+TEST_F(WaitKeyTest, TimeoutCountsAcrossMidnight) {
+  clock.Set(23, 59, 30);
+  clock.stepSeconds = 1;
+  ctx.session.TimeLimit = 1440;
+  ctx.session.LogonMinute = 23 * 60;
+  EXPECT_EQ(FatalOf(), "Fatal Error: Input timeout");
+  EXPECT_EQ(clock.now.Hour, 0);
+  EXPECT_EQ(clock.now.Minute, 1);
+}
+
+TEST_F(WaitKeyTest, UsedUpTimeEndsTheCall) {
+  ctx.session.LogonMinute = 13 * 60 + 35;
+  ctx.session.TimeLimit = 30;  // 14:05 is the last minute
+  EXPECT_EQ(FatalOf(), "Fatal Error: Time limit has expired");
+}
+
+TEST_F(WaitKeyTest, ShellKeyRunsTheShellAndAsksForThePromptAgain) {
+  ctx.session.ShellPath = "/nonexistent/kavel-test-shell";
+  ctx.terminal.LocalKeys.push_back({ShellScanCode, true});
+  EXPECT_EQ(WaitKey(ctx), '\xff');
+  bool before = false, after = false;
+  for (int r = 0; r < MirrorRows; ++r) {
+    before |= Row(r).find("Please wait while the Sysop executes the DOS shell...") == 0;
+    after |= Row(r).find("...the Sysop has returned, door online") == 0;
+  }
+  EXPECT_TRUE(before);
+  EXPECT_TRUE(after);
+  EXPECT_EQ(ctx.external.LastExitCode, 65535);
+}
+
+}  // namespace
+}  // namespace kavel::test
