@@ -1,6 +1,7 @@
 #include "door/external/serial_port.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <fcntl.h>
@@ -219,6 +220,21 @@ TEST_F(PortTest, CarrierDropsWhenThePseudoTerminalCallerHangsUp) {
   EXPECT_TRUE(PortWriteByte(*ctx, 'x'));
   EXPECT_EQ(PortTransmitCount(*ctx), 0u);
   EXPECT_FALSE(PortCarrier(*ctx));
+}
+
+// SIGHUP is what a host or terminal sends when the line goes: it ends the
+// call through the carrier watch, not by killing the door.
+TEST_F(PortTest, HangupSignalIsACarrierLoss) {
+  CallerHarness caller(CallerHarness::Line::Socket);
+  ScopedComEnv env(caller.DosCom());
+  ASSERT_EQ(Open(), 0);
+  ASSERT_TRUE(PortCarrier(*ctx));
+  raise(SIGHUP);
+  EXPECT_FALSE(PortCarrier(*ctx));
+  // Once lost, the carrier stays lost until the port is opened again.
+  EXPECT_FALSE(PortCarrier(*ctx));
+  ASSERT_EQ(Open(), 0);
+  EXPECT_TRUE(PortCarrier(*ctx));
 }
 
 TEST_F(PortTest, SocketDescriptorCarriesBytesBothWays) {
