@@ -5,6 +5,7 @@
 
 #include "door/data/bytes.h"
 #include "door/data/conference_table.h"
+#include "door/startup/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/fatal_error.h"
 #include "platform/dos.h"
@@ -74,7 +75,7 @@ void LockForUpdate(Context& ctx, DataFile& file) {
   if (file.Locked) return;
   uint16_t e = LockFile(ctx, file.Handle, true);
   if (e != 0) FatalError(ctx, "Lock fail [" + std::to_string(e) + "] on file [" + file.Path + "]");
-  file.Locked = true;
+  file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
 
 void OpenConferenceBase(Context& ctx, Conference& conf) {
