@@ -21,10 +21,8 @@ constexpr size_t kTextBufferSize = 4096;
 
 std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
-std::string NumberText16(uint16_t v) { return std::to_string(v); }
-
-// Opens the native file; for a create the contents are cut only once the
-// lock is held, so another node's rewrite in progress is never truncated.
+// Opens without O_TRUNC: a create cuts the file only once it holds the
+// lock, so another node's rewrite in progress is never truncated.
 uint16_t OpenNative(const std::string& dosPath, int flags, int& fd) {
   fd = -1;
   std::string native;
@@ -36,8 +34,8 @@ uint16_t OpenNative(const std::string& dosPath, int flags, int& fd) {
   return dos::Ok;
 }
 
-// Step 5 and 6 of every open: the lock for a writing mode, the sharing
-// retries for a plain open. Returns false when the file had to be closed.
+// The lock for a writing mode, the wait for a plain open. Returns false
+// when the lock failed and the file was closed again.
 bool LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::string& path) {
   locked = false;
   if (!writing) {
@@ -48,7 +46,7 @@ bool LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
   if (e != 0) {
     close(fd);
     fd = -1;
-    FatalError(ctx, "Lock fail [" + NumberText16(e) + "] on file [" + path + "]");
+    FatalError(ctx, "Lock fail [" + std::to_string(e) + "] on file [" + path + "]");
     return false;  // only while another fatal error is being handled
   }
   locked = ctx.session.ShareLoaded;
@@ -56,7 +54,7 @@ bool LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
 }
 
 uint16_t Failed(Context& ctx, uint16_t r, bool fatal, const std::string& path) {
-  if (fatal) FatalError(ctx, "I/O error [" + NumberText16(r) + "] on file [" + path + "]");
+  if (fatal) FatalError(ctx, "I/O error [" + std::to_string(r) + "] on file [" + path + "]");
   return r;
 }
 
