@@ -189,6 +189,10 @@ class LongListing : public MessageDirectoryListing {
     for (int i = 1; i <= 30; ++i) text += "Z C:\\GT\\LINE" + std::to_string(i) + " Line " + std::to_string(i) + "\r\n";
     board.Write("GT\\GTMDIR.BBS", text);
   }
+  // The sysop's answer to the More question, typed at the local keyboard.
+  void Answer(const std::string& keys) {
+    for (char k : keys + "\r") ctx.terminal.LocalKeys.push_back(LocalKey{k, false});
+  }
   size_t Headers() const {
     size_t n = 0;
     for (size_t at = 0; (at = board.shown.find("BrdNum", at)) != std::string::npos; ++at) ++n;
@@ -197,7 +201,7 @@ class LongListing : public MessageDirectoryListing {
 };
 
 TEST_F(LongListing, StopsWhenTheSysopDeclines) {
-  ctx.terminal.LocalKeys.push_back(LocalKey{'N', false});
+  Answer("N");
   EXPECT_FALSE(ListMessageDirectory(ctx));
   EXPECT_NE(board.shown.find("Line 21\r\n"), std::string::npos);
   EXPECT_EQ(board.shown.find("Line 22"), std::string::npos);
@@ -205,7 +209,7 @@ TEST_F(LongListing, StopsWhenTheSysopDeclines) {
 }
 
 TEST_F(LongListing, ContinuesOnANewPage) {
-  ctx.terminal.LocalKeys.push_back(LocalKey{'Y', false});
+  Answer("Y");
   EXPECT_TRUE(ListMessageDirectory(ctx));
   EXPECT_NE(board.shown.find("Line 30\r\n"), std::string::npos);
   EXPECT_EQ(Headers(), 2u);
