@@ -1,0 +1,47 @@
+// A terminal context for the prompt tests: local keys typed ahead, the
+// transcript captured, the prompt texts built from an ANSI colour table,
+// and a clock that moves one second per reading, so a test that runs out
+// of keys ends in the input time-out (a DoorExit) instead of hanging.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/startup/early_phase.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/output.h"
+#include "tests/terminal/terminal_fixture.h"
+
+namespace kavel::test {
+
+class InputTest : public TerminalTest {
+ protected:
+  InputTest() {
+    clock.stepSeconds = 1;
+    ctx.session.LogonMinute = clock.now.Hour * 60 + clock.now.Minute;
+    ctx.session.TimeLimit = 120;
+    auto& c = ctx.session.Colours;
+    GiveCallerAnsi();
+    c.ColourPrompt = "\x1b[0;36m";
+    c.ColourKey = "\x1b[1;33m";
+    BuildPromptTexts(ctx.session);
+    CaptureTranscript();
+  }
+
+  // Puts the cursor at column 1 of a row (1-based) of the mirror window.
+  void CursorTo(int row) { SendText(ctx, "\x1b[" + std::to_string(row) + ";1H"); }
+
+  size_t KeysLeft() const { return ctx.terminal.LocalKeys.size(); }
+
+  // How often `text` occurs in the transcript.
+  size_t Shown(std::string_view text) const {
+    size_t n = 0;
+    for (size_t at = transcript.find(text); at != std::string::npos;
+         at = transcript.find(text, at + text.size()))
+      ++n;
+    return n;
+  }
+};
+
+}  // namespace kavel::test
