@@ -85,8 +85,8 @@ std::string FindHostFile(const Context& ctx, std::string_view name) {
   auto in = [&](const std::string& dir) -> std::string {
     if (dir.empty()) return {};
     char last = dir.back();
-    std::string path = (last == '\\' || last == '/' || last == ':') ? dir + std::string(name)
-                                                                     : dir + "\\" + std::string(name);
+    std::string sep = (last == '\\' || last == '/' || last == ':') ? "" : dir[0] == '/' ? "/" : "\\";
+    std::string path = dir + sep + std::string(name);
     return dos::FileExists(path) ? path : std::string();
   };
   if (dos::FileExists(name)) return dos::FullPath(name);

@@ -102,6 +102,8 @@ TEST(FindHostFile, CurrentDirectoryThenHostThenText) {
   EXPECT_EQ(FindHostFile(ctx, "HOST.BBS"), "X:\\GT\\HOST.BBS");
   EXPECT_EQ(FindHostFile(ctx, "TEXT.BBS"), "X:\\GT\\TEXT\\TEXT.BBS");
   EXPECT_EQ(FindHostFile(ctx, "NONE.BBS"), "");
+  ctx.session.HostDir = drive / "GT";  // a native GTPATH
+  EXPECT_EQ(FindHostFile(ctx, "HOST.BBS"), drive / "GT/HOST.BBS");
 }
 
 }  // namespace
