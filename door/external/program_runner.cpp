@@ -178,6 +178,7 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
   // program's standard descriptors are taken.
   ChildLine line;
   bool portWasOpen = ext.PortIsOpen;
+  bool carrierLost = ext.CarrierLost;  // a loss seen before the run stays seen
   bool stdioLine = ext.Line == LineKind::Stdio;
   if (portWasOpen) {
     line.port = ext.PortNumber;
@@ -227,6 +228,7 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
       FatalError(ctx, "Cannot open [COM" + std::to_string(line.port) + "] at [" +
                           ctx.session.PortSpeedText + "bps] - " + PortErrorText(r));
     }
+    ext.CarrierLost = ext.CarrierLost || carrierLost;
   }
   if (!ctx.session.WorkDir.empty()) dos::ChangeDir(ctx.session.WorkDir);
 }
