@@ -117,6 +117,16 @@ TEST_F(FileLock, PlainOpensTakeNoLockAndGoOnAfterWaiting) {
   CloseText(ctx, text);
 }
 
+TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
+  ctx.session.SharingRetries = 2500;
+  LockHolder other(Control(), 150);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, true), 0);
+  EXPECT_FALSE(LockedByOther(Control()));  // the open came back only after the release
+  CloseData(ctx, file);
+}
+
 TEST_F(FileLock, WithoutSharingNoLockIsTaken) {
   ctx.session.ShareLoaded = false;
   LockHolder other(Control(), 10000);
