@@ -1,0 +1,24 @@
+// Record files for the tools, which have no door Context: opened by DOS or
+// native path through the platform layer, without locks (the tools run
+// while no caller is in the door).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/data/file_access.h"
+
+namespace kavel {
+
+// Opens an existing file for reading and writing, or creates (truncates)
+// it. 0 or the DOS error.
+uint16_t OpenToolFile(DataFile& file, std::string_view path, uint16_t recordSize, bool create);
+void CloseToolFile(DataFile& file);
+
+// Up to `length` bytes from the start of a file; false when it cannot be
+// opened (error in *error when given).
+bool ReadFileStart(std::string_view path, size_t length, std::string& bytes,
+                   uint16_t* error = nullptr);
+
+}  // namespace kavel
