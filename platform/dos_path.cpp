@@ -31,6 +31,8 @@ std::string DriveRoot(char letter) {
   const char* value = std::getenv(var.c_str());
   if (!value || !*value) return {};
   std::string root = value;
+  // A relative mapping would move with every change of directory.
+  if (root[0] != '/') return {};
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
@@ -95,13 +97,23 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 char DriveOf(const std::string& native, std::string& rest) {
   char found = 0;
   size_t bestLength = 0;
+  auto under = [&](const std::string& root) {
+    return native == root ||
+           (native.size() > root.size() && native.compare(0, root.size(), root) == 0 &&
+            (root.back() == '/' || native[root.size()] == '/'));
+  };
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string root = DriveRoot(letter);
     if (root.empty()) continue;
-    bool under = native == root ||
-                 (native.size() > root.size() && native.compare(0, root.size(), root) == 0 &&
-                  (root.back() == '/' || native[root.size()] == '/'));
-    if (under && (found == 0 || root.size() > bestLength)) {
+    // getcwd() gives the real path: a mapping through a symbolic link
+    // must still be recognised.
+    if (!under(root)) {
+      char* real = realpath(root.c_str(), nullptr);
+      root = real ? real : "";
+      std::free(real);
+      if (root.empty() || !under(root)) continue;
+    }
+    if (found == 0 || root.size() > bestLength) {
       found = letter;
       bestLength = root.size();
       rest = native.substr(root.size());

@@ -93,6 +93,19 @@ TEST_F(DosPath, OtherDriveRelativePathStartsAtItsRoot) {
   EXPECT_EQ(Native("Y:DIR\\F.TXT"), other / "DIR/F.TXT");
 }
 
+TEST_F(DosPath, MappingThroughASymbolicLinkAndRelativeMappings) {
+  test::TempDir links;
+  std::string link = links / "c";
+  ASSERT_EQ(symlink(drive.root().c_str(), link.c_str()), 0);
+  unsetenv("DOS_DRIVE_X");
+  setenv("DOS_DRIVE_Q", link.c_str(), 1);
+  ASSERT_EQ(ChangeDir("Q:\\GT"), Ok);
+  EXPECT_EQ(GetCurrentDir(), "Q:\\GT");  // though getcwd() names the link's target
+  setenv("DOS_DRIVE_X", "relative/dir", 1);
+  Native("X:\\GT", InvalidDrive);
+  unsetenv("DOS_DRIVE_Q");
+}
+
 TEST_F(DosPath, CurrentDirectoryOutsideEveryDriveStaysNative) {
   test::TempDir elsewhere;
   ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
