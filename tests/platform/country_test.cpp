@@ -74,7 +74,7 @@ TEST(Country, CAndPosixLocalesCannotSupplyThem) {
     char dateSep = '-', timeSep = ':';
     EXPECT_FALSE(CountryInfo(order, dateSep, timeSep)) << locale;
   }
-  ScopedEnv all("LC_ALL", nullptr), time("LC_TIME", nullptr), lang("LANG", nullptr);
+  ScopedEnv noAll("LC_ALL", nullptr), noTime("LC_TIME", nullptr), noLang("LANG", nullptr);
   int order;
   char dateSep, timeSep;
   EXPECT_FALSE(CountryInfo(order, dateSep, timeSep));
