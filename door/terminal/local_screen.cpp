@@ -25,13 +25,19 @@ void ScrollMirror(Context& ctx) {
 }
 
 // Cells are filled linearly; nothing is written past the last cell.
-void PutCells(Context& ctx, int col, int row, uint8_t attr, std::string_view text) {
-  if (col < 0 || row < 0) return;
+// True when a cell changed.
+bool PutCells(Context& ctx, int col, int row, uint8_t attr, std::string_view text) {
+  if (col < 0 || row < 0) return false;
+  bool changed = false;
   size_t pos = static_cast<size_t>(row) * ScreenCols + static_cast<size_t>(col);
   for (char c : text) {
     if (pos >= ctx.terminal.Screen.size()) break;
-    ctx.terminal.Screen[pos++] = ScreenCell{static_cast<uint8_t>(c), attr};
+    ScreenCell cell{static_cast<uint8_t>(c), attr};
+    ScreenCell& old = ctx.terminal.Screen[pos++];
+    changed |= old.Char != cell.Char || old.Attr != cell.Attr;
+    old = cell;
   }
+  return changed;
 }
 
 }  // namespace
@@ -56,8 +62,8 @@ void EnsureLocalScreen(Context& ctx) {
 
 void PutScreenText(Context& ctx, int col, int row, uint8_t attr, std::string_view text) {
   EnsureLocalScreen(ctx);
-  PutCells(ctx, col, row, attr, text);
-  ScreenRefresh(ctx);
+  // The status row is rewritten on every output; redraw only for news.
+  if (PutCells(ctx, col, row, attr, text)) ScreenRefresh(ctx);
 }
 
 void ScreenWriteText(Context& ctx, std::string_view text) {
