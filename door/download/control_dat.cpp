@@ -1,0 +1,53 @@
+#include <string>
+#include <vector>
+
+#include "door/data/text_helpers.h"
+#include "door/download/packet_files.h"
+#include "door/startup/context.h"
+#include "door/terminal/clock.h"
+
+namespace kavel {
+
+namespace {
+
+std::string BuildStamp(Context& ctx) {
+  DateTime now = ClockNow(ctx);
+  return PadLeft(NumberText(now.Month), 2) + "-" + ZeroPad(NumberText(now.Day), 2) + "-" +
+         NumberText(now.Year) + "," + PadLeft(NumberText(now.Hour), 2) + ":" +
+         ZeroPad(NumberText(now.Minute), 2) + ":" + ZeroPad(NumberText(now.Second), 2);
+}
+
+}  // namespace
+
+void WriteControlDat(Context& ctx, uint32_t messageCount, const DisplayFiles& files) {
+  const DoorConfig& cfg = ctx.config;
+  std::string caller = ctx.session.CallerToName.substr(0, 25);
+  std::vector<std::string> lines = {
+      cfg.BoardName,
+      cfg.BoardCity,
+      cfg.BoardPhone,
+      cfg.SysopName + ", Sysop",
+      "00000," + cfg.BoardId,
+      BuildStamp(ctx),
+      caller,
+      "",
+      "0",
+      NumberText(static_cast<int32_t>(messageCount)),
+  };
+
+  std::vector<const Conference*> listed;
+  for (const Conference& c : ctx.conferences.Entries)
+    if (!ctx.control.JoinedOnlyDat || c.State != NotJoined) listed.push_back(&c);
+  lines.push_back(NumberText(listed.empty() ? 0 : static_cast<int32_t>(listed.size()) - 1));
+  for (const Conference* c : listed) {
+    lines.push_back(NumberText(c->Number));
+    lines.push_back(c->Name);
+  }
+
+  lines.push_back(files.Welcome == DisplayFileResult::Added ? "WELCOME" : "");
+  lines.push_back(files.News == DisplayFileResult::Added ? "NEWS" : "");
+  lines.push_back(files.Goodbye == DisplayFileResult::Added ? "GOODBYE" : "");
+  WritePacketText(ctx, ControlDatName, lines);
+}
+
+}  // namespace kavel

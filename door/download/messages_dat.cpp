@@ -1,0 +1,427 @@
+#include "door/download/messages_dat.h"
+
+#include <cstring>
+
+#include "door/data/bytes.h"
+#include "door/data/conference_table.h"
+#include "door/data/text_helpers.h"
+#include "door/download/qwk_index.h"
+#include "door/startup/context.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/output.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr char kFe = '\xFE';
+constexpr size_t kHeaderNameWidth = 25;
+
+void PutField(uint8_t* block, size_t off, size_t width, std::string_view text) {
+  size_t n = std::min(width, text.size());
+  std::memcpy(block + off, text.data(), n);
+  std::memset(block + off + n, ' ', width - n);
+}
+
+std::string GetField(const uint8_t* block, size_t off, size_t width) {
+  return std::string(reinterpret_cast<const char*>(block + off), width);
+}
+
+std::string Cut(std::string s, size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+void CutToLongest(std::string& s) {
+  if (s.size() > QwkLongestLine) s.resize(QwkLongestLine);
+}
+
+// Step 1: the line end and tabs to the next multiple of 8.
+std::string ExpandLine(std::string_view hostLine) {
+  std::string out;
+  out.reserve(hostLine.size() + 8);
+  for (char c : hostLine) {
+    if (c == '\t') {
+      out.append(8 - out.size() % 8, ' ');
+    } else {
+      out += c;
+    }
+  }
+  out += QwkLineEnd;
+  CutToLongest(out);
+  return out;
+}
+
+// The net-line forms a reader shows as such; true when the line was
+// rewritten.
+bool NormaliseNetLine(std::string& line) {
+  static constexpr std::string_view kMarked = " \xFE ";
+  if (StartsWith(line, "  Route:")) {
+    line = std::string(" \xFE Route:") + line.substr(8);
+  } else if (StartsWith(line, " QRoute:")) {
+    line = std::string(" \xFE QRoute:") + line.substr(8);
+  } else if (StartsWith(line, ".ORIGIN:")) {
+    // The origin text in pieces of 80, for readers with short lines.
+    std::string rest = line.substr(8);
+    bool ended = !rest.empty() && rest.back() == QwkLineEnd;
+    if (ended) rest.pop_back();
+    std::string broken;
+    size_t pos = 0;
+    while (rest.size() - pos > 80) {
+      broken.append(rest, pos, 80);
+      broken += QwkLineEnd;
+      pos += 80;
+    }
+    broken.append(rest, pos, std::string::npos);
+    if (ended) broken += QwkLineEnd;
+    line = std::string(" \xFE Node:") + broken;
+  } else if (StartsWith(line, "## ") || StartsWith(line, kMarked)) {
+    line = std::string(kMarked) + line.substr(3);
+  } else if (StartsWith(line, "\xFE ")) {
+    line = std::string(kMarked) + line.substr(2);
+  } else if (line.size() >= 2 && line[0] == '#' && line[1] == '#' &&
+             (line.size() < 3 || line[2] != '#')) {
+    line = std::string(kMarked) + line.substr(2);
+  } else {
+    return false;
+  }
+  CutToLongest(line);
+  return true;
+}
+
+bool BlankLine(std::string_view line) {
+  for (char c : line) {
+    if (c == QwkLineEnd) continue;
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+// Step 6: the line (without its end) cut to `width`, pieces after the last
+// space at or before the width.
+void WrapLine(std::string_view text, uint16_t width, std::vector<std::string>& pieces) {
+  while (text.size() > width) {
+    size_t space = text.substr(0, width).rfind(' ');
+    size_t cut = space == std::string_view::npos ? width : space + 1;
+    pieces.emplace_back(text.substr(0, cut));
+    pieces.back() += QwkLineEnd;
+    text.remove_prefix(cut);
+  }
+  pieces.emplace_back(text);
+  pieces.back() += QwkLineEnd;
+}
+
+void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text) {
+  std::string& buffer = p.Messages.Buffer;
+  size_t start = buffer.size();
+  buffer.append(text);
+  for (size_t i = start; i < buffer.size(); ++i) buffer[i] = FilterQwkChar(buffer[i], p.PlainCharacters);
+  p.TextBytes += text.size();
+  if (buffer.size() >= PacketBufferSize) FlushPacketOutput(ctx, p.Messages);
+}
+
+void AppendIndexRecord(Context& ctx, PacketOutput& index, uint32_t block, uint16_t conference) {
+  if (!index.IsOpen()) return;
+  uint8_t record[QwkIndexRecordSize];
+  EncodeIndexRecord(block, conference, record);
+  AppendPacketBytes(ctx, index, std::string_view(reinterpret_cast<char*>(record), sizeof record));
+}
+
+void WriteHeaderBlock(Context& ctx, QwkPacket& p, bool patch) {
+  uint8_t block[QwkBlockSize];
+  EncodeQwkHeader(p.Header, block);
+  std::string_view bytes(reinterpret_cast<char*>(block), sizeof block);
+  if (patch)
+    PatchPacketBytes(ctx, p.Messages, p.HeaderOffset, bytes);
+  else
+    AppendPacketBytes(ctx, p.Messages, bytes);
+}
+
+// Starting a part: its header block and index records, counted.
+void StartPart(Context& ctx, QwkPacket& p) {
+  uint16_t conference = p.Current ? p.Current->Number : 0;
+  ++p.MessageCount;
+  ++p.ConferenceMessages;
+  p.Header = MakeQwkHeader(ctx, p.Source, conference, p.MessageCount);
+  p.HeaderOffset = p.Messages.Size();
+  p.TextBytes = 0;
+  p.PartLines = 0;
+  p.SplitPending = false;
+  p.InMessage = true;
+  WriteHeaderBlock(ctx, p, false);
+
+  uint32_t block = static_cast<uint32_t>(p.HeaderOffset / QwkBlockSize) + 1;
+  AppendIndexRecord(ctx, p.ConferenceIndex, block, conference);
+  if (AddressedToCaller(ctx, p.Source)) {
+    ++p.PersonalCount;
+    ++p.ConferencePersonal;
+    AppendIndexRecord(ctx, p.PersonalIndex, block, conference);
+  }
+}
+
+void FinishPart(Context& ctx, QwkPacket& p) {
+  size_t tail = static_cast<size_t>(p.TextBytes % QwkBlockSize);
+  if (tail != 0) AppendPacketBytes(ctx, p.Messages, std::string(QwkBlockSize - tail, ' '));
+  uint64_t textBlocks = (p.TextBytes + QwkBlockSize - 1) / QwkBlockSize;
+  p.Header.Blocks = NumberText(static_cast<int32_t>(textBlocks + 1));
+  WriteHeaderBlock(ctx, p, true);
+  p.InMessage = false;
+}
+
+}  // namespace
+
+void EncodeQwkHeader(const QwkHeader& h, uint8_t* block) {
+  block[0] = static_cast<uint8_t>(h.Status);
+  PutField(block, 1, 7, h.Number);
+  PutField(block, 8, 8, h.Date);
+  PutField(block, 16, 5, h.Time);
+  PutField(block, 21, 25, h.To);
+  PutField(block, 46, 25, h.From);
+  PutField(block, 71, 25, h.Subject);
+  PutField(block, 96, 12, h.Password);
+  PutField(block, 108, 8, h.Reference);
+  PutField(block, 116, 6, h.Blocks);
+  block[122] = h.Active;
+  PutWord(block, 123, h.Conference);
+  PutWord(block, 125, h.LogicalNumber);
+  block[127] = ' ';
+}
+
+void DecodeQwkHeader(const uint8_t* block, QwkHeader& h) {
+  h.Status = static_cast<char>(block[0]);
+  h.Number = GetField(block, 1, 7);
+  h.Date = GetField(block, 8, 8);
+  h.Time = GetField(block, 16, 5);
+  h.To = GetField(block, 21, 25);
+  h.From = GetField(block, 46, 25);
+  h.Subject = GetField(block, 71, 25);
+  h.Password = GetField(block, 96, 12);
+  h.Reference = GetField(block, 108, 8);
+  h.Blocks = GetField(block, 116, 6);
+  h.Active = block[122];
+  h.Conference = GetWord(block, 123);
+  h.LogicalNumber = GetWord(block, 125);
+}
+
+char FilterQwkChar(char c, bool plainCharacters) {
+  auto b = static_cast<uint8_t>(c);
+  if (b == 0x00 || b == 0x18 || b == 0x1A) return '~';
+  if (!plainCharacters || b < 0x80 || b == 0xE3) return c;
+  return b == 0xFE ? '*' : '~';
+}
+
+std::string CleanSubject(std::string_view subject) {
+  std::string out;
+  out.reserve(subject.size());
+  for (size_t i = 0; i < subject.size(); ++i) {
+    char c = subject[i];
+    if (c == '%') {
+      if (++i < subject.size()) out += subject[i];
+    } else if (std::string_view("$&[]~^").find(c) == std::string_view::npos) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string QwkDate(std::string_view hostDate) {
+  std::string d(hostDate);
+  if (!d.empty() && d[0] == ' ') d[0] = '0';
+  return d;
+}
+
+std::string QwkTime(std::string_view hostTime) {
+  std::string t(hostTime);
+  if (!t.empty() && t[0] == ' ')
+    t[0] = '0';
+  else if (StartsWith(t, "24"))
+    t.replace(0, 2, "00");
+  return t;
+}
+
+bool AddressedToCaller(const Context& ctx, const MessageHeader& header) {
+  if (!header.To.empty() && header.To[0] == ToEveryoneMark) return true;
+  return UpperText(header.To) == ctx.session.CallerToName;
+}
+
+QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t conference,
+                        uint32_t logicalNumber) {
+  QwkHeader h;
+  bool received = (m.Status & StatusReceived) != 0;
+  bool isPrivate = (m.Privacy & 0x01) != 0;
+  h.Status = received ? (isPrivate ? '+' : '-') : (isPrivate ? '*' : ' ');
+  h.Number = NumberText(static_cast<uint16_t>(m.Number));
+  h.Date = QwkDate(m.Date);
+  h.Time = QwkTime(m.Time);
+  bool toEveryone = !m.To.empty() && m.To[0] == ToEveryoneMark;
+  h.To = Cut(toEveryone ? ctx.session.CallerToName : UpperText(m.To), kHeaderNameWidth);
+  h.From = Cut(UpperText(m.From), kHeaderNameWidth);
+  h.Subject = Cut(CleanSubject(m.Subject), kHeaderNameWidth);
+  if (m.ReplyTo != 0) h.Reference = NumberText(m.ReplyTo);
+  h.Conference = conference;
+  h.LogicalNumber = static_cast<uint16_t>(logicalNumber);
+  return h;
+}
+
+void QwkLinePieces(std::string_view hostLine, bool& afterTear, uint16_t width,
+                   std::vector<std::string>& pieces) {
+  pieces.clear();
+  std::string line = ExpandLine(hostLine);
+
+  bool tearLine = line == "---\xE3" || StartsWith(line, "___ ");
+  bool insertTear = false;
+  if (tearLine) {
+    if (afterTear) line.assign(1, QwkLineEnd);
+    afterTear = true;
+  } else if (NormaliseNetLine(line) && !afterTear) {
+    insertTear = true;
+  }
+  if (line.size() >= QwkLongestLine && line.back() != QwkLineEnd) line.back() = QwkLineEnd;
+  if (insertTear) {
+    line.insert(0, "---\xE3");
+    afterTear = true;
+  }
+
+  if (afterTear) {
+    if (!BlankLine(line)) pieces.push_back(std::move(line));
+    return;
+  }
+  line.pop_back();  // the line end; wrapping puts it back on every piece
+  WrapLine(line, width == 0 ? NoMessageWidth : width, pieces);
+}
+
+std::string PacketFilePath(const Context& ctx, std::string_view name) {
+  const std::string& dir = ctx.session.WorkDir;
+  if (dir.empty()) return std::string(name);
+  char last = dir.back();
+  std::string sep = (last == '\\' || last == '/' || last == ':') ? "" : dir[0] == '/' ? "/" : "\\";
+  return dir + sep + std::string(name);
+}
+
+void CreateMessagesDat(Context& ctx, QwkPacket& packet) {
+  ClosePacketFiles(ctx, packet);
+  packet = QwkPacket{};
+  CreatePacketOutput(ctx, packet.Messages, PacketFilePath(ctx, MessagesDatName), QwkBlockSize);
+  std::string lead(QwkBlockSize, ' ');
+  lead.replace(0, QwkLeadingText.size(), QwkLeadingText);
+  AppendPacketBytes(ctx, packet.Messages, lead);
+  CreatePacketOutput(ctx, packet.PersonalIndex, PacketFilePath(ctx, PersonalIndexName),
+                     QwkIndexRecordSize);
+}
+
+void BeginQwkConference(Context& ctx, QwkPacket& packet, const Conference& conference) {
+  ClosePacketOutput(ctx, packet.ConferenceIndex);
+  packet.Current = &conference;
+  packet.ConferenceMessages = 0;
+  packet.ConferencePersonal = 0;
+  packet.PlainCharacters = (conference.Flags & FlagSevenBit) != 0;
+  int net = NetworkIndex(ctx.config, conference.NetId);
+  packet.LineLimit = net ? ctx.config.MessageLength[net] : NoMessageLength;
+  packet.Width = net ? ctx.config.MessageWidth[net] : NoMessageWidth;
+  CreatePacketOutput(ctx, packet.ConferenceIndex,
+                     PacketFilePath(ctx, ConferenceIndexName(conference.Number)),
+                     QwkIndexRecordSize);
+}
+
+void EndQwkConference(Context& ctx, QwkPacket& packet) {
+  if (packet.InMessage) EndQwkMessage(ctx, packet);
+  packet.Current = nullptr;
+  if (!packet.ConferenceIndex.IsOpen()) return;
+  bool keep = packet.ConferenceIndex.Size() > 0 && ctx.control.SendNdx;
+  std::string path = packet.ConferenceIndex.File.Path;
+  if (keep) {
+    ClosePacketOutput(ctx, packet.ConferenceIndex);
+  } else {
+    AbandonPacketOutput(ctx, packet.ConferenceIndex);
+    dos::DeleteFile(path);
+  }
+}
+
+void BeginQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& header) {
+  if (packet.InMessage) EndQwkMessage(ctx, packet);
+  packet.Source = header;
+  packet.AfterTear = false;
+  StartPart(ctx, packet);
+}
+
+void AddQwkLine(Context& ctx, QwkPacket& p, std::string_view hostLine) {
+  QwkLinePieces(hostLine, p.AfterTear, p.Width, p.Pieces);
+  if (p.Pieces.empty()) return;
+  if (p.SplitPending) {
+    AppendFiltered(ctx, p, ContinuedNotice);
+    FinishPart(ctx, p);
+    StartPart(ctx, p);
+    AppendFiltered(ctx, p, ContinuationNotice);
+    ++p.PartLines;
+  }
+  for (const std::string& piece : p.Pieces) {
+    AppendFiltered(ctx, p, piece);
+    ++p.PartLines;
+  }
+  if (p.LineLimit != 0 && p.PartLines >= p.LineLimit) p.SplitPending = true;
+}
+
+void EndQwkMessage(Context& ctx, QwkPacket& packet) {
+  if (!packet.InMessage) return;
+  FinishPart(ctx, packet);
+}
+
+void WriteQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& header,
+                     const std::vector<std::string>& lines) {
+  BeginQwkMessage(ctx, packet, header);
+  for (const std::string& line : lines) {
+    if (!ctx.control.HiddenHeaders && !line.empty() && line[0] == ';') continue;
+    AddQwkLine(ctx, packet, line);
+  }
+  EndQwkMessage(ctx, packet);
+}
+
+void WriteCorruptedMessage(Context& ctx, QwkPacket& packet, const MessageHeader& header,
+                           MessageTextReader& reader) {
+  TextLocation where = LocateText(static_cast<uint16_t>(header.Number));
+  std::string dir = packet.Current ? packet.Current->Directory : std::string();
+  std::string text =
+      "CORRUPTED [" + dos::FullPath(dir + "\\" + where.File) + "] " + where.Marker;
+  CloseMessageText(ctx, reader);
+  WriteLog(ctx, text);
+  SendText(ctx, "\r\n" + text + "\r\n");
+  BeginQwkMessage(ctx, packet, header);
+  AppendFiltered(ctx, packet, text);
+  ++packet.PartLines;
+  EndQwkMessage(ctx, packet);
+}
+
+uint32_t PacketBlocks(const QwkPacket& packet) {
+  return static_cast<uint32_t>(packet.Messages.Size() / QwkBlockSize);
+}
+
+uint32_t PacketKBytes(const QwkPacket& packet) { return PacketBlocks(packet) / 8; }
+
+void CloseMessagesDat(Context& ctx, QwkPacket& packet) {
+  EndQwkConference(ctx, packet);
+  ClosePacketOutput(ctx, packet.Messages);
+  if (!packet.PersonalIndex.IsOpen()) return;
+  bool keep = packet.PersonalIndex.Size() > 0 && ctx.control.SendNdx;
+  std::string path = packet.PersonalIndex.File.Path;
+  if (keep) {
+    ClosePacketOutput(ctx, packet.PersonalIndex);
+  } else {
+    AbandonPacketOutput(ctx, packet.PersonalIndex);
+    dos::DeleteFile(path);
+  }
+}
+
+void ClosePacketFiles(Context& ctx, QwkPacket& packet) {
+  AbandonPacketOutput(ctx, packet.ConferenceIndex);
+  AbandonPacketOutput(ctx, packet.PersonalIndex);
+  AbandonPacketOutput(ctx, packet.Messages);
+  packet.InMessage = false;
+  packet.Current = nullptr;
+}
+
+}  // namespace kavel

@@ -1,0 +1,44 @@
+#include <algorithm>
+#include <string>
+
+#include "door/data/text_helpers.h"
+#include "door/download/messages_dat.h"
+#include "door/download/packet_files.h"
+#include "door/startup/context.h"
+
+namespace kavel {
+
+namespace {
+
+// The same test the conference table uses for the caller's net status in
+// the current conference.
+bool NetStatusNetwork(const Context& ctx, const Conference& conference) {
+  return !conference.NetId.empty() &&
+         ctx.config.NetStatusNets.find(conference.NetId) != std::string::npos;
+}
+
+}  // namespace
+
+bool NetStatusConfigured(const Context& ctx) {
+  return ctx.config.NetStatusCaller && !TrimRight(ctx.config.NetStatusNets).empty();
+}
+
+void AddNetStatus(Context& ctx, QwkPacket& packet) {
+  if (packet.InMessage) EndQwkMessage(ctx, packet);
+  uint16_t highest = 0;
+  for (const Conference& c : ctx.conferences.Entries) highest = std::max(highest, c.Number);
+  size_t blocks = highest / QwkBlockSize + 1;
+  std::string flags(blocks * QwkBlockSize, '\0');
+  for (const Conference& c : ctx.conferences.Entries)
+    if (NetStatusNetwork(ctx, c)) flags[c.Number] = 1;
+
+  for (size_t b = blocks; b-- > 0;)
+    AppendPacketBytes(ctx, packet.Messages, std::string_view(flags).substr(b * QwkBlockSize, QwkBlockSize));
+
+  PacketOutput out;
+  CreatePacketOutput(ctx, out, PacketFilePath(ctx, NetFlagsName), QwkBlockSize);
+  AppendPacketBytes(ctx, out, flags);
+  ClosePacketOutput(ctx, out);
+}
+
+}  // namespace kavel

@@ -1,0 +1,34 @@
+#include <string>
+
+#include "door/data/bytes.h"
+#include "door/download/messages_dat.h"
+#include "door/download/packet_files.h"
+#include "door/download/packet_output.h"
+#include "door/startup/context.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr uint16_t kRecordSize = 4;
+
+void AppendRecord(std::string& out, uint16_t first, uint16_t second) {
+  uint8_t record[kRecordSize];
+  PutWord(record, 0, first);
+  PutWord(record, 2, second);
+  out.append(reinterpret_cast<char*>(record), kRecordSize);
+}
+
+}  // namespace
+
+void WritePointerFile(Context& ctx) {
+  std::string bytes;
+  AppendRecord(bytes, NoConference, NoConference);
+  for (const Conference& c : ctx.conferences.Entries) AppendRecord(bytes, c.Number, c.NewLastRead);
+  PacketOutput out;
+  CreatePacketOutput(ctx, out, PacketFilePath(ctx, ctx.config.BoardId + ".PTR"), kRecordSize);
+  AppendPacketBytes(ctx, out, bytes);
+  ClosePacketOutput(ctx, out);
+}
+
+}  // namespace kavel
