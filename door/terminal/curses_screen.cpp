@@ -21,9 +21,12 @@ namespace {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-bool ColoursUsable(const Context& ctx) { return ctx.terminal.Curses && has_colors() && COLOR_PAIRS > 64; }
+bool ColoursUsable(const Context& ctx) { return ctx.terminal.Curses && has_colors() && COLOR_PAIRS >= 64; }
 
-short PairFor(uint8_t attr) { return static_cast<short>(1 + (attr & 7) * 8 + ((attr >> 4) & 7)); }
+// 64 pairs fit a terminal of 8 colours: grey on black, the PC's normal
+// text, is pair 0 (the terminal's own white on black).
+short PairFor(int fore, int back) { return static_cast<short>(((fore ^ 7) * 8) + back); }
+short PairFor(uint8_t attr) { return PairFor(attr & 7, (attr >> 4) & 7); }
 
 }  // namespace
 
@@ -39,9 +42,10 @@ bool CursesStart(Context& ctx) {
   nodelay(stdscr, TRUE);
   keypad(stdscr, TRUE);
   set_escdelay(50);
-  if (has_colors() && start_color() == OK && COLOR_PAIRS > 64) {
-    for (short f = 0; f < 8; ++f)
-      for (short b = 0; b < 8; ++b) init_pair(static_cast<short>(1 + f * 8 + b), kCursesColour[f], kCursesColour[b]);
+  if (has_colors() && start_color() == OK && COLOR_PAIRS >= 64) {
+    for (int f = 0; f < 8; ++f)
+      for (int b = 0; b < 8; ++b)
+        if (PairFor(f, b) != 0) init_pair(PairFor(f, b), kCursesColour[f], kCursesColour[b]);
   }
   return true;
 }

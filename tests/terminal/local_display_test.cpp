@@ -84,7 +84,7 @@ TEST(LocalDisplayTest, StatusRowAndMirrorOnARealTerminal) {
   TempDir dir;
   std::string socket = dir / "tmux.sock";
   std::string tmux = "tmux -S " + socket + " ";
-  std::string child = std::string("env KAVEL_CURSES_CHILD=1 ASAN_OPTIONS=detect_leaks=0 TERM=xterm-256color ") +
+  std::string child = std::string("env KAVEL_CURSES_CHILD=1 ASAN_OPTIONS=detect_leaks=0 TERM=xterm ") +
                       self + " --gtest_filter=LocalDisplayTest.CursesChild 2>/dev/null; echo $? > " + dir.path() + "/child.rc";
   ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 '" + child + "'").c_str()), 0);
 
