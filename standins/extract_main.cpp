@@ -1,0 +1,46 @@
+#include "standins/extract_main.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "standins/common.h"
+
+namespace kavel::standin {
+
+int ExtractArchive(const char* program, ArchiveKind kind, const std::string& archive,
+                   const std::string& tool, const std::vector<std::string>& toolArgs) {
+  std::string native = Native(archive);
+  struct stat st;
+  char full[PATH_MAX];
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !realpath(native.c_str(), full)) {
+    Complain(program, "archive not found: " + archive);
+    return 9;
+  }
+  std::vector<std::string> members;
+  bool read = kind == ArchiveKind::Zip   ? ZipMemberNames(full, members)
+              : kind == ArchiveKind::Lzh ? LzhMemberNames(full, members)
+                                         : ArjMemberNames(full, members);
+  if (!read) {
+    Complain(program, "not a readable archive: " + archive);
+    return 3;
+  }
+  if (members.empty()) {
+    Complain(program, "no files to extract in " + archive);
+    return 11;
+  }
+  if (tool.empty()) {
+    Complain(program, "the extracting program was not found on PATH");
+    return 1;
+  }
+  std::vector<std::string> argv = {tool};
+  argv.insert(argv.end(), toolArgs.begin(), toolArgs.end());
+  argv.push_back(full);
+  ExtractResult r = ExtractInto(".", argv, members);
+  for (const std::string& name : r.refused) Complain(program, "refused to extract " + name);
+  // unzip's 1 is a warning after which everything was extracted.
+  if (r.code != 0 && !(kind == ArchiveKind::Zip && r.code == 1)) return r.code;
+  return r.written ? 0 : 11;
+}
+
+}  // namespace kavel::standin
