@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "door/startup/early_phase.h"
 #include "door/terminal/fatal_error.h"
@@ -27,6 +29,13 @@ class InputTest : public TerminalTest {
     c.ColourKey = "\x1b[1;33m";
     BuildPromptTexts(ctx.session);
     CaptureTranscript();
+    ctx.terminal.TranscriptSink = [this](std::string_view s) { Shows(s); };
+  }
+
+  // Types `keys` when `text` is next shown, as a caller answering a prompt
+  // would; keys typed earlier would be read by loops that poll for an abort.
+  void AnswerWhen(std::string text, std::string keys) {
+    answers_.emplace_back(std::move(text), std::move(keys));
   }
 
   // Puts the cursor at column 1 of a row (1-based) of the mirror window.
@@ -42,6 +51,20 @@ class InputTest : public TerminalTest {
       ++n;
     return n;
   }
+
+ private:
+  void Shows(std::string_view s) {
+    transcript += s;
+    if (answerFrom_ > transcript.size()) answerFrom_ = 0;  // the test cleared it
+    while (!answers_.empty() && transcript.find(answers_.front().first, answerFrom_) != std::string::npos) {
+      answerFrom_ = transcript.find(answers_.front().first, answerFrom_) + answers_.front().first.size();
+      TypeLocal(answers_.front().second);
+      answers_.pop_front();
+    }
+  }
+
+  std::deque<std::pair<std::string, std::string>> answers_;
+  size_t answerFrom_ = 0;
 };
 
 }  // namespace kavel::test
