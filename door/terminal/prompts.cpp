@@ -152,7 +152,7 @@ int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, b
       SendText(ctx, rows.below + SorryText(ctx) + "Numeric entry expected");
       continue;
     }
-    if (n < 0 || n > 65535 || n < lo || n > hi) {
+    if (n < lo || n > hi) {  // lo and hi keep it within a word
       SendText(ctx, rows.below + SorryText(ctx) + answer + " is out of range");
       ctx.terminal.TypeAhead.clear();
       continue;

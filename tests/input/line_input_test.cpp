@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "door/terminal/input.h"
@@ -17,6 +18,8 @@ struct LineCase {
   std::string answer;
   std::string left;  // TypeAhead afterwards
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ReadLineCases : public InputTest, public ::testing::WithParamInterface<LineCase> {};
 

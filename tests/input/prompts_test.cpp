@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "door/terminal/input.h"
@@ -119,6 +120,8 @@ struct NumberCase {
   uint16_t value;
   std::string message;  // a SORRY line expected, or none when empty
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AskNumberCases : public InputTest, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -160,6 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"SignAlone", "-\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
         NumberCase{"DecimalAfterDollar", "$1G\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
         NumberCase{"Beyond32Bits", "99999999999\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
+        // 2^64 + 12 and 2^32 + 12 must not wrap round to 12.
+        NumberCase{"Beyond64Bits", "18446744073709551628\r\x1b", 5, 90, 1, 0,
+                   "Numeric entry expected"},
+        NumberCase{"NineHexDigits", "$10000000C\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
         NumberCase{"EnterAsksAgainSilently", "\r12\r", 5, 90, 0, 12, ""},
         NumberCase{"Esc", "1\x1b", 5, 90, 1, 0, ""},
         NumberCase{"ShellReturn", "\xff", 5, 90, 2, 0, ""}),
@@ -202,6 +209,8 @@ struct MoreCase {
   bool goOn;
   size_t asked;
 };
+void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AskMoreCases : public InputTest, public ::testing::WithParamInterface<MoreCase> {};
 
