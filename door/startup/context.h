@@ -7,10 +7,12 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/host_user.h"
+#include "door/download/download_state.h"
 #include "door/external/external_state.h"
 #include "door/startup/door_config.h"
 #include "door/startup/session.h"
 #include "door/terminal/terminal_state.h"
+#include "door/upload/reply_state.h"
 
 namespace kavel {
 
@@ -23,6 +25,8 @@ struct Context {
   BoardState board;            // password class, schedule, node
   TerminalState terminal;      // screens, input, clock, log
   ExternalState external;      // serial port and program runner
+  DownloadState download;      // the call's packet and transfer flags
+  ReplyState replies;          // the REP upload being read
 };
 
 }  // namespace kavel

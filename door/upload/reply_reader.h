@@ -1,0 +1,44 @@
+// The reply reader: reads BoardId + ".MSG" from the work directory block by
+// block, hands control messages to ControlCommand and every other reply to
+// the netmail router and PostReply, and settles the caller's counters, time
+// bank and netmail credits at the end. The reply state is ctx.replies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavel {
+
+struct Context;
+
+// Offsets of the QWK header block fields a reply uses.
+inline constexpr size_t ReplyOffStatus = 0, ReplyOffConference = 1, ReplyOffDate = 8,
+                        ReplyOffTime = 16, ReplyOffTo = 21, ReplyOffFrom = 46,
+                        ReplyOffSubject = 71, ReplyOffReference = 108, ReplyOffBlocks = 116;
+
+// Reads and posts the whole reply file, then deletes it.
+void ReadReplies(Context& ctx);
+
+// The next text line of the current reply (E3h ends a line and is not
+// returned). At the reply's end atEnd is set and the characters after the
+// last E3h come back (the last block's trailing blanks and NULs removed).
+// blocksLeft counts the reply's text blocks not yet read; it never runs
+// past the end of the file. A line is cut to 255 characters.
+std::string NextReplyLine(Context& ctx, uint16_t& blocksLeft, bool& atEnd);
+
+// Reads past the current reply's text blocks that were not read yet.
+void SkipReplyText(Context& ctx);
+
+// The character filter of a text line being posted, by the current
+// conference's 7-bit flag; tearSeen is set by a tear line.
+std::string CleanReplyLine(Context& ctx, std::string_view line, bool& tearSeen);
+
+// Day of the week of "MM-DD-YY" (a month or day may begin with a blank):
+// 1 Sunday .. 7 Saturday; years 00-79 are 20xx.
+uint8_t WeekdayOf(std::string_view date);
+
+// A header field of the current reply, trailing blanks removed.
+std::string ReplyField(const Context& ctx, size_t offset, size_t width);
+
+}  // namespace kavel

@@ -1,0 +1,46 @@
+// What the reply reader holds while one REP upload is read: the open reply
+// file with its read position, the reply being handled and the upload's
+// counters. It lives in the Context so that the poster, the netmail router
+// and the control messages all read the same reply.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/data/file_access.h"
+#include "door/data/message_base.h"
+
+namespace kavel {
+
+inline constexpr uint16_t ReplyBlockSize = 128;
+
+struct ReplyState {
+  // The reply file (BoardId + ".MSG"), 128-byte blocks. A partial last
+  // block counts as a block padded with spaces.
+  DataFile File;
+  uint32_t FileBlocks = 0;  // blocks in the file
+  uint32_t NextBlock = 0;   // the block the next read takes
+
+  // The text block being split into lines and the read position in it.
+  uint8_t Block[ReplyBlockSize] = {};
+  uint16_t BlockLength = 0;  // usable bytes (trailing padding of the last block cut)
+  uint16_t BlockPos = 0;
+
+  // The reply whose header block was read last.
+  uint8_t Header[ReplyBlockSize] = {};
+  uint16_t TextBlocks = 0;   // text blocks of the reply (block count - 1)
+  std::string Addressee;     // To, trailing blanks removed, upper case
+  uint16_t Reference = 0;
+  MessageHeader NewHeader;
+  std::string ReplyNote;     // at most 79 characters
+  bool IsNetmail = false;
+  bool RemoteAddressee = false;
+  bool SkipAddressLine = false;
+
+  // The upload.
+  bool FirstReplyOfPacket = true;
+  uint16_t RepliesPosted = 0;
+  uint16_t NetmailCreditsUsed = 0;
+};
+
+}  // namespace kavel
