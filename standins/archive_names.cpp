@@ -1,5 +1,6 @@
 // Member names of ZIP, LZH and ARJ archives, read from their headers, so a
 // stand-in can tell which members it must not let out.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -120,10 +121,21 @@ bool LzhMemberNames(const std::string& path, std::vector<std::string>& names) {
   return true;
 }
 
-bool ArjMemberNames(const std::string& path, std::vector<std::string>& names) {
+namespace {
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Walks the headers of an ARJ archive; `rename` may rewrite a member's
+// name in place (same length), and the header's CRC is then put right.
+bool WalkArj(std::vector<uint8_t>& d, std::vector<std::string>& names, bool rename) {
   names.clear();
-  std::vector<uint8_t> d;
-  if (!ReadAll(path, d)) return false;
   size_t at = 0;
   bool first = true;
   while (true) {
@@ -150,11 +162,32 @@ bool ArjMemberNames(const std::string& path, std::vector<std::string>& names) {
     // The archive's own header (the first) carries no data.
     if (!first) {
       if (type == 0 || type == 1) names.push_back(name);
+      if (rename && EscapingName(name)) {
+        std::fill(d.begin() + static_cast<long>(at + 4 + firstSize),
+                  d.begin() + static_cast<long>(at + 4 + nameEnd), '_');
+        PutDword(d.data(), at + 4 + size, Crc32(d.data() + at + 4, size));
+      }
       p += packed;
     }
     first = false;
     at = p;
   }
+}
+
+}  // namespace
+
+bool ArjMemberNames(const std::string& path, std::vector<std::string>& names) {
+  std::vector<uint8_t> d;
+  return ReadAll(path, d) && WalkArj(d, names, false);
+}
+
+bool ArjDefusedCopy(const std::string& path, const std::string& copy) {
+  std::vector<uint8_t> d;
+  std::vector<std::string> names;
+  if (!ReadAll(path, d) || !WalkArj(d, names, true)) return false;
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace kavel::standin

@@ -16,6 +16,7 @@ using namespace kavel::standin;
 
 int main(int argc, char** argv) {
   std::string arj = FindTool("arj");
+  if (arj.empty() && access("/usr/bin/arj", X_OK) == 0) arj = "/usr/bin/arj";
   if (arj.empty()) {
     Complain("arj", "Debian's arj was not found on PATH");
     return 1;

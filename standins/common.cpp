@@ -57,7 +57,6 @@ std::string OwnDirectory() {
 std::string FindTool(std::string_view name) {
   std::string own = RealDir(OwnDirectory());
   std::string path = getenv("PATH") ? getenv("PATH") : "";
-  path += ":/usr/bin";
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(':', start);

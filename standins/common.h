@@ -16,7 +16,7 @@ std::string Native(std::string_view dosPath);
 // The directory holding the running program.
 std::string OwnDirectory();
 
-// The first executable `name` along PATH (then in /usr/bin) that does not
+// The first executable `name` along PATH that does not
 // lie in the stand-ins' own directory, so that a stand-in never finds
 // itself. Empty when there is none.
 std::string FindTool(std::string_view name);
@@ -50,6 +50,11 @@ std::string BaseName(std::string_view name);
 bool ZipMemberNames(const std::string& path, std::vector<std::string>& names);
 bool LzhMemberNames(const std::string& path, std::vector<std::string>& names);
 bool ArjMemberNames(const std::string& path, std::vector<std::string>& names);
+
+// Debian's arj never ends on a member named like "..\\x": writes a copy of
+// the ARJ archive in which every escaping member name is overwritten with
+// "_" (its header's CRC put right), for arj to extract instead.
+bool ArjDefusedCopy(const std::string& path, const std::string& copy);
 
 struct ExtractResult {
   int code = 0;         // the tool's exit code

@@ -3,6 +3,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "standins/common.h"
 
@@ -35,8 +38,20 @@ int ExtractArchive(const char* program, ArchiveKind kind, const std::string& arc
   }
   std::vector<std::string> argv = {tool};
   argv.insert(argv.end(), toolArgs.begin(), toolArgs.end());
-  argv.push_back(full);
+  std::string defused;
+  if (kind == ArchiveKind::Arj && std::any_of(members.begin(), members.end(), EscapingName)) {
+    defused = ".standin-XXXXXX";
+    int fd = mkstemp(defused.data());
+    if (fd < 0 || close(fd) != 0 || !ArjDefusedCopy(full, defused)) {
+      if (fd >= 0) unlink(defused.c_str());
+      Complain(program, "cannot make a safe copy of " + archive);
+      return 3;
+    }
+    defused = std::string(realpath(defused.c_str(), full) ? full : defused.c_str());
+  }
+  argv.push_back(defused.empty() ? std::string(full) : defused);
   ExtractResult r = ExtractInto(".", argv, members);
+  if (!defused.empty()) unlink(defused.c_str());
   for (const std::string& name : r.refused) Complain(program, "refused to extract " + name);
   // unzip's 1 is a warning after which everything was extracted.
   if (r.code != 0 && !(kind == ArchiveKind::Zip && r.code == 1)) return r.code;

@@ -1,0 +1,190 @@
+// The archiver stand-ins run as programs on real files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standins/common.h"
+#include "tests/standins/standin_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavel::test {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ZipNames(const std::string& path) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(standin::ZipMemberNames(path, names)) << path;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PkzipTest, PacksTheDirectoryUnderDosNamesAndPkunzipRestoresIt) {
+  TempDir t;
+  std::string work = t / "work";
+  WriteFile(work + "/MESSAGES.DAT", std::string(3000, 'M'));
+  WriteFile(work + "/control.dat", "BOARD\r\n");
+  WriteFile(work + "/longername.text", "long");
+  WriteFile(work + "/sub/INNER.TXT", "not packed");
+  ASSERT_EQ(symlink("/etc/passwd", (work + "/LINK").c_str()), 0);
+
+  ASSERT_EQ(RunIn(work, {BinProgram("pkzip"), "-ex", "-o", "NONAME.QWK"}), 0);
+  EXPECT_EQ(ZipNames(work + "/NONAME.QWK"),
+            (std::vector<std::string>{"CONTROL.DAT", "LONGERNA.TEX", "MESSAGES.DAT"}));
+
+  // A second build into the same name never packs the archive into itself.
+  ASSERT_EQ(RunIn(work, {BinProgram("pkzip"), "-ex", "-o", "NONAME.QWK"}), 0);
+  EXPECT_EQ(ZipNames(work + "/NONAME.QWK").size(), 3u);
+
+  std::string out = t / "out";
+  WriteFile(out + "/MESSAGES.DAT", "stale");
+  ASSERT_EQ(RunIn(out, {BinProgram("pkunzip"), "-o", work + "/NONAME.QWK"}), 0);
+  EXPECT_EQ(ReadFile(out + "/MESSAGES.DAT"), std::string(3000, 'M'));
+  EXPECT_EQ(ReadFile(out + "/CONTROL.DAT"), "BOARD\r\n");
+  EXPECT_EQ(ReadFile(out + "/LONGERNA.TEX"), "long");
+}
+
+TEST(PkzipTest, NameWithoutExtensionStaysExact) {
+  TempDir t;
+  WriteFile(t / "A.TXT", "a");
+  ASSERT_EQ(RunIn(t.path(), {BinProgram("pkzip"), "-ex", "-o", "PACKET"}), 0);
+  EXPECT_EQ(ZipNames(t / "PACKET"), std::vector<std::string>{"A.TXT"});
+  EXPECT_FALSE(Exists(t / "PACKET.zip"));
+}
+
+TEST(PkzipTest, NothingToAddIs12) {
+  TempDir t;
+  WriteFile(t / "sub/FILE", "in a directory");
+  WriteFile(t / "NONAME.QWK", "only the archive itself");
+  EXPECT_EQ(RunIn(t.path(), {BinProgram("pkzip"), "-ex", "-o", "NONAME.QWK"}), 12);
+}
+
+TEST(PkunzipTest, EmptyArchiveIs11AndMissingOrDamagedFail) {
+  TempDir t;
+  WriteFile(t / "EMPTY.REP", MakeZip({}));
+  WriteFile(t / "JUNK.REP", "PK but not really a zip archive");
+  EXPECT_EQ(RunIn(t.path(), {BinProgram("pkunzip"), "-o", "EMPTY.REP"}), 11);
+  int missing = RunIn(t.path(), {BinProgram("pkunzip"), "-o", "NONE.REP"});
+  EXPECT_NE(missing, 0);
+  EXPECT_NE(missing, 11);
+  int junk = RunIn(t.path(), {BinProgram("pkunzip"), "-o", "JUNK.REP"});
+  EXPECT_NE(junk, 0);
+  EXPECT_NE(junk, 11);
+}
+
+TEST(PkunzipTest, LinksAreNotWritten) {
+  TempDir t;
+  std::string work = t / "work";
+  WriteFile(work + "/REP", MakeZip({{"NONAME.MSG", "replies"}, {"EVIL", "/etc/passwd", true}}));
+  ASSERT_EQ(RunIn(work, {BinProgram("pkunzip"), "-o", "REP"}), 0);
+  EXPECT_EQ(ReadFile(work + "/NONAME.MSG"), "replies");
+  EXPECT_FALSE(Exists(work + "/EVIL"));
+}
+
+// Every extracting stand-in on archives whose names climb out of the
+// directory or are absolute: the good member lands, nothing else anywhere.
+TEST(ExtractTest, EscapingNamesWriteNothingOutsideTheDirectory) {
+  enum Kind { Zip, Lzh, Arj };
+  struct Case {
+    const char* label;
+    Kind kind;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"pkunzip", Zip, {BinProgram("pkunzip"), "-o"}},
+      {"lha", Lzh, {BinProgram("lha"), "e"}},
+      {"arj", Arj, {BinProgram("arj"), "e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir t;
+    std::string work = t / "a/work";
+    std::string absolute = t / "abs";
+    std::vector<Member> members = {{"../x", "climbed"}, {absolute, "absolute"},
+                                   {"..\\y", "climbed"}, {"NONAME.MSG", "replies"}};
+    std::string bytes = c.kind == Zip ? MakeZip(members)
+                        : c.kind == Lzh ? MakeLzh(members)
+                                        : MakeArj(t / "scratch", members);
+    WriteFile(work + "/NONAME.REP", bytes);
+    std::vector<std::string> argv = c.command;
+    argv.push_back("NONAME.REP");
+    EXPECT_EQ(RunIn(work, argv), 0);
+
+    std::vector<std::string> inside = standin::RegularFiles(work);
+    ASSERT_EQ(inside.size(), 2u);  // the packet and its message file
+    auto msg = std::find_if(inside.begin(), inside.end(),
+                            [](const std::string& f) { return standin::SameName(f, "NONAME.MSG"); });
+    ASSERT_NE(msg, inside.end());
+    EXPECT_EQ(ReadFile(work + "/" + *msg), "replies");
+    EXPECT_FALSE(Exists(t / "a/x"));
+    EXPECT_FALSE(Exists(t / "a/y"));
+    EXPECT_FALSE(Exists(absolute));
+    EXPECT_FALSE(Exists(work + "/x"));
+    EXPECT_FALSE(Exists(work + "/abs"));
+    // No scratch directory or copy is left behind.
+    EXPECT_EQ(standin::RegularFiles(t / "a").size(), 0u);
+    EXPECT_EQ(RunIn(work, {"/bin/sh", "-c", "test $(ls -A | wc -l) -eq 2"}), 0);
+  }
+}
+
+TEST(ArjTest, ExtractsOverAnEarlierUploadAndPacks) {
+  TempDir t;
+  std::string work = t / "work";
+  WriteFile(t / "scratch/NONAME.MSG", "new replies");
+  ASSERT_EQ(RunIn(t / "scratch", {"/usr/bin/arj", "a", "NONAME.REP", "NONAME.MSG"}), 0);
+  WriteFile(work + "/NONAME.REP", ReadFile(t / "scratch/NONAME.REP"));
+  WriteFile(work + "/NONAME.MSG", "earlier upload");
+
+  ASSERT_EQ(RunIn(work, {BinProgram("arj"), "e", "NONAME.REP"}), 0);
+  EXPECT_EQ(ReadFile(work + "/NONAME.MSG"), "new replies");
+
+  // The packing line: "a NAME -e" takes every file of the directory.
+  std::string pack = t / "pack";
+  WriteFile(pack + "/MESSAGES.DAT", "messages");
+  WriteFile(pack + "/DOOR.ID", "DOOR = KAVEL\r\n");
+  ASSERT_EQ(RunIn(pack, {BinProgram("arj"), "a", "NONAME.QWK", "-e"}), 0);
+  std::vector<std::string> names;
+  ASSERT_TRUE(standin::ArjMemberNames(pack + "/NONAME.QWK", names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DOOR.ID", "MESSAGES.DAT"}));
+}
+
+TEST(LhaTest, PacksWithJlhaAndExtractsWithLhasa) {
+  TempDir t;
+  std::string work = t / "work";
+  WriteFile(work + "/MESSAGES.DAT", std::string(5000, 'q'));
+  WriteFile(work + "/CONTROL.DAT", "control");
+  ASSERT_EQ(RunIn(work, {BinProgram("lha"), "a", "-u", "-m", "NONAME.QWK"}), 0);
+  std::vector<std::string> names;
+  ASSERT_TRUE(standin::LzhMemberNames(work + "/NONAME.QWK", names));
+  EXPECT_EQ(names.size(), 2u);
+
+  std::string out = t / "out";
+  WriteFile(out + "/NONAME.QWK", ReadFile(work + "/NONAME.QWK"));
+  ASSERT_EQ(RunIn(out, {BinProgram("lha"), "e", "NONAME.QWK"}), 0);
+  std::vector<std::string> files = standin::RegularFiles(out);
+  ASSERT_EQ(files.size(), 3u);
+  // lhasa writes lower-case names; the door looks names up in any case.
+  for (const std::string& f : files)
+    if (standin::SameName(f, "MESSAGES.DAT")) EXPECT_EQ(ReadFile(out + "/" + f), std::string(5000, 'q'));
+}
+
+TEST(LhaTest, PackingWithoutAPackerFailsClearly) {
+  TempDir t;
+  WriteFile(t / "MESSAGES.DAT", "m");
+  // Only the stand-ins' own directory on PATH: no jlha, no other lha.
+  std::string path = std::string("PATH=") + KAVEL_BIN_DIR;
+  int code = RunIn(t.path(), {"/usr/bin/env", "-i", path, BinProgram("lha"), "a", "-u", "-m", "X.QWK"});
+  EXPECT_NE(code, 0);
+  EXPECT_FALSE(Exists(t / "X.QWK"));
+}
+
+}  // namespace
+}  // namespace kavel::test
