@@ -39,7 +39,9 @@ TEST(DirfixLine, BoardLinesCommentsAndOtherLines) {
     SCOPED_TRACE(c.in);
     std::string out = "unchanged";
     EXPECT_EQ(CleanDirectoryLine(c.in, out), c.kept);
-    if (c.kept) EXPECT_EQ(out, c.out);
+    if (c.kept) {
+      EXPECT_EQ(out, c.out);
+    }
   }
 }
 

@@ -1,0 +1,105 @@
+#include "tests/tools/tmux_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace kavel::test {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::string& stateDir, const std::string& dir,
+                         const std::string& command) {
+  tmux_ = "tmux -S " + Quote(stateDir + "/tmux.sock") + " ";
+  rcFile_ = stateDir + "/exit-code";
+  std::filesystem::remove(rcFile_);
+  const std::string line = "cd " + Quote(dir) + " && " + command + "; echo $? > " + Quote(rcFile_ + ".tmp") +
+                           " && mv " + Quote(rcFile_ + ".tmp") + " " + Quote(rcFile_);
+  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x 80 -y 25 " + Quote(line) +
+                          " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TmuxSession::~TmuxSession() { std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str()); }
+
+std::string TmuxSession::Run(const std::string& args) {
+  std::string out;
+  FILE* p = popen((tmux_ + args + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+void TmuxSession::Type(const std::string& text) { Run("send-keys -l " + Quote(text)); }
+void TmuxSession::Key(const std::string& name) { Run("send-keys " + name); }
+
+std::string TmuxSession::Screen(bool attributes) {
+  return Run(attributes ? "capture-pane -p -e" : "capture-pane -p");
+}
+
+std::string TmuxSession::Row(int row) {
+  std::string screen = Screen();
+  size_t start = 0;
+  for (int r = 1; r < row && start != std::string::npos; ++r) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  std::string line = screen.substr(start, screen.find('\n', start) - start);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The screen comes back without the blanks at the ends of its rows.
+static std::string Visible(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool TmuxSession::WaitFor(const std::string& wanted, int timeoutMs) {
+  const std::string text = Visible(wanted);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (Screen().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+bool TmuxSession::WaitGone(const std::string& wanted, int timeoutMs) {
+  const std::string text = Visible(wanted);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (Screen().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+bool TmuxSession::WaitExit(int& code, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    std::ifstream in(rcFile_);
+    if (in >> code) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+}  // namespace kavel::test
