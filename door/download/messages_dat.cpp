@@ -41,20 +41,22 @@ void CutToLongest(std::string& s) {
   if (s.size() > QwkLongestLine) s.resize(QwkLongestLine);
 }
 
-// Step 1: the line end and tabs to the next multiple of 8.
-std::string ExpandLine(std::string_view hostLine) {
-  std::string out;
-  out.reserve(hostLine.size() + 8);
-  for (char c : hostLine) {
-    if (c == '\t') {
-      out.append(8 - out.size() % 8, ' ');
-    } else {
-      out += c;
+// Step 1: the line end and tabs to the next multiple of 8, into `out`
+// (whose buffer is kept from line to line).
+void ExpandLine(std::string_view hostLine, std::string& out) {
+  if (hostLine.find('\t') == std::string_view::npos) {
+    out.assign(hostLine);
+  } else {
+    out.clear();
+    for (char c : hostLine) {
+      if (c == '\t')
+        out.append(8 - out.size() % 8, ' ');
+      else
+        out += c;
     }
   }
   out += QwkLineEnd;
   CutToLongest(out);
-  return out;
 }
 
 // The net-line forms a reader shows as such; true when the line was
@@ -94,6 +96,9 @@ bool NormaliseNetLine(std::string& line) {
   return true;
 }
 
+// First characters of the lines NormaliseNetLine rewrites.
+bool MayBeNetLine(char first) { return first == ' ' || first == '.' || first == '#' || first == kFe; }
+
 bool BlankLine(std::string_view line) {
   for (char c : line) {
     if (c == QwkLineEnd) continue;
@@ -120,7 +125,8 @@ void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text) {
   std::string& buffer = p.Messages.Buffer;
   size_t start = buffer.size();
   buffer.append(text);
-  for (size_t i = start; i < buffer.size(); ++i) buffer[i] = FilterQwkChar(buffer[i], p.PlainCharacters);
+  for (size_t i = start; i < buffer.size(); ++i)
+    buffer[i] = p.Filter[static_cast<uint8_t>(buffer[i])];
   p.TextBytes += text.size();
   if (buffer.size() >= PacketBufferSize) FlushPacketOutput(ctx, p.Messages);
 }
@@ -171,6 +177,10 @@ void FinishPart(Context& ctx, QwkPacket& p) {
   p.Header.Blocks = NumberText(static_cast<int32_t>(textBlocks + 1));
   WriteHeaderBlock(ctx, p, true);
   p.InMessage = false;
+}
+
+void SetFilter(QwkPacket& p) {
+  for (int b = 0; b < 256; ++b) p.Filter[b] = FilterQwkChar(static_cast<char>(b), p.PlainCharacters);
 }
 
 }  // namespace
@@ -270,15 +280,17 @@ QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t con
 
 void QwkLinePieces(std::string_view hostLine, bool& afterTear, uint16_t width,
                    std::vector<std::string>& pieces) {
-  pieces.clear();
-  std::string line = ExpandLine(hostLine);
+  // Most lines give one piece: it is built in place in pieces[0].
+  pieces.resize(1);
+  std::string& line = pieces[0];
+  ExpandLine(hostLine, line);
 
   bool tearLine = line == "---\xE3" || StartsWith(line, "___ ");
   bool insertTear = false;
   if (tearLine) {
     if (afterTear) line.assign(1, QwkLineEnd);
     afterTear = true;
-  } else if (NormaliseNetLine(line) && !afterTear) {
+  } else if (MayBeNetLine(line[0]) && NormaliseNetLine(line) && !afterTear) {
     insertTear = true;
   }
   if (line.size() >= QwkLongestLine && line.back() != QwkLineEnd) line.back() = QwkLineEnd;
@@ -288,11 +300,14 @@ void QwkLinePieces(std::string_view hostLine, bool& afterTear, uint16_t width,
   }
 
   if (afterTear) {
-    if (!BlankLine(line)) pieces.push_back(std::move(line));
+    if (BlankLine(line)) pieces.clear();
     return;
   }
-  line.pop_back();  // the line end; wrapping puts it back on every piece
-  WrapLine(line, width == 0 ? NoMessageWidth : width, pieces);
+  if (width == 0) width = NoMessageWidth;
+  if (line.size() - 1 <= width) return;  // fits as it is, line end included
+  std::string text = line.substr(0, line.size() - 1);
+  pieces.clear();
+  WrapLine(text, width, pieces);
 }
 
 std::string PacketFilePath(const Context& ctx, std::string_view name) {
@@ -312,6 +327,7 @@ void CreateMessagesDat(Context& ctx, QwkPacket& packet) {
   AppendPacketBytes(ctx, packet.Messages, lead);
   CreatePacketOutput(ctx, packet.PersonalIndex, PacketFilePath(ctx, PersonalIndexName),
                      QwkIndexRecordSize);
+  SetFilter(packet);
 }
 
 void BeginQwkConference(Context& ctx, QwkPacket& packet, const Conference& conference) {
@@ -320,6 +336,7 @@ void BeginQwkConference(Context& ctx, QwkPacket& packet, const Conference& confe
   packet.ConferenceMessages = 0;
   packet.ConferencePersonal = 0;
   packet.PlainCharacters = (conference.Flags & FlagSevenBit) != 0;
+  SetFilter(packet);
   int net = NetworkIndex(ctx.config, conference.NetId);
   packet.LineLimit = net ? ctx.config.MessageLength[net] : NoMessageLength;
   packet.Width = net ? ctx.config.MessageWidth[net] : NoMessageWidth;

@@ -15,6 +15,7 @@
 //   CloseMessagesDat(ctx, packet);
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -105,6 +106,7 @@ struct QwkPacket {
   // The conference being written and its network's message format.
   const Conference* Current = nullptr;
   bool PlainCharacters = false;
+  std::array<char, 256> Filter{};  // FilterQwkChar of every byte
   uint16_t LineLimit = 0;    // 0: no limit
   uint16_t Width = 256;      // 256: no wrapping
 

@@ -1,0 +1,31 @@
+// The download command: what a second download in the same call does, the
+// mail scan that writes the packet files conference by conference, and the
+// extra files around them. Compression and sending follow in
+// packet_sender.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kavel {
+
+struct Context;
+
+// The menu's D and the prepack download: a new packet, or the last one
+// again, then compression and sending.
+void Download(Context& ctx);
+
+// After a packet was offered in this call: resend it, build a new one, or
+// back to the menu. Asks only when the last transfer succeeded.
+enum class RepeatChoice { Same, New, Menu };
+RepeatChoice AskRepeatDownload(Context& ctx);
+
+// Builds the packet in the work directory. Ready: the files are complete
+// (with the pointer file) and are to be compressed and sent.
+enum class BuildResult { Ready, NothingToSend, Aborted };
+BuildResult BuildPacket(Context& ctx);
+
+// "[ZIP]", "[ARJ]", "[LZH]", "[???]".
+std::string ArchiverTag(char archiver);
+
+}  // namespace kavel

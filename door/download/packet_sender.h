@@ -1,0 +1,15 @@
+// Compression of the packet files into the archive and sending it with the
+// caller's protocol, and the pointer commit after a successful transfer.
+#pragma once
+
+namespace kavel {
+
+struct Context;
+
+// Compresses the work directory's packet files, then sends the archive.
+void CompressPacket(Context& ctx);
+// Sends the archive built last (also for a repeated download).
+// False when the time or allowance check refused the packet.
+bool SendPacket(Context& ctx);
+
+}  // namespace kavel
