@@ -29,6 +29,7 @@ struct ReplyState {
   // The reply whose header block was read last.
   uint8_t Header[ReplyBlockSize] = {};
   uint16_t TextBlocks = 0;   // text blocks of the reply (block count - 1)
+  uint32_t ReplyEnd = 0;     // the block after the reply's last one
   std::string Addressee;     // To, trailing blanks removed, upper case
   uint16_t Reference = 0;
   MessageHeader NewHeader;
