@@ -41,7 +41,7 @@ void CutToLongest(std::string& s) {
   if (s.size() > QwkLongestLine) s.resize(QwkLongestLine);
 }
 
-// Step 1: the line end and tabs to the next multiple of 8, into `out`
+// The line end added and tabs expanded to the next multiple of 8, into `out`
 // (whose buffer is kept from line to line).
 void ExpandLine(std::string_view hostLine, std::string& out) {
   if (hostLine.find('\t') == std::string_view::npos) {
@@ -107,7 +107,7 @@ bool BlankLine(std::string_view line) {
   return true;
 }
 
-// Step 6: the line (without its end) cut to `width`, pieces after the last
+// The line (without its end) cut to `width`, pieces after the last
 // space at or before the width.
 void WrapLine(std::string_view text, uint16_t width, std::vector<std::string>& pieces) {
   while (text.size() > width) {
