@@ -245,3 +245,25 @@ TEST_F(DisplayFileTest, DestinationThatCannotBeCreatedIsFatal) {
 
 }  // namespace
 }  // namespace kavel::test
+
+namespace kavel::test {
+namespace {
+
+// The help files shipped beside the door hold every section the door asks for.
+TEST_F(InputTest, ShippedHelpFilesHaveEverySection) {
+  ctx.session.DoorDir = KAVEL_SOURCE_DIR "/door/help/";
+  for (bool ansi : {false, true}) {
+    ctx.session.CallerHasAnsi = ansi;
+    for (const char* section :
+         {"$main", "$select", "$selcon", "$config", "$reset", "$newuser", "$upgrade"}) {
+      transcript.clear();
+      for (int i = 0; i < 5; ++i) AnswerWhen("More? [", "\r");
+      ShowHelp(ctx, section, false);
+      EXPECT_EQ(Shown("not found"), 0u) << section << (ansi ? " CBS" : " BBS");
+      EXPECT_GT(transcript.size(), 100u) << section;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kavel::test
