@@ -2,6 +2,8 @@
 // caller's protocol, and the pointer commit after a successful transfer.
 #pragma once
 
+#include <string>
+
 namespace kavel {
 
 struct Context;
@@ -11,5 +13,8 @@ void CompressPacket(Context& ctx);
 // Sends the archive built last (also for a repeated download).
 // False when the time or allowance check refused the packet.
 bool SendPacket(Context& ctx);
+
+// BoardId + ".QWK"; the 2nd to 10th build of a call end in 1-9 instead.
+std::string PacketFileName(const Context& ctx);
 
 }  // namespace kavel

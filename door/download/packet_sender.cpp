@@ -1,0 +1,292 @@
+#include "door/download/packet_sender.h"
+
+#include <string>
+#include <vector>
+
+#include "door/data/board_state.h"
+#include "door/data/control_file.h"
+#include "door/data/file_access.h"
+#include "door/data/host_user.h"
+#include "door/data/joins.h"
+#include "door/data/text_helpers.h"
+#include "door/download/packet_builder.h"
+#include "door/download/packet_files.h"
+#include "door/external/program_runner.h"
+#include "door/external/transfer_programs.h"
+#include "door/startup/context.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/clock.h"
+#include "door/terminal/output.h"
+#include "door/upload/rep_receive.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+std::string Number(uint64_t n) { return std::to_string(n); }
+
+std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
+
+void RedLine(Context& ctx, const std::string& text) {
+  const ColourTable& c = ctx.session.Colours;
+  SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + text + "\r\n");
+}
+
+uint64_t FileSize(std::string_view path, bool& found) {
+  std::vector<dos::DirEntry> entries;
+  dos::FindFiles(path, entries);
+  found = !entries.empty();
+  return found ? entries.front().Size : 0;
+}
+
+std::string TagListPath(const Context& ctx) { return ctx.session.HostDir + "\\GT_TAG.LST"; }
+
+// A tagged file that went into the transfer: its GT_TAG.LST line as
+// GT_XMIT.LST holds it.
+struct TaggedFile {
+  std::string Line;
+  std::string Name;
+  uint64_t Size = 0;
+};
+
+// The packet and the accepted tagged files of one send.
+struct Send {
+  std::string PacketName;
+  TransferTotals Totals;
+  std::vector<std::string> TransmitList;  // KAVEL.LST
+  std::vector<std::string> TransferList;  // GT_XMIT.LST
+  std::vector<TaggedFile> Tagged;
+};
+
+void AddTaggedFiles(Context& ctx, Send& send) {
+  std::vector<std::string> lines;
+  if (!ReadTextLines(ctx, TagListPath(ctx), lines)) return;
+  for (const std::string& line : lines) {
+    size_t space = line.rfind(' ');
+    std::string path = space == std::string::npos ? line : line.substr(space + 1);
+    if (path.empty()) continue;
+    size_t slash = path.rfind('\\');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    bool found = false;
+    uint64_t size = FileSize(path, found);
+    // A file that is gone cannot be sent; the transfer goes on without it.
+    if (!found) continue;
+    // Whether the files database marks the file free is not known here:
+    // every tagged file counts against the allowance.
+    if (CheckDownload(ctx, send.Totals, name, size, false, true) != DownloadCheck::Accepted) continue;
+    send.TransmitList.push_back(path);
+    send.TransferList.push_back(line);
+    send.Tagged.push_back({line, name, size});
+  }
+}
+
+// Enter starts, H starts and hangs up afterwards, Esc cancels; the end
+// of the count starts too. False for Esc.
+bool StartPrompt(Context& ctx) {
+  const Session& s = ctx.session;
+  const bool hangUpOffered = s.Opt.GoodbyeCommand;
+  std::string prompt = s.Colours.ColourReset + "\r\n" + s.Prompts.EnterPrompt;
+  if (hangUpOffered) prompt += ", " + s.Prompts.HangupHint + "after";
+  char key = 0;
+  bool pressed = Countdown(ctx, prompt, hangUpOffered ? "\rH\x1b" : "\r\x1b", key);
+  if (pressed && key == '\x1b') return false;
+  if (pressed && key == 'H') ctx.download.HangUpAfter = true;
+  return true;
+}
+
+void RunTransfer(Context& ctx, const Send& send) {
+  const Session& s = ctx.session;
+  const char protocol = ctx.control.Protocol;
+  const std::string rep = ctx.config.BoardId + ".REP";
+  if (s.LocalSession) {
+    RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, send.PacketName));
+    if (protocol == 'H') {
+      const uint16_t sent = ctx.external.LastExitCode;
+      RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, rep));
+      ctx.external.LastExitCode = sent;  // the packet's copy decides
+    }
+    return;
+  }
+  if (protocol == 'H') {
+    dos::DeleteFile(s.WorkDir + "\\" + rep);
+    RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
+  } else {
+    RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
+  }
+  PauseAfterTransfer(ctx);
+}
+
+// The host's GT.LOG lines of a transfer that carried tagged files.
+void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
+  const Session& s = ctx.session;
+  const uint32_t now = PackDateTime(ClockNow(ctx));
+  const std::string stamp = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false);
+  const uint32_t run = ctx.external.LastRunSeconds;
+  const std::string time = Number(run / 3600) + ":" + ZeroPad(Number(run / 60 % 60), 2) + "." +
+                           ZeroPad(Number(run % 60), 2);
+  std::vector<std::string> lines;
+  lines.push_back(stamp + "   " + (ctx.control.Protocol == 'H' ? "HS/LINK" : "ZMODEM") + " TX: " +
+                  Number(send.Totals.Files) + " FILES  " + Number(send.Totals.TaggedBytes) + " BYTES  " +
+                  time + " TIME  " + Number(rate) + " CPS");
+  for (const TaggedFile& f : send.Tagged) {
+    std::string size = f.Line.substr(0, f.Line.find(' '));
+    lines.push_back(stamp + "     " + PadRight(f.Name, 12) + PadLeft(StripZeros(size), 9));
+  }
+  CloseLog(ctx);  // the door's own log may be this very file
+  TextFile file;
+  if (OpenText(ctx, file, s.Host.LogDir + "\\GT.LOG", TextAppend, false) != 0) return;
+  for (const std::string& line : lines) file.WriteLine(line);
+  CloseText(ctx, file);
+}
+
+void SettleTimeBank(Context& ctx, uint32_t countedK, uint32_t countedFiles) {
+  const TimeBankRates& bank = ctx.session.TimeBank;
+  if (!bank.BankOn) return;
+  const ColourTable& c = ctx.session.Colours;
+  HostUser& user = ctx.hostUser;
+  auto credits = [&](uint32_t n, const char* before, const char* after) {
+    SendText(ctx, "\r\n" + c.ColourText + before + c.ColourValue + Number(n) + c.ColourText + " credit" +
+                      Plural(n) + after);
+  };
+
+  uint64_t withdrawal = (static_cast<uint64_t>(countedK) * bank.WithdrawPerK + 50) / 100 +
+                        static_cast<uint64_t>(countedFiles) * bank.WithdrawPerFile;
+  const uint32_t withdrawRoom = user.BankWithdrawals < bank.WithdrawCap ? bank.WithdrawCap - user.BankWithdrawals : 0;
+  if (withdrawal > withdrawRoom) withdrawal = withdrawRoom;
+  if (withdrawal > user.BankCredits) withdrawal = user.BankCredits;
+  if (withdrawal > 0) {
+    user.BankCredits = static_cast<uint16_t>(user.BankCredits - withdrawal);
+    user.BankWithdrawals = static_cast<uint16_t>(user.BankWithdrawals + withdrawal);
+    credits(static_cast<uint32_t>(withdrawal), "Withdrawing ", " from time bank account");
+  }
+
+  uint64_t deposit = (static_cast<uint64_t>(ctx.download.PacketMessages) * bank.DepositPerMessage + 50) / 100;
+  const uint32_t depositRoom = user.BankDeposits < bank.DepositCap ? bank.DepositCap - user.BankDeposits : 0;
+  if (deposit > depositRoom) deposit = depositRoom;
+  if (deposit > 65535u - user.BankCredits) deposit = 65535u - user.BankCredits;
+  if (deposit > 0) {
+    user.BankCredits = static_cast<uint16_t>(user.BankCredits + deposit);
+    user.BankDeposits = static_cast<uint16_t>(user.BankDeposits + deposit);
+    credits(static_cast<uint32_t>(deposit), "Depositing ", " into time bank account");
+    ctx.download.PacketMessages = 0;  // a resend of this packet earns nothing
+  }
+}
+
+uint16_t AddWord(uint16_t a, uint64_t b) {
+  uint64_t sum = a + b;
+  return static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
+}
+
+void CommitTransfer(Context& ctx, const Send& send) {
+  const Session& s = ctx.session;
+  const ColourTable& c = s.Colours;
+  const TransferTotals& t = send.Totals;
+
+  dos::DeleteFile(TagListPath(ctx));
+  const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
+  const uint32_t seconds = ctx.external.LastRunSeconds == 0 ? 1 : ctx.external.LastRunSeconds;
+  const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
+  std::string report = "Transmitted " + Number(t.PacketBytes) + " bytes of [" + send.PacketName + "]";
+  if (!s.LocalSession) {
+    report += " at " + Number(rate) + " cps";
+    SendText(ctx, "\r\n" + c.ColourText + "Average transfer speed: " + c.ColourValue + Number(rate) +
+                      c.ColourText + " bytes/second" + "\r\n");
+  }
+  WriteLog(ctx, report);
+
+  CommitPointers(ctx, true);
+  if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, rate);
+  if (s.HostFileDatabase) RunAccounting(ctx);
+
+  ctx.control.LastDownload = PackDateTime(ClockNow(ctx));
+  ctx.control.KbDownloaded += static_cast<int32_t>((t.PacketBytes + 512) / 1024);
+  WriteCallerRecord(ctx);
+
+  SettleTimeBank(ctx, countedK, t.CountedFiles);
+  HostUser& user = ctx.hostUser;
+  user.KbTotal = AddWord(user.KbTotal, countedK);
+  user.KbToday = AddWord(user.KbToday, countedK);
+  user.FilesTotal = AddWord(user.FilesTotal, t.CountedFiles);
+  PutHostUser(ctx);
+
+  if (ctx.control.Protocol == 'H') UploadPacket(ctx, false);
+}
+
+}  // namespace
+
+std::string PacketFileName(const Context& ctx) {
+  std::string name = ctx.config.BoardId + ".QWK";
+  const uint16_t built = ctx.download.PacketsBuilt;
+  if (built >= 2 && built <= 10) name.back() = static_cast<char>('0' + built - 1);
+  return name;
+}
+
+void CompressPacket(Context& ctx) {
+  const ColourTable& c = ctx.session.Colours;
+  SendText(ctx, "\r\n" + c.ColourText + "Compressing QWK packet..." + "\r\n" +
+                    "This may take a while, please remain online" + "\r\n");
+  ++ctx.download.PacketsBuilt;
+  const char archiver = ctx.control.Archiver;
+  dos::ChangeDir(ctx.session.WorkDir);
+  RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
+  const uint16_t code = ctx.external.LastExitCode;
+  if (!ProgramSucceeded(code)) {
+    RedLine(ctx, "Compression program exited with errorlevel " + Number(code));
+    WriteLog(ctx, "Error [" + Number(code) + "] executing " + ArchiverTag(archiver));
+    return;
+  }
+  SendPacket(ctx);
+}
+
+bool SendPacket(Context& ctx) {
+  const Session& s = ctx.session;
+  DownloadState& d = ctx.download;
+  Send send;
+  send.PacketName = PacketFileName(ctx);
+  const std::string packetPath = s.WorkDir + "\\" + send.PacketName;
+  bool found = false;
+  const uint64_t size = FileSize(packetPath, found);
+
+  if (CheckDownload(ctx, send.Totals, send.PacketName, size, true, false) != DownloadCheck::Accepted) {
+    d.BuildNeeded = false;
+    return false;
+  }
+  send.TransmitList.push_back(send.PacketName);
+  send.TransferList = {TransferListCallerLine(ctx), TransferListFileLine(size, packetPath)};
+  if (d.TaggedFiles) AddTaggedFiles(ctx, send);
+  WritePacketText(ctx, "KAVEL.LST", send.TransmitList);
+  WriteTransferList(ctx, send.TransferList);
+
+  d.HangUpAfter = false;
+  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx)) {
+    dos::DeleteFile(TransferListPath(ctx));
+    return true;
+  }
+  if (ctx.control.AutoLogoff) d.HangUpAfter = true;
+
+  const ColourTable& c = s.Colours;
+  if (ctx.control.Protocol == 'H')
+    SendText(ctx, "\r\n" + c.ColourText + "Permission granted to receive simultaneously: " + c.ColourValue +
+                      ctx.config.BoardId + ".REP" + "\r\n");
+  SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
+                    "\r\n" + c.ColourReset);
+  RunTransfer(ctx, send);
+
+  const uint16_t code = ctx.external.LastExitCode;
+  if (!ProgramSucceeded(code)) {
+    RedLine(ctx, "WARNING: " + send.PacketName + " file download failed");
+    if (!s.LocalSession) WriteLog(ctx, "Error [" + Number(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    d.LastTransferSucceeded = false;
+  } else {
+    d.LastTransferSucceeded = true;
+    CommitTransfer(ctx, send);
+  }
+  // Cleared before the hang-up prompt, which may end the call.
+  dos::DeleteFile(TransferListPath(ctx));
+  d.BuildNeeded = false;
+  if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, d.HangUpAfter);
+  return true;
+}
+
+}  // namespace kavel
