@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/data/control_file.h"
 #include "door/data/message_base.h"
 #include "door/upload/reply_reader.h"
 #include "platform/dos.h"
@@ -96,6 +97,7 @@ struct ReplyBoard : MsgBoard {
     MsgBoard::Write();
     std::filesystem::create_directories(Native("C:\\KAVEL1.WRK"));
     Caller("John Doe");
+    MakeUserSettingsDir(ctx);
     std::vector<uint16_t> numbers;
     for (const fixture::Conference& c : board.Conferences) numbers.push_back(c.Number);
     std::sort(numbers.begin(), numbers.end());
