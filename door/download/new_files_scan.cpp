@@ -104,7 +104,9 @@ void NewFiles::ScanList(const std::string& listPath, const std::string& dir, Lis
     std::string name = TrimRight(std::string_view(entry).substr(0, 12));
     uint32_t listed = 0;
     if (entry.size() > 13) {
+      // Sizes are often right-aligned in their column.
       std::string_view rest = std::string_view(entry).substr(13);
+      rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
       size_t sizeEnd = rest.find(' ');
       if (sizeEnd != std::string_view::npos) listed = ListedDateStamp(rest.substr(sizeEnd + 1));
     }
