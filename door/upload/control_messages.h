@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kavel {
@@ -15,5 +16,35 @@ struct Conference;
 // trailing blanks removed, upper case) is a command; else `command` is.
 void ControlCommand(Context& ctx, uint16_t blocks, Conference& conference,
                     std::string_view command);
+
+// RESET for one conference: an empty argument is 0, a negative one moves
+// the pointer back from LastRead. The pointer is written to the host at
+// once.
+void ResetCommand(Context& ctx, Conference& conference, std::string_view argument);
+
+// DL:<file>: adds a file of the host's files database to GT_TAG.LST.
+void FileRequest(Context& ctx, std::string_view command);
+
+// A record of FILES.CTL (or FILES_<n>.CTL), 112 bytes.
+inline constexpr uint16_t FileRecordSize = 112;
+struct DatabaseRecord {
+  std::string Name;       // 1, 31 bytes
+  std::string Directory;  // 32, 61 bytes; the path is Directory + Name
+  uint32_t Size = 0;      // 93
+  uint8_t Byte110 = 0, Byte111 = 0;  // copied into the tag list as they are
+};
+
+// Looks the exact name up through the database's index; showMissing tells
+// the caller when the database is not there.
+bool FindFileInDatabase(Context& ctx, std::string_view name, bool showMissing,
+                        DatabaseRecord& record);
+
+// Which of FILES_0 .. FILES_4 holds a file: a CRC-32 register over the name
+// before its first ".", then four zero bytes; high word XOR low word, mod 5.
+uint8_t FileAreaOf(std::string_view name);
+
+// A decimal number with an optional sign and leading blanks, within 32
+// bits; false for anything else (TextNumber cannot tell "0" from "X").
+bool ReadSignedNumber(std::string_view text, int32_t& value);
 
 }  // namespace kavel
