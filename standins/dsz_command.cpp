@@ -100,9 +100,10 @@ LrzszCall MapToLrzsz(const DszCommand& dsz) {
     call.sends = true;
     if (c == "sx" && has("-k")) call.options.push_back("-k");
   } else if (c == "rz" || c == "rb") {
-    // -u keeps the sender's upper-case names, as DSZ does.
+    // lrzsz writes an all-upper-case name in lower case; the door looks
+    // for the packet in any case. (Its -u, which would keep the case,
+    // stalls the end of a Z-modem session on a tty for half a minute.)
     call.program = c;
-    call.options = {"-u"};
   } else if (c == "rx" || c == "rc") {
     call.program = "rx";
     call.takesFileName = true;

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = {program};
   args.insert(args.end(), call.options.begin(), call.options.end());
   bool allThere = true;
+  std::string receiveDir;
   if (call.sends) {
     std::vector<std::string> names;
     for (const std::string& f : dsz.files) {
@@ -101,8 +102,16 @@ int main(int argc, char** argv) {
       Complain(self, "X-modem receives one named file");
       return 1;
     }
+    // lrzsz refuses a path with directories in restricted mode: it
+    // receives the bare name in that file's directory.
+    std::string target = Native(dsz.files[0]);
+    size_t slash = target.rfind('/');
+    if (slash != std::string::npos) {
+      receiveDir = slash ? target.substr(0, slash) : "/";
+      target = target.substr(slash + 1);
+    }
     args.push_back("--");
-    args.push_back(Native(dsz.files[0]));
+    args.push_back(target);
   }
 
   int in = -1, out = -1;
@@ -113,6 +122,7 @@ int main(int argc, char** argv) {
   RunOptions options;
   options.stdinFd = in;
   options.stdoutFd = out;
+  options.workDir = receiveDir;
   int code = Run(args, options);
   if (code == 0 && !allThere) code = 1;
   return code;
