@@ -4,21 +4,27 @@
 
 #include "door/startup/context.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/main_menu.h"
+#include "door/startup/start_session.h"
 #include "door/terminal/fatal_error.h"
+#include "door/terminal/output.h"
 
 namespace kavel {
 
 int DoorMain(int argc, char** argv) {
   auto ctx = std::make_unique<Context>();
+  int code = 0;
   try {
     RunEarlyPhase(*ctx, argc, argv);
-    // The session phase (StartSession, start_session.h) and the main menu
-    // follow here once they exist; until then the run ends after the early
-    // phase.
-    return 0;
+    StartSession(*ctx);
+    // The runner needs no swap hooks here: it gives up and takes back the
+    // screen, the log and the line around each program by itself.
+    MainMenu(*ctx);
   } catch (const DoorExit& e) {
-    return e.code;
+    code = e.code;
   }
+  EndLocalScreen(*ctx);
+  return code;
 }
 
 }  // namespace kavel

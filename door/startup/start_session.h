@@ -1,14 +1,13 @@
 // The session phase of start-up: status row, caller look-up, door
-// configuration, conference table, external programs, serial port, work
-// directory and greeting. Runs once after the early phase.
+// configuration, serial port, work directory, greeting, conference table,
+// control record, external programs, pointers and settings. Runs once
+// after the early phase; every failure on the way is a fatal error.
 #pragma once
 
 namespace kavel {
 
 struct Context;
 
-// Not implemented yet: the program entry does not call it, so a run ends
-// after the early phase.
 void StartSession(Context& ctx);
 
 }  // namespace kavel

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "door/startup/context.h"
+#include "door/startup/log_off.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 
@@ -34,8 +35,6 @@ void ShowFatal(Context& ctx, const std::string& text) {
 
 }  // namespace
 
-// The quit form of the log-off ends the run; until it is built, a fatal
-// error closes the log itself and ends with log-off's exit code.
 void FatalError(Context& ctx, std::string_view message) {
   if (ctx.terminal.FatalInProgress) return;
   ctx.terminal.FatalInProgress = true;
@@ -44,8 +43,7 @@ void FatalError(Context& ctx, std::string_view message) {
   WriteLog(ctx, text);
   if (ctx.terminal.FatalPauseMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.FatalPauseMs));
-  if (ctx.session.Opt.LogEnabled) CloseLog(ctx);
-  throw DoorExit{ctx.session.Opt.GoodbyeCommand ? 0 : 1};
+  LogOff(ctx, 'Q');  // the quit form: the caller is not hung up on
 }
 
 void IoErrorFatal(Context& ctx, uint16_t code, std::string_view file) {

@@ -1,0 +1,134 @@
+#include "door/startup/log_off.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/data/file_access.h"
+#include "door/data/control_file.h"
+#include "door/data/text_helpers.h"
+#include "door/external/serial_port.h"
+#include "door/startup/context.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/clock.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/help_files.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr int kHangUpPauseMs = 5000;
+
+// Discards what the caller typed ahead, on the line and in the buffer.
+void DiscardModemInput(Context& ctx) {
+  uint8_t b;
+  if (ctx.external.PortIsOpen)
+    while (PortReadByte(ctx, b)) {
+    }
+  ctx.terminal.TypeAhead.clear();
+}
+
+void ShowGoodbyeFile(Context& ctx) {
+  const Session& s = ctx.session;
+  if (s.WorkDir.empty()) return;
+  const std::string path = s.WorkDir + "\\GOODBYE";
+  TextFile in;
+  if (OpenText(ctx, in, path, TextRead, false) != 0) {
+    TextFile out;
+    CopyDisplayFile(ctx, s.GoodbyeFile, out, true, path);
+    if (OpenText(ctx, in, path, TextRead, false) != 0) return;
+  }
+  std::string line;
+  while (in.ReadLine(line)) {
+    SendText(ctx, line + "\r\n");
+    char key;
+    if (KeyAvailable(ctx, key)) {
+      DiscardModemInput(ctx);
+      SendText(ctx, s.Colours.ColourBold + s.Colours.ColourRed + "^K" + "\r\n");
+      break;
+    }
+  }
+  CloseText(ctx, in);
+}
+
+// The host's own log shows where the caller left.
+void NoteHostLog(Context& ctx) {
+  if (ctx.terminal.ClockDate.empty()) SetClockFields(ctx);
+  const auto& t = ctx.terminal;
+  TextFile log;
+  if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, false) != 0) return;
+  log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
+  CloseText(ctx, log);
+}
+
+void PauseBeforeHangUp(Context& ctx) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangUpPauseMs);
+  while (std::chrono::steady_clock::now() < end) {
+    // Lets the queued "Thanks for calling" reach the caller meanwhile.
+    PortTransmitCount(ctx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+void CleanWorkDir(Context& ctx) {
+  const std::string& dir = ctx.session.WorkDir;
+  if (dir.empty()) return;
+  std::vector<dos::DirEntry> files;
+  if (dos::FindFiles(dir + "\\*.*", files) != 0) return;
+  for (const auto& f : files) dos::DeleteFile(dir + "\\" + f.Name);
+}
+
+void LogOff(Context& ctx, char answer) {
+  Session& s = ctx.session;
+  // Every error from here on is ignored, so that the run always ends; a
+  // fatal error raised on the way returns at once instead of starting
+  // another log-off.
+  ctx.terminal.FatalInProgress = true;
+  const bool goodbye = answer == 'G' && s.Opt.GoodbyeCommand;
+
+  if (goodbye && !s.GoodbyeFile.empty()) ShowGoodbyeFile(ctx);
+  SendText(ctx, "\r\n" + s.Colours.ColourReset + "Hang loose while I clean up my mess...");
+
+  // A fatal error during start-up may leave the control file locked.
+  if (ctx.board.ControlFile.IsOpen()) CloseData(ctx, ctx.board.ControlFile);
+  if (ctx.board.ControlRecordNumber != 0) {
+    ctx.control.InDoor = 0;
+    WriteCallerRecord(ctx);
+  }
+
+  if (!s.WorkDir.empty()) {
+    CleanWorkDir(ctx);
+    // Leave the work directory before removing it; a run that never
+    // entered it (a test, a fatal error on the way in) stays where it is.
+    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) dos::ChangeDir("..");
+    dos::RemoveDir(s.WorkDir);
+  }
+  if (!s.StartDir.empty()) dos::ChangeDir(s.StartDir);
+
+  if (!s.LocalSession && goodbye) {
+    if (!s.Opt.HostLogFormat) NoteHostLog(ctx);
+    SendText(ctx, "  Thanks for calling...\r\n");
+    WriteLog(ctx, "G)oodbye [Log off]");
+    PauseBeforeHangUp(ctx);
+    PortClose(ctx, true);
+  } else {
+    if (s.HostStarted) SendText(ctx, "  Returning to board...");
+    SendText(ctx, "\r\n");
+    WriteLog(ctx, answer == 'G' ? "G)oodbye [Quit]" : "Q)uit");
+    PortClose(ctx, false);
+  }
+  s.RemoteActive = false;
+
+  if (s.Opt.LogEnabled) CloseLog(ctx);
+  PutScreenText(ctx, 0, StatusRowIndex, 0x07, std::string(ScreenCols, ' '));
+  throw DoorExit{s.Opt.GoodbyeCommand ? 0 : 1};
+}
+
+}  // namespace kavel

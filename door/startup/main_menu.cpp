@@ -1,0 +1,79 @@
+#include "door/startup/main_menu.h"
+
+#include <string>
+
+#include "door/data/board_state.h"
+#include "door/download/new_mail_check.h"
+#include "door/startup/context.h"
+#include "door/startup/log_off.h"
+#include "door/startup/version.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/help_files.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
+
+namespace kavel {
+
+namespace {
+
+// A prepack run's one command: the third argument without its "/P", so
+// that it begins with the command letter ("D:", "U:").
+std::string PrepackWord(Context& ctx) {
+  const Session& s = ctx.session;
+  const auto& c = s.Colours;
+  SendText(ctx, "\r\n");
+  SendText(ctx, c.ColourBold + c.ColourYellow + "\xC4\xC4\xC4[PREPACK MODE]\xC4\xC4\xC4" + "\r\n" +
+                    c.ColourBold + c.ColourYellow);
+  if (s.PrepackCommand == 'D')
+    SendText(ctx, "Writing File: " + s.DownloadDir + "\\" + ctx.config.BoardId + ".QWK" + "\r\n");
+  else if (s.PrepackCommand == 'U')
+    SendText(ctx, "Reading File: " + s.UploadDir + "\\" + ctx.config.BoardId + ".REP" + "\r\n");
+  return std::string(1, s.PrepackCommand) + ":";
+}
+
+void RunCommand(Context& ctx, const std::string& word) {
+  if (word.empty()) return;
+  switch (word[0]) {
+    case '?':
+    case 'H':
+      ShowHelp(ctx, "$main", false);
+      break;
+    case 'G':
+      if (ctx.session.Opt.GoodbyeCommand) LogOff(ctx, 'G');
+      break;
+    case 'Q':
+      LogOff(ctx, 'Q');
+    case 'N':
+      NewMailCheck(ctx);
+      break;
+    case 'V':
+      WriteLog(ctx, "V)ersion");
+      SendText(ctx, "\r\n" + ctx.session.Colours.ColourReset + std::string(DoorNameAndVersion));
+      break;
+    // D, U, R (also the RZ of a terminal's own upload start), S, C, N and
+    // L come with the download, upload and menu features.
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void MainMenu(Context& ctx) {
+  Session& s = ctx.session;
+  SetNodeActivity(ctx, "USER ONLINE");
+  const auto& c = s.Colours;
+  // Without G)oodbye the prompt still ends in the suffix, so that what the
+  // caller types is not shown in the prompt colour.
+  s.Prompts.MainPrompt2 += s.Opt.GoodbyeCommand
+                               ? " " + c.ColourKey + "G" + c.ColourPrompt + ")oodbye" + s.Prompts.PromptSuffix
+                               : s.Prompts.PromptSuffix;
+  while (true) {
+    std::string word = s.PrepackMode ? PrepackWord(ctx)
+                                     : AskLine(ctx, s.Prompts.MainPrompt, s.Prompts.MainPrompt2);
+    RunCommand(ctx, word);
+    if (s.PrepackMode) LogOff(ctx, 'Q');
+  }
+}
+
+}  // namespace kavel

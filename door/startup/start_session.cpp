@@ -1,0 +1,259 @@
+#include "door/startup/start_session.h"
+
+#include <algorithm>
+#include <string>
+
+#include "door/data/board_state.h"
+#include "door/data/conference_table.h"
+#include "door/data/control_file.h"
+#include "door/data/host_user.h"
+#include "door/data/joins.h"
+#include "door/data/message_base.h"
+#include "door/data/text_helpers.h"
+#include "door/external/serial_port.h"
+#include "door/startup/context.h"
+#include "door/startup/log_off.h"
+#include "door/startup/time_bank.h"
+#include "door/startup/version.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/clock.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/help_files.h"
+#include "door/terminal/output.h"
+#include "door/terminal/status_row.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr int kStatusNameCol = 1;
+constexpr int kStatusClassCol = 46;
+constexpr int kStatusSpeedCol = 59;
+constexpr int kStatusLocalCol = 62;
+constexpr size_t kStatusNameLength = 43;
+constexpr size_t kToNameLength = 25;
+constexpr int kBannerWidth = 48;
+
+std::string ConnectionText(const Session& s) {
+  return s.LocalSession ? std::string("LOCAL") : s.ConnectSpeedText + ":" + s.PortSpeedText;
+}
+
+void FindCaller(Context& ctx) {
+  Session& s = ctx.session;
+  if (!GetHostUser(ctx, s.CallerKey))
+    FatalError(ctx, "Cannot find user [" + ProperName(s.CallerName) + "] hash code [" +
+                        HexWord(NameHash(s.CallerKey)) + "]");
+  const HostUser& u = ctx.hostUser;
+  s.CallerClass = u.Class;
+  s.CallerName = ProperName(u.Name);
+  s.CallerToName = UpperText(s.CallerName).substr(0, kToNameLength);
+  s.StatusName = (s.CallerName + "~" + u.InfoText).substr(0, kStatusNameLength);
+  PutStatusText(ctx, kStatusNameCol, s.StatusName);
+  PutStatusText(ctx, kStatusClassCol, std::string(1, s.CallerClass));
+  WriteLog(ctx, s.StatusName + " [" + ConnectionText(s) + "] [" + std::string(DoorNameAndVersion) + "]");
+}
+
+// The board's maxima are set for 2400 bps and grow with the connection.
+// A product beyond a word is held at the word's top instead of wrapping
+// to a small number.
+uint16_t ScaleToSpeed(uint16_t value, uint32_t speed) {
+  uint64_t scaled = static_cast<uint64_t>(value) * speed / 2400;
+  return static_cast<uint16_t>(std::min<uint64_t>(scaled, 65535));
+}
+
+void OpenCallerLine(Context& ctx) {
+  Session& s = ctx.session;
+  if (s.LocalSession) {
+    PutStatusText(ctx, kStatusLocalCol, "LOCAL");
+    return;
+  }
+  std::string speed = s.ConnectSpeedText.substr(0, 5) + ":" + s.PortSpeedText.substr(0, 6);
+  int lead = (12 - static_cast<int>(speed.size())) / 2;
+  PutStatusText(ctx, kStatusSpeedCol + std::max(lead, 0), speed);
+  // Speed 0 and data bits 0 keep what the host set on the line.
+  int r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
+  if (r != 0)
+    FatalError(ctx, "Cannot open [COM" + std::to_string(s.Host.ComPort) + "] at [" +
+                        s.PortSpeedText + "bps] - " + PortErrorText(r));
+  s.RemoteActive = true;
+}
+
+// The work drive is the command line's second argument, which the early
+// phase left in WorkDir; WorkDir itself is set only once the directory is
+// entered, so that a log-off before that removes nothing.
+void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
+  Session& s = ctx.session;
+  std::string dir = UpperText(driveArgument.substr(0, 2)) + "\\KAVEL" +
+                    std::to_string(s.Host.NodeNumber) + ".WRK";
+  bool made = dos::MakeDir(dir) == 0;
+  if (dos::ChangeDir(dir) != 0) {
+    if (made) dos::RemoveDir(dir);
+    FatalError(ctx, "Cannot access work directory [" + dir + "]");
+  }
+  s.WorkDir = dir;
+  CleanWorkDir(ctx);  // what a crashed earlier run left
+  s.SwapFile = ChangeExtension(s.WorkDir, ".SWP");
+}
+
+std::string Centred(std::string_view text, int width) {
+  int lead = std::max(0, (width - static_cast<int>(text.size())) / 2);
+  return PadRight(std::string(static_cast<size_t>(lead), ' ') + std::string(text),
+                  static_cast<size_t>(width));
+}
+
+void Greet(Context& ctx) {
+  const Session& s = ctx.session;
+  const ColourTable& c = s.Colours;
+  const std::string margin((80 - kBannerWidth) / 2, ' ');
+  const std::string inner = c.ColourOnBlue + c.ColourYellow;
+  auto row = [&](const std::string& text) {
+    SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + "\xDB" + inner + text +
+                      c.ColourOnMagenta + c.ColourWhite + "\xDB" + c.ColourReset + "\r\n");
+  };
+  SendText(ctx, c.ColourReset + "\f\r\n");
+  SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + RepeatChar(kBannerWidth, '\xDF') +
+                    c.ColourReset + "\r\n");
+  row(Centred("", kBannerWidth - 2));
+  row(Centred(DoorNameAndVersion, kBannerWidth - 2));
+  row(Centred("QWK Mail Door for GT Power 17/18 Host Mode", kBannerWidth - 2));
+  row(Centred("", kBannerWidth - 2));
+  SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + RepeatChar(kBannerWidth, '\xDC') +
+                    c.ColourReset + "\r\n\r\n");
+  SendText(ctx, c.ColourText + "Standby, " + c.ColourValue + s.CallerName + c.ColourText +
+                    ". Initialising the door...");
+}
+
+void LoadConferences(Context& ctx) {
+  Session& s = ctx.session;
+  SpinProgress(ctx);
+  if (s.Opt.ReadMessageDirectory) LoadMessageDirectory(ctx);
+  DropUnnamed(ctx);
+  if (!FindConferenceByPath(ctx, s.Host.SysopBase))
+    FatalError(ctx, "Sysop message base [" + s.Host.SysopBase + "] not specified as a conference");
+}
+
+// The display file of the board: the ANSI form for a caller with ANSI,
+// else (or when there is none) the plain .BBS form; empty when neither.
+std::string FindDisplayFile(Context& ctx, const std::string& configured, const char* fallback) {
+  std::string name = configured.empty() ? std::string(fallback) : configured;
+  std::string found;
+  if (ctx.session.CallerHasAnsi) found = FindHostFile(ctx, name);
+  if (found.empty()) found = FindHostFile(ctx, ChangeExtension(name, ".BBS"));
+  return found;
+}
+
+void FindExternalPrograms(Context& ctx) {
+  Session& s = ctx.session;
+  auto find = [&](const char* name) { return dos::SearchPath(name, s.DosPath); };
+  s.ZipPath = find("PKZIP.EXE");
+  if (s.ZipPath.empty()) FatalError(ctx, "PKZIP.EXE not found in DOS path");
+  s.UnzipPath = find("PKUNZIP.EXE");
+  if (s.UnzipPath.empty()) FatalError(ctx, "PKUNZIP.EXE not found in DOS path");
+  s.ArjPath = find("ARJ.EXE");
+  if (!s.ArjPath.empty()) s.ArchiverLetters.insert(0, "A");
+  s.LhaPath = find("LHARC.EXE");
+  if (s.LhaPath.empty()) s.LhaPath = find("LHA.EXE");
+  if (!s.LhaPath.empty()) s.ArchiverLetters.insert(0, "L");
+  s.ZmodemPath = find("GSZ.EXE");
+  if (s.ZmodemPath.empty()) s.ZmodemPath = find("DSZ.EXE");
+  if (s.ZmodemPath.empty()) s.ZmodemPath = find("DSZ.COM");
+  if (s.ZmodemPath.empty()) FatalError(ctx, "GSZ.EXE, DSZ.EXE or DSZ.COM not found in DOS path");
+  if (s.Opt.YmodemG) s.ProtocolLetters.insert(0, "G");
+  s.HsLinkPath = find("HSLINK.EXE");
+  if (!s.HsLinkPath.empty()) s.ProtocolLetters.insert(0, "H");
+}
+
+void OpenConferenceBases(Context& ctx) {
+  for (Conference& conf : ctx.conferences.Entries) {
+    SpinProgress(ctx);
+    OpenConferenceBase(ctx, conf);
+    FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
+  }
+}
+
+void ReportTimeAndAuthorities(Context& ctx) {
+  Session& s = ctx.session;
+  DoorConfig& cfg = ctx.config;
+  const ColourTable& c = s.Colours;
+  const int left = ctx.terminal.TimeLeft;
+  SendText(ctx, c.ColourText + " Time left: " + c.ColourValue + std::to_string(left) + c.ColourText +
+                    " minute" + (left == 1 ? "" : "s") + "\r\n");
+
+  if (ctx.board.IsSysop)
+    SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "Sysop authorities acknowledged" + "\r\n");
+  if (cfg.PersonalConference) {
+    cfg.NetStatusNets = cfg.NetStatusNets.empty() ? "$$" : "$$ " + cfg.NetStatusNets;
+    cfg.NetStatusCaller = true;
+  }
+  if (cfg.NetStatusCaller)
+    SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "Net status authorities acknowledged: " +
+                      cfg.NetStatusNets + (s.Opt.NetStatusPrivate ? "  (Private Included)" : "") +
+                      "\r\n");
+}
+
+// The caller's stored settings against what this board can serve.
+void FitCallerSettings(Context& ctx) {
+  const Session& s = ctx.session;
+  ControlRecord& r = ctx.control;
+  auto warn = [&](const char* what) {
+    const ColourTable& c = s.Colours;
+    SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "WARNING: " + what + " is not available" +
+                      "\r\n");
+  };
+  if (s.ProtocolLetters.find(r.Protocol) == std::string::npos) {
+    warn("Your transfer protocol");
+    r.Protocol = 'Z';
+  }
+  if (s.ArchiverLetters.find(r.Archiver) == std::string::npos) {
+    warn("Your archiving method");
+    r.Archiver = 'Z';
+  }
+  r.MaxPerConference = std::min(r.MaxPerConference, ctx.config.BoardMaxPerConference);
+  r.MaxPerPacket = std::min(r.MaxPerPacket, ctx.config.BoardMaxPerPacket);
+  FinishCallerRecord(ctx);
+}
+
+}  // namespace
+
+void StartSession(Context& ctx) {
+  Session& s = ctx.session;
+  const std::string driveArgument = s.WorkDir;
+  s.WorkDir.clear();
+
+  ClearMirror(ctx);
+  DrawStatusFrame(ctx);
+  ClockTick(ctx);
+
+  FindCaller(ctx);
+  ReadSchedule(ctx);
+  ReadPasswords(ctx);
+  ReadDoorConfig(ctx);
+  ctx.config.BoardMaxPerConference = ScaleToSpeed(ctx.config.BoardMaxPerConference, s.ConnectSpeed);
+  ctx.config.BoardMaxPerPacket = ScaleToSpeed(ctx.config.BoardMaxPerPacket, s.ConnectSpeed);
+
+  OpenCallerLine(ctx);
+  PrepareWorkDir(ctx, driveArgument);
+  Greet(ctx);
+  LoadConferences(ctx);
+
+  FindOrCreateCaller(ctx);  // KAVEL.CTL stays locked until FitCallerSettings
+  s.WelcomeFile = FindDisplayFile(ctx, ctx.config.WelcomeFile, "GTWELCOM.CBS");
+  s.NewsFile = FindDisplayFile(ctx, ctx.config.NewsFile, "GTBULLET.CBS");
+  s.GoodbyeFile = FindDisplayFile(ctx, ctx.config.GoodbyeFile, "GTBYE.CBS");
+  FindExternalPrograms(ctx);
+  OpenConferenceBases(ctx);
+  MakeUserSettingsDir(ctx);
+  LoadConferenceSettings(ctx);
+  ParseTimeBank(ctx);
+
+  ReportTimeAndAuthorities(ctx);
+  FitCallerSettings(ctx);
+
+  SendText(ctx, s.Colours.ColourReset);
+  // Nobody answers a prompt in a prepack run.
+  if (ctx.board.NewUser == CallerCreated) ShowHelp(ctx, "$newuser", !s.PrepackMode);
+  if (ctx.board.NewUser == CallerUpgraded) ShowHelp(ctx, "$upgrade", !s.PrepackMode);
+}
+
+}  // namespace kavel
