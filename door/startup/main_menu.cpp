@@ -11,6 +11,8 @@
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/upload/rep_receive.h"
+#include "door/upload/reset_menu.h"
 
 namespace kavel {
 
@@ -45,6 +47,13 @@ void RunCommand(Context& ctx, const std::string& word) {
       LogOff(ctx, 'Q');
     case 'N':
       NewMailCheck(ctx);
+      break;
+    case 'R':
+      // A terminal starting its own Z-modem upload sends r, z and a line end.
+      if (word.size() >= 2 && word[1] == 'Z')
+        UploadPacket(ctx, true);
+      else
+        ResetMenu(ctx);
       break;
     case 'V':
       WriteLog(ctx, "V)ersion");
