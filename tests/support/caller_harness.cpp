@@ -242,6 +242,58 @@ bool CallerHarness::WaitLineClosed(int timeoutMs) {
   return true;
 }
 
+int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::string& dir,
+                             int timeoutMs) {
+  if (callerFd_ < 0) throw std::runtime_error("no caller line");
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargv;
+  for (auto& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(callerFd_, 0);
+    dup2(callerFd_, 1);
+    if (null >= 0) dup2(null, 2);
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  // The door's output is read meanwhile so that it never blocks on a
+  // full pipe; the line itself belongs to the program.
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (RemainingMs(deadline) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    pollfd fds[2];
+    int n = 0;
+    for (int fd : {stdoutR_, stderrR_})
+      if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
+    if (n == 0) {
+      usleep(20000);
+      continue;
+    }
+    if (poll(fds, static_cast<nfds_t>(n), 20) <= 0) continue;
+    for (int i = 0; i < n; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      ssize_t k = read(fds[i].fd, buf, sizeof buf);
+      std::string& into = fds[i].fd == stdoutR_ ? transcript_ : errors_;
+      if (k > 0) into.append(buf, static_cast<size_t>(k));
+      else if (k == 0) CloseFd(fds[i].fd == stdoutR_ ? stdoutR_ : stderrR_);
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 void CallerHarness::HangUp() {
   CloseFd(callerFd_);
   // With a pseudo-terminal the hang-up reaches the door through the

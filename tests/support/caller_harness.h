@@ -77,6 +77,13 @@ class CallerHarness {
   // socket; a pseudo-terminal cannot be hung up from the door's side).
   bool WaitLineClosed(int timeoutMs);
 
+  // Runs a program on the caller's side (a transfer program such as rz or
+  // sz) with its standard input and output on the caller's end of the
+  // line and its working directory `dir`, while the door keeps running.
+  // Returns its exit code (128 + signal), or -1 when it was still running
+  // after timeoutMs and had to be killed.
+  int RunOnLine(const std::vector<std::string>& argv, const std::string& dir, int timeoutMs);
+
   // The caller hangs up: the caller's end of the line is closed.
   void HangUp();
   // True once the door has ended; code is its exit code, or 128 + the

@@ -1,0 +1,161 @@
+#include "tests/sending/sending_board.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "door/data/file_access.h"
+#include "door/data/host_user.h"
+#include "door/data/text_helpers.h"
+#include "door/startup/early_phase.h"
+#include "door/startup/start_session.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/fatal_error.h"
+#include "fixtures/lib/board_writer.h"
+#include "fixtures/lib/presets.h"
+#include "platform/dos.h"
+
+namespace kavel::test {
+
+namespace {
+
+std::string CurrentDir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+std::string LogonTimeNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") + std::to_string(t.tm_min);
+}
+
+}  // namespace
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    if (stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      names.push_back(UpperText(e->d_name));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+SendingTest::SendingTest() : board(fixture::MinimalBoard(root.path())) {
+  startDir_ = CurrentDir();
+  board.Host.NodeNumber = 2;
+  auto& general = *board.FindConference(1);
+  const char* subjects[kMessages] = {"Welcome aboard", "Harbour lights", "Re: Harbour lights", "Meeting"};
+  for (int i = 0; i < kMessages; ++i)
+    general.AddMessage(i % 2 ? "Rita Vance" : "Ann Lee", i == 1 ? kCaller : "All", subjects[i]).Lines = {
+        "Line one of message " + std::to_string(i + 1) + ".", "", "Line three."};
+  board.AddUser("Ann Lee");
+  board.AddJoin(1, kCaller, 0);
+  board.Caller(kCaller).Connection = "LOCAL";
+  board.Drop->LogonTime = LogonTimeNow();
+  fixture::DoorUser caller;
+  caller.Name = "JOHN DOE";
+  caller.AutoLogoff = 0;
+  board.DoorUsers.push_back(caller);
+
+  const std::string bin = KAVEL_BIN_DIR;
+  env_ = {{board.DriveVariable(), root.path()},
+          {"DOS_DRIVE_D", work.path()},
+          {"GTPATH", board.HostDir},
+          {"PATH", bin + ":/usr/bin:/bin"},
+          {"COMSPEC", bin + "/command"}};
+  for (const auto& [name, value] : env_) SetEnv(name, value);
+
+  ctx_ = std::make_unique<Context>();
+  ctx_->session.UsageWaitSeconds = 0;
+  ctx_->terminal.FatalPauseMs = 0;
+  ctx_->terminal.Display = LocalDisplay::Transcript;
+  ctx_->terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
+}
+
+SendingTest::~SendingTest() {
+  if (chdir(startDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << startDir_;
+  for (auto& [name, value] : saved_) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}
+
+void SendingTest::SetEnv(const std::string& name, std::optional<std::string> value) {
+  if (!saved_.contains(name)) {
+    const char* old = std::getenv(name.c_str());
+    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+    env_[name] = *value;
+  } else {
+    unsetenv(name.c_str());
+    env_.erase(name);
+  }
+}
+
+void SendingTest::PassEnv(CallerHarness& harness) const {
+  for (const auto& [name, value] : env_) harness.SetEnv(name, value);
+}
+
+void SendingTest::WriteBoard() { fixture::WriteBoard(board); }
+
+bool SendingTest::Start(const std::vector<std::string>& args) {
+  try {
+    RunEarlyPhase(*ctx_, args);
+    StartSession(*ctx_);
+  } catch (const DoorExit& e) {
+    ADD_FAILURE() << "start-up ended with " << e.code << "\n" << shown;
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> SendingTest::Run(const std::function<void(Context&)>& body) {
+  try {
+    body(*ctx_);
+  } catch (const DoorExit& e) {
+    return e.code;
+  }
+  return std::nullopt;
+}
+
+std::string SendingTest::Log() const {
+  std::string native;
+  if (dos::ToNative(LogFileName(*ctx_), native) != 0 || !Exists(native)) return {};
+  return ReadFile(native);
+}
+
+std::string SendingTest::HostFile(const std::string& name) const {
+  return board.Native(board.HostDir + "\\" + name);
+}
+
+uint16_t SendingTest::CallerLastRead() const {
+  std::string bytes = ReadFile(board.Native(board.Conferences.front().Dir + "\\USER_MSG.CTL"));
+  // record 1 is the caller's (the only join); LastRead is its word at 1
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(17)) | static_cast<uint8_t>(bytes.at(18)) << 8);
+}
+
+std::string SendingTest::HostUserBytes() const { return ReadFile(HostFile("USER.CTL")); }
+
+std::string SendingTest::ControlFileBytes() const { return ReadFile(HostFile("KAVEL.CTL")); }
+
+}  // namespace kavel::test

@@ -1,0 +1,69 @@
+// A board for the download and upload tests: drive C: holds the host (the
+// minimal preset with a few messages in General, which the caller joined),
+// drive D: the work drive, and the built stand-ins are the archivers,
+// GSZ and the command interpreter. The door runs in-process (local and
+// prepack calls) or in a forked copy on a pseudo-terminal (remote calls).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/startup/context.h"
+#include "fixtures/lib/board.h"
+#include "tests/support/caller_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavel::test {
+
+class SendingTest : public ::testing::Test {
+ public:
+  SendingTest();
+  ~SendingTest() override;
+
+  void SetEnv(const std::string& name, std::optional<std::string> value);
+  // The environment the door gets, for a harness that starts it.
+  void PassEnv(CallerHarness& harness) const;
+
+  void WriteBoard();
+  // Early phase and session phase in-process; false when the run ended.
+  bool Start(const std::vector<std::string>& args);
+  // A door function run in-process; the exit code when it ended the run.
+  std::optional<int> Run(const std::function<void(Context&)>& body);
+
+  Context& ctx() { return *ctx_; }
+  std::string Log() const;
+
+  // Native paths.
+  std::string WorkDir() const { return work.path() + "/KAVEL2.WRK"; }
+  std::string HostFile(const std::string& name) const;
+  // The caller's USER_MSG.CTL record of conference 1, USER.CTL record and
+  // KAVEL.CTL record, as bytes.
+  uint16_t CallerLastRead() const;
+  std::string HostUserBytes() const;
+  std::string ControlFileBytes() const;
+
+  static constexpr const char* kCaller = "John Doe";
+  static constexpr int kMessages = 4;
+
+  TempDir root;  // drive C:
+  TempDir work;  // drive D:
+  fixture::Board board;
+  std::string shown;
+
+ private:
+  std::unique_ptr<Context> ctx_;
+  std::map<std::string, std::optional<std::string>> saved_;
+  std::map<std::string, std::string> env_;
+  std::string startDir_;
+};
+
+bool Exists(const std::string& path);
+// Names of the regular files in a native directory, upper-cased, sorted.
+std::vector<std::string> FileNames(const std::string& dir);
+
+}  // namespace kavel::test
