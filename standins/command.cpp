@@ -52,8 +52,9 @@ int Copy(const std::vector<std::string>& args) {
     return 1;
   }
   std::ifstream in(source, std::ios::binary);
-  std::ofstream out(dest, std::ios::binary | std::ios::trunc);
-  if (!in || !out) {
+  std::ofstream out;
+  if (!dest.empty()) out.open(dest, std::ios::binary | std::ios::trunc);
+  if (dest.empty() || !in || !out) {
     std::printf("Cannot create %s\n", destDos.c_str());
     return 1;
   }

@@ -43,7 +43,7 @@ std::string RealDir(const std::string& dir) {
 std::string Native(std::string_view dosPath) {
   std::string native;
   if (dos::ToNative(dosPath, native) == dos::Ok) return native;
-  return std::string(dosPath);
+  return {};
 }
 
 std::string OwnDirectory() {

@@ -10,7 +10,7 @@
 namespace kavel::standin {
 
 // The Linux path of a DOS path (drive mapping, case-insensitive look-up);
-// the path as given when the platform layer cannot translate it.
+// empty when it cannot be translated (unmapped drive, missing directory).
 std::string Native(std::string_view dosPath);
 
 // The directory holding the running program.

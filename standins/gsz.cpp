@@ -105,6 +105,10 @@ int main(int argc, char** argv) {
     // lrzsz refuses a path with directories in restricted mode: it
     // receives the bare name in that file's directory.
     std::string target = Native(dsz.files[0]);
+    if (target.empty()) {
+      Complain(self, "no such directory for " + dsz.files[0]);
+      return 1;
+    }
     size_t slash = target.rfind('/');
     if (slash != std::string::npos) {
       receiveDir = slash ? target.substr(0, slash) : "/";

@@ -15,6 +15,10 @@ namespace {
 
 int Pack(const std::string& archive) {
   std::string target = Native(archive);
+  if (target.empty()) {
+    Complain("lha", "no such directory for " + archive);
+    return 1;
+  }
   std::string own = BaseName(target);
   std::vector<std::string> files;
   for (const std::string& name : RegularFiles("."))

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     return 16;
   }
   std::string target = Native(archive);
+  if (target.empty()) {
+    Complain("pkzip", "no such directory for " + archive);
+    return 15;
+  }
   std::string own = BaseName(target);
 
   std::vector<std::string> files;

@@ -172,8 +172,10 @@ TEST(LhaTest, PacksWithJlhaAndExtractsWithLhasa) {
   std::vector<std::string> files = standin::RegularFiles(out);
   ASSERT_EQ(files.size(), 3u);
   // lhasa writes lower-case names; the door looks names up in any case.
-  for (const std::string& f : files)
-    if (standin::SameName(f, "MESSAGES.DAT")) EXPECT_EQ(ReadFile(out + "/" + f), std::string(5000, 'q'));
+  auto messages = std::find_if(files.begin(), files.end(),
+                               [](const std::string& f) { return standin::SameName(f, "MESSAGES.DAT"); });
+  ASSERT_NE(messages, files.end());
+  EXPECT_EQ(ReadFile(out + "/" + *messages), std::string(5000, 'q'));
 }
 
 TEST(LhaTest, PackingWithoutAPackerFailsClearly) {

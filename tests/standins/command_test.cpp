@@ -1,0 +1,54 @@
+// The command interpreter stand-in: copies with DOS paths and batch files.
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/mapped_drive.h"
+#include "tests/standins/standin_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavel::test {
+namespace {
+
+TEST(CommandTest, CopiesWithDosPathsIntoAFileOrADirectory) {
+  MappedDrive c('C');
+  c.Write("KAVEL1.WRK/NONAME.QWK", "packet bytes");
+  c.Write("prepack/old.txt", "");
+  c.Write("UP/NONAME.REP", "reply packet");
+  std::string command = BinProgram("command");
+
+  // A directory destination keeps the name; the directory is found in any case.
+  EXPECT_EQ(RunIn(c / "KAVEL1.WRK", {command, "/c", "copy", "NONAME.QWK", "C:\\PREPACK"}), 0);
+  EXPECT_EQ(ReadFile(c / "prepack/NONAME.QWK"), "packet bytes");
+
+  // The upload's copy: a DOS source into a file of the current directory,
+  // replacing what is there.
+  c.Write("KAVEL1.WRK/NONAME.REP", "an older upload, longer than the new one");
+  EXPECT_EQ(RunIn(c / "KAVEL1.WRK", {command, "/C", "COPY", "C:\\UP\\NONAME.REP", "NONAME.REP"}), 0);
+  EXPECT_EQ(ReadFile(c / "KAVEL1.WRK/NONAME.REP"), "reply packet");
+}
+
+TEST(CommandTest, FailedCopiesReportFailureAndKeepTheFile) {
+  MappedDrive c('C');
+  c.Write("W/NONAME.QWK", "packet bytes");
+  std::string command = BinProgram("command");
+  EXPECT_EQ(RunIn(c / "W", {command, "/c", "copy", "MISSING.QWK", "C:\\"}), 1);
+  // Onto itself, also through another spelling: the file must survive.
+  EXPECT_EQ(RunIn(c / "W", {command, "/c", "copy", "NONAME.QWK", "C:\\W\\noname.qwk"}), 1);
+  EXPECT_EQ(ReadFile(c / "W/NONAME.QWK"), "packet bytes");
+  EXPECT_EQ(RunIn(c / "W", {command, "/c", "copy", "NONAME.QWK", "Q:\\NOWHERE"}), 1);
+}
+
+TEST(CommandTest, RunsABatchFileWithDosLineEndsAsAShellScript) {
+  MappedDrive c('C');
+  c.Write("GT/GT_PIGGY.BAT", "echo ran $1 > piggy.out\r\nexit 3\r\n");
+  EXPECT_EQ(RunIn(c.root(), {BinProgram("command"), "/c", "C:\\GT\\GT_PIGGY.BAT", "arg"}), 3);
+  EXPECT_EQ(ReadFile(c / "piggy.out"), "ran arg\n");
+  EXPECT_EQ(RunIn(c.root(), {BinProgram("command"), "/c", "C:\\GT\\NONE.BAT"}), 1);
+  EXPECT_EQ(RunIn(c.root(), {BinProgram("command"), "/c", "format", "c:"}), 1);
+}
+
+}  // namespace
+}  // namespace kavel::test
