@@ -1,0 +1,144 @@
+// Times a packet build of a large board against copying the same message
+// text files with cat.
+//
+//   bench_packet_build make DIR [CONFERENCES]   writes the board below DIR
+//   bench_packet_build build DIR [CONFERENCES]  builds the packet and times it
+//
+// The board: CONFERENCES (default 40) conferences of 1,000 messages of
+// about 1.2 KB; the caller's limits are raised so that one packet takes
+// as much as they allow (MESSAGES.DAT stops near 32 MB). "build" runs in a
+// process of its own, so its peak memory is the door's alone; compare the
+// figure for 10 and 40 conferences to see that it does not grow.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "door/download/download_state.h"
+#include "door/download/packet_builder.h"
+#include "door/startup/context.h"
+#include "fixtures/lib/board.h"
+#include "fixtures/lib/board_writer.h"
+#include "platform/dos.h"
+
+namespace {
+
+using namespace kavel;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMessagesPerConference = 1000;
+
+void MakeBoard(const std::string& dir, int conferences) {
+  fixture::Board b(dir);
+  b.AddUser("John Doe");
+  b.Caller("John Doe");
+  // 15 lines of 78 characters: about 1.2 KB a message.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 15; ++i)
+    lines.push_back("Line " + std::to_string(i) + " " + std::string(70, static_cast<char>('a' + i)));
+  for (int n = 1; n <= conferences; ++n) {
+    auto& c = b.AddConference(static_cast<uint16_t>(n), "Conf" + std::to_string(n));
+    for (int m = 0; m < kMessagesPerConference; ++m)
+      c.AddMessage("Ann Lee", "All", "Message " + std::to_string(m)).Lines = lines;
+  }
+  fixture::WriteBoard(b);
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The text files of the conferences the packet took messages from.
+double CatSeconds(const std::string& dir, int conferences, const std::string& out) {
+  std::string files;
+  for (int n = 1; n <= conferences; ++n) files += " " + dir + "/GT/CONF" + std::to_string(n) + "/GTMSGS/*";
+  std::string command = "cat" + files + " > " + out;
+  auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) std::cerr << "cat failed\n";
+  return Seconds(start);
+}
+
+int Build(const std::string& dir, int conferences) {
+  setenv("DOS_DRIVE_C", dir.c_str(), 1);
+  auto ctx = std::make_unique<Context>();
+  Session& s = ctx->session;
+  s.HostDir = s.Host.DataDir = s.Host.TextDir = s.Host.LogDir = "C:\\GT";
+  s.LocalSession = true;
+  s.Opt.LogEnabled = false;
+  s.CallerToName = "JOHN DOE";
+  s.CallerClass = 'B';
+  s.WorkDir = "C:\\KAVEL1.WRK";
+  std::filesystem::create_directories(dir + "/KAVEL1.WRK");
+  ctx->terminal.Display = LocalDisplay::None;
+  ctx->hostUser.UserNumber = 1;
+  ctx->control.MaxPerConference = kMessagesPerConference;
+  ctx->control.MaxPerPacket = 65535;
+  ctx->control.MaxPacketK = 32767;
+  ctx->control.ListNewFiles = false;
+  ctx->control.NewBulletins = false;
+  ctx->download.FreeDiskBytes = [] { return uint64_t{1} << 40; };
+  for (int n = 1; n <= conferences; ++n) {
+    Conference c;
+    c.Number = static_cast<uint16_t>(n);
+    c.Name = "Conf" + std::to_string(n);
+    c.NetId = "LO";
+    c.Directory = "C:\\GT\\CONF" + std::to_string(n);
+    c.State = Joined;
+    c.ScanMode = 3;
+    ctx->conferences.Entries.push_back(c);
+  }
+  for (Conference& c : ctx->conferences.Entries) OpenConferenceBase(*ctx, c);
+
+  // Warm the page cache the same way for both.
+  CatSeconds(dir, conferences, "/dev/null");
+  auto start = Clock::now();
+  BuildResult result = BuildPacket(*ctx);
+  double build = Seconds(start);
+  if (result != BuildResult::Ready) {
+    std::cerr << "no packet built\n";
+    return 1;
+  }
+  int scanned = 0;
+  uint64_t messages = ctx->download.PacketMessages;
+  for (const Conference& c : ctx->conferences.Entries)
+    if (c.NewLastRead > 0) ++scanned;
+  std::string copy = dir + "/cat.out";
+  double cat = 1e9;
+  for (int i = 0; i < 3; ++i) cat = std::min(cat, CatSeconds(dir, scanned, copy));
+  uint64_t catBytes = std::filesystem::file_size(copy);
+  std::filesystem::remove(copy);
+  uint64_t datBytes = std::filesystem::file_size(dir + "/KAVEL1.WRK/MESSAGES.DAT");
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("conferences scanned   %d of %d\n", scanned, conferences);
+  std::printf("messages in packet    %llu\n", static_cast<unsigned long long>(messages));
+  std::printf("MESSAGES.DAT          %.1f MB\n", datBytes / 1048576.0);
+  std::printf("packet build          %.3f s, %.0f messages/s\n", build, messages / build);
+  std::printf("cat of the texts      %.3f s (%.1f MB)\n", cat, catBytes / 1048576.0);
+  std::printf("build / cat           %.2f\n", build / cat);
+  std::printf("peak memory           %ld KB\n", usage.ru_maxrss);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: bench_packet_build make|build DIR [CONFERENCES]\n";
+    return 2;
+  }
+  std::string mode = argv[1], dir = argv[2];
+  int conferences = argc > 3 ? std::atoi(argv[3]) : 40;
+  if (mode == "make") {
+    MakeBoard(dir, conferences);
+    return 0;
+  }
+  if (mode == "build") return Build(dir, conferences);
+  std::cerr << "unknown mode " << mode << "\n";
+  return 2;
+}
