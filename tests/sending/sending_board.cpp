@@ -81,6 +81,10 @@ SendingTest::SendingTest() : board(fixture::MinimalBoard(root.path())) {
           {"COMSPEC", bin + "/command"}};
   for (const auto& [name, value] : env_) SetEnv(name, value);
 
+  NewContext();
+}
+
+void SendingTest::NewContext() {
   ctx_ = std::make_unique<Context>();
   ctx_->session.UsageWaitSeconds = 0;
   ctx_->terminal.FatalPauseMs = 0;
@@ -119,6 +123,7 @@ void SendingTest::PassEnv(CallerHarness& harness) const {
 void SendingTest::WriteBoard() { fixture::WriteBoard(board); }
 
 bool SendingTest::Start(const std::vector<std::string>& args) {
+  NewContext();
   try {
     RunEarlyPhase(*ctx_, args);
     StartSession(*ctx_);

@@ -30,7 +30,10 @@ class SendingTest : public ::testing::Test {
   void PassEnv(CallerHarness& harness) const;
 
   void WriteBoard();
-  // Early phase and session phase in-process; false when the run ended.
+  // A fresh context, as for a new call.
+  void NewContext();
+  // Early phase and session phase in-process on a fresh context; false
+  // when the run ended.
   bool Start(const std::vector<std::string>& args);
   // A door function run in-process; the exit code when it ended the run.
   std::optional<int> Run(const std::function<void(Context&)>& body);
