@@ -1,0 +1,233 @@
+#include "tests/menus/menu_board.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "door/data/bytes.h"
+#include "door/data/text_helpers.h"
+#include "door/startup/early_phase.h"
+#include "door/startup/start_session.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/fatal_error.h"
+#include "door/terminal/local_screen.h"
+#include "fixtures/lib/board_writer.h"
+#include "fixtures/lib/presets.h"
+#include "platform/dos.h"
+
+namespace kavel::test {
+
+namespace {
+
+std::string CurrentDir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+DateTime LocalTime(std::time_t t) {
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  DateTime dt;
+  dt.Year = static_cast<uint16_t>(lt.tm_year + 1900);
+  dt.Month = static_cast<uint16_t>(lt.tm_mon + 1);
+  dt.Day = static_cast<uint16_t>(lt.tm_mday);
+  dt.Hour = static_cast<uint16_t>(lt.tm_hour);
+  dt.Minute = static_cast<uint16_t>(lt.tm_min);
+  dt.Second = static_cast<uint16_t>(lt.tm_sec);
+  return dt;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+const uint8_t* Bytes(const std::string& s, size_t at) {
+  return reinterpret_cast<const uint8_t*>(s.data() + at);
+}
+
+}  // namespace
+
+MenuTest::MenuTest() : board(fixture::MinimalBoard(root.path())) {
+  startDir_ = CurrentDir();
+  board.Host.NodeNumber = 2;
+  CallerIs("John Doe");
+
+  board.AddConference(kMail, "Mail").IsMailBase = true;
+  for (uint16_t n = kFirstFn; n <= kLastFn; ++n) {
+    auto& c = board.AddConference(n, n == kFirstFn ? "FN Netmail" : "Fido " + std::to_string(n));
+    c.NetId = "FN";
+    c.Netmail = n == kFirstFn;
+  }
+  for (uint16_t n = kFirstIn; n <= kLastIn; ++n)
+    board.AddConference(n, "Inter " + std::to_string(n)).NetId = "IN";
+  board.Door.DefaultNetwork = "FN";
+  board.FindConference(kApproval)->NeedsApproval = true;
+  for (int i = 0; i < 120; ++i) board.FindConference(kBusy)->AddMessage("Ann Lee", "All", "Busy");
+  for (int i = 0; i < 30; ++i) board.FindConference(kFewMessages)->AddMessage("Ann Lee", "All", "Few");
+  board.AddFile(board.FindConference(kWelcome)->Dir + "\\WELCOME.BBS",
+                "Welcome to Inter 52.\r\nPlease be kind.\r\n");
+
+  for (uint16_t n : {kGeneral, kSysop, kMail}) board.AddJoin(n, "John Doe", 0);
+  for (uint16_t n = 13; n <= 38; ++n) board.AddJoin(n, "John Doe", 0);
+  board.AddJoin(kFewMessages, "John Doe", 5);
+
+  SetEnv(board.DriveVariable(), root.path());
+  SetEnv("DOS_DRIVE_D", work.path());
+  SetEnv("GTPATH", board.HostDir);
+  SetEnv("PATH", bin.path());
+  SetEnv("COMSPEC", "/bin/sh");
+  AddPrograms({"pkzip", "pkunzip", "gsz"});
+}
+
+MenuTest::~MenuTest() {
+  if (ctx_) CloseLog(*ctx_);
+  if (chdir(startDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << startDir_;
+  for (auto& [name, value] : saved_) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}
+
+void MenuTest::SetEnv(const std::string& name, std::optional<std::string> value) {
+  if (!saved_.contains(name)) {
+    const char* old = std::getenv(name.c_str());
+    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  if (value)
+    setenv(name.c_str(), value->c_str(), 1);
+  else
+    unsetenv(name.c_str());
+}
+
+void MenuTest::AddPrograms(const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    std::string path = bin / name;
+    WriteFile(path, "#!/bin/sh\nexit 0\n");
+    chmod(path.c_str(), 0755);
+  }
+}
+
+void MenuTest::CallerIs(const std::string& name) {
+  board.Caller(name);
+  board.Drop->Connection = "LOCAL";
+  DateTime now = LocalTime(std::time(nullptr));
+  board.Drop->LogonTime = std::to_string(now.Hour) + ":" + (now.Minute < 10 ? "0" : "") +
+                          std::to_string(now.Minute);
+  // A door user already: the first visit's greeting would wait for Enter.
+  fixture::DoorUser user;
+  user.Name = UpperText(name);
+  board.DoorUsers.push_back(user);
+}
+
+void MenuTest::Start(const std::string& options) {
+  fixture::WriteBoard(board);
+  ctx_ = std::make_unique<Context>();
+  Context& c = *ctx_;
+  c.session.UsageWaitSeconds = 0;
+  c.terminal.FatalPauseMs = 0;
+  c.terminal.Display = LocalDisplay::Transcript;
+  c.terminal.TranscriptSink = [this](std::string_view text) {
+    shown += text;
+    idleReads_ = 0;
+  };
+  c.terminal.ReadClock = [this] {
+    // The clock is read while the door waits for a key: the next key is
+    // typed then. A wait with none left is a test that expected the
+    // command to have ended.
+    // A key wait reads the clock again and again without showing
+    // anything; every output reads it once, and a key typed in a listing
+    // would be taken as a key that stops it.
+    auto& keys = ctx_->terminal.LocalKeys;
+    if (keys.empty() && ++idleReads_ >= 3 && !pending_.empty()) {
+      keys.push_back(pending_.front());
+      pending_.pop_front();
+      idleReads_ = 0;
+    } else if (racing_ >= 0 && keys.empty() && pending_.empty()) {
+      racing_ += 40;
+    }
+    return LocalTime(std::time(nullptr) + (racing_ > 0 ? racing_ : 0));
+  };
+  racing_ = -1;  // not during start-up
+  try {
+    RunEarlyPhase(c, {options, "D:"});
+    StartSession(c);
+  } catch (const DoorExit& e) {
+    FAIL() << "start-up ended with " << e.code << ":\n" << shown;
+  }
+  racing_ = 0;
+  shown.clear();
+}
+
+void MenuTest::Keys(const std::string& keys) {
+  for (char k : keys) pending_.push_back(LocalKey{static_cast<unsigned char>(k), false});
+}
+
+Conference& MenuTest::Conf(uint16_t number) {
+  Conference* c = FindConference(*ctx_, number);
+  if (!c) throw std::runtime_error("no conference " + std::to_string(number));
+  return *c;
+}
+
+std::string MenuTest::Row(int row) const { return ScreenRowText(*ctx_, row - 1); }
+
+std::string MenuTest::Screen() const {
+  std::string all;
+  for (int r = 1; r <= MirrorRows; ++r) all += Row(r) + "\n";
+  return all;
+}
+
+std::string MenuTest::Log() const {
+  std::string native;
+  if (dos::ToNative(LogFileName(*ctx_), native) != 0 || !Exists(native)) return {};
+  return ReadFile(native);
+}
+
+std::optional<MenuTest::HostJoin> MenuTest::HostJoinOf(uint16_t conference) const {
+  const fixture::Conference* c = const_cast<fixture::Board&>(board).FindConference(conference);
+  const fixture::User* u = board.FindUser("John Doe");
+  if (!c || !u) return std::nullopt;
+  std::string path = board.Native(c->Dir + "\\USER_MSG.CTL");
+  if (!Exists(path)) return std::nullopt;
+  std::string bytes = ReadFile(path);
+  for (size_t at = 16; at + 16 <= bytes.size(); at += 16) {
+    const uint8_t* p = Bytes(bytes, at);
+    if (GetByte(p, 0) == 0 && GetDword(p, 5) == u->Stamp)
+      return HostJoin{GetWord(p, 1), GetByte(p, 11) != 0};
+  }
+  return std::nullopt;
+}
+
+std::map<uint16_t, ConferenceSetting> MenuTest::SavedSettings() const {
+  std::map<uint16_t, ConferenceSetting> out;
+  const fixture::User* u = board.FindUser("John Doe");
+  std::string path =
+      board.Native(board.SharedDir() + "\\KAVELUSR\\" + std::to_string(u->Stamp) + ".CTL");
+  if (!Exists(path)) return out;
+  std::string bytes = ReadFile(path);
+  for (size_t at = 0; at + ConferenceSettingSize <= bytes.size(); at += ConferenceSettingSize) {
+    ConferenceSetting s;
+    DecodeConferenceSetting(Bytes(bytes, at), s);
+    out[s.ConfNumber] = s;
+  }
+  return out;
+}
+
+std::optional<ControlRecord> MenuTest::StoredRecord(const std::string& name) const {
+  std::string path = board.Native(board.SharedDir() + "\\KAVEL.CTL");
+  if (!Exists(path)) return std::nullopt;
+  std::string bytes = ReadFile(path);
+  for (size_t at = ControlRecordSize; at + ControlRecordSize <= bytes.size(); at += ControlRecordSize) {
+    ControlRecord r;
+    DecodeControlRecord(Bytes(bytes, at), r);
+    if (r.UserName == name) return r;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kavel::test
