@@ -135,7 +135,10 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
   }
   CloseLog(ctx);  // the door's own log may be this very file
   TextFile file;
-  if (OpenText(ctx, file, s.Host.LogDir + "\\GT.LOG", TextAppend, false) != 0) return;
+  const std::string path = s.Host.LogDir + "\\GT.LOG";
+  uint16_t e = OpenText(ctx, file, path, TextAppend, false);
+  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, false);
+  if (e != 0) return;
   for (const std::string& line : lines) file.WriteLine(line);
   CloseText(ctx, file);
 }
