@@ -78,6 +78,8 @@ void PauseBeforeHangUp(Context& ctx) {
 }  // namespace
 
 void CleanWorkDir(Context& ctx) {
+  // The reply file of an upload cut short lives in the work directory.
+  if (ctx.replies.File.IsOpen()) CloseData(ctx, ctx.replies.File);
   const std::string& dir = ctx.session.WorkDir;
   if (dir.empty()) return;
   std::vector<dos::DirEntry> files;

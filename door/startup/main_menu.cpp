@@ -4,6 +4,10 @@
 
 #include "door/data/board_state.h"
 #include "door/download/new_mail_check.h"
+#include "door/download/packet_builder.h"
+#include "door/menus/conference_select.h"
+#include "door/menus/config_editor.h"
+#include "door/menus/user_list.h"
 #include "door/startup/context.h"
 #include "door/startup/log_off.h"
 #include "door/startup/version.h"
@@ -40,14 +44,23 @@ void RunCommand(Context& ctx, const std::string& word) {
     case 'H':
       ShowHelp(ctx, "$main", false);
       break;
+    case 'C':
+      ConfigEditor(ctx);
+      break;
+    case 'D':
+      Download(ctx);
+      break;
     case 'G':
       if (ctx.session.Opt.GoodbyeCommand) LogOff(ctx, 'G');
       break;
-    case 'Q':
-      LogOff(ctx, 'Q');
+    case 'L':
+      ListUsers(ctx);
+      break;
     case 'N':
       NewMailCheck(ctx);
       break;
+    case 'Q':
+      LogOff(ctx, 'Q');
     case 'R':
       // A terminal starting its own Z-modem upload sends r, z and a line end.
       if (word.size() >= 2 && word[1] == 'Z')
@@ -55,12 +68,17 @@ void RunCommand(Context& ctx, const std::string& word) {
       else
         ResetMenu(ctx);
       break;
+    case 'S':
+      while (SelectConferences(ctx)) {
+      }
+      break;
+    case 'U':
+      UploadPacket(ctx, true);
+      break;
     case 'V':
       WriteLog(ctx, "V)ersion");
       SendText(ctx, "\r\n" + ctx.session.Colours.ColourReset + std::string(DoorNameAndVersion));
       break;
-    // D, U, R (also the RZ of a terminal's own upload start), S, C, N and
-    // L come with the download, upload and menu features.
     default:
       break;
   }
