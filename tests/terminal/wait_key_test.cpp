@@ -49,7 +49,8 @@ TEST_F(WaitKeyTest, TwoMinutesWithoutAKeyEndTheCall) {
   EXPECT_EQ(FatalOf(), "Fatal Error: Input timeout");
   int waited = clock.now.Hour * 3600 + clock.now.Minute * 60 + clock.now.Second - (14 * 3600 + 5 * 60);
   EXPECT_GT(waited, 120);
-  EXPECT_LT(waited, 130);
+  // The fake clock also moves while the fatal error logs off.
+  EXPECT_LT(waited, 150);
 }
 
 TEST_F(WaitKeyTest, TimeoutCountsAcrossMidnight) {
