@@ -125,8 +125,10 @@ void MenuTest::CallerIs(const std::string& name) {
   board.DoorUsers.push_back(user);
 }
 
+void MenuTest::WriteBoard() { fixture::WriteBoard(board); }
+
 void MenuTest::Start(const std::string& options) {
-  fixture::WriteBoard(board);
+  WriteBoard();
   ctx_ = std::make_unique<Context>();
   Context& c = *ctx_;
   c.session.UsageWaitSeconds = 0;

@@ -47,6 +47,8 @@ class MenuTest : public ::testing::Test {
   // door user already.
   void CallerIs(const std::string& name);
 
+  // Writes the board on disk (for a run of the built door).
+  void WriteBoard();
   // Writes the board and runs the start-up phases; fails the test when the
   // run ended there.
   void Start(const std::string& options = ".");
