@@ -150,15 +150,15 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
 
   std::string_view rest = line.substr(drive);
   size_t blank = rest.find(' ');
-  std::string_view spec = rest.substr(0, blank);
+  std::string_view dirField = rest.substr(0, blank);
   std::string description =
       blank == std::string_view::npos ? std::string() : CleanDescription(TrimLeft(rest.substr(blank)));
 
   const Conference* entry = nullptr;
-  size_t comma = spec.find(',');
+  size_t comma = dirField.find(',');
   if (comma != std::string_view::npos) {
-    std::string directory = UpperText(spec.substr(0, comma));
-    std::string_view mapping = spec.substr(comma + 1);
+    std::string directory = UpperText(dirField.substr(0, comma));
+    std::string_view mapping = dirField.substr(comma + 1);
     size_t slash = mapping.find('/');
     if (slash != std::string_view::npos) {
       int32_t number = TextNumber(mapping.substr(0, slash));
@@ -178,7 +178,7 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
       }
     }
   } else {
-    entry = FindConferenceByPath(ctx, UpperText(spec));
+    entry = FindConferenceByPath(ctx, UpperText(dirField));
   }
   if (mode == DirectoryMode::Build) return true;
   if (entry && entry->ListPosition == NoConference) return true;

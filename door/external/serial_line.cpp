@@ -84,11 +84,11 @@ short PollOnce(int fd, short events) {
 }  // namespace
 
 LineSpec ParseLineName(std::string_view value) {
-  LineSpec spec;
+  LineSpec line;
   if (value == "stdio") {
-    spec.Kind = LineKind::Stdio;
-    spec.ReadFd = 0;
-    spec.WriteFd = 1;
+    line.Kind = LineKind::Stdio;
+    line.ReadFd = 0;
+    line.WriteFd = 1;
   } else if (value.substr(0, 3) == "fd:") {
     std::string_view rest = value.substr(3);
     size_t comma = rest.find(',');
@@ -97,23 +97,23 @@ LineSpec ParseLineName(std::string_view value) {
                   ? ParseFd(rest, r) && ParseFd(rest, w)
                   : ParseFd(rest.substr(0, comma), r) && ParseFd(rest.substr(comma + 1), w);
     if (ok) {
-      spec.Kind = LineKind::Descriptor;
-      spec.ReadFd = r;
-      spec.WriteFd = w;
+      line.Kind = LineKind::Descriptor;
+      line.ReadFd = r;
+      line.WriteFd = w;
     }
   } else if (!value.empty()) {
-    spec.Kind = LineKind::Device;
-    spec.Path = std::string(value);
+    line.Kind = LineKind::Device;
+    line.Path = std::string(value);
   }
-  return spec;
+  return line;
 }
 
-int AttachLine(ExternalState& ext, const LineSpec& spec) {
-  int readFd = spec.ReadFd, writeFd = spec.WriteFd;
-  if (spec.Kind == LineKind::None) return 8;
-  if (spec.Kind == LineKind::Device) {
+int AttachLine(ExternalState& ext, const LineSpec& line) {
+  int readFd = line.ReadFd, writeFd = line.WriteFd;
+  if (line.Kind == LineKind::None) return 8;
+  if (line.Kind == LineKind::Device) {
     // Without O_NONBLOCK the open would wait for carrier on a modem line.
-    readFd = open(spec.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    readFd = open(line.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (readFd < 0) return 8;
     if (!isatty(readFd)) {
       close(readFd);
@@ -129,7 +129,7 @@ int AttachLine(ExternalState& ext, const LineSpec& spec) {
     return 8;
   }
 
-  ext.Line = spec.Kind;
+  ext.Line = line.Kind;
   ext.ReadFd = readFd;
   ext.WriteFd = writeFd;
   ext.LineIsSocket = IsSocket(readFd);

@@ -74,7 +74,7 @@ int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
     return 6;
 
   std::string name = PortLineName(port);
-  LineSpec spec = ParseLineName(name);
+  LineSpec line = ParseLineName(name);
   try {
     ext.Receive = ByteQueue{std::string(ext.ReceiveSize, '\0')};
     ext.Transmit = ByteQueue{std::string(ext.TransmitSize, '\0')};
@@ -83,7 +83,7 @@ int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
     return 7;
   }
   ext.CarrierLost = false;
-  int r = AttachLine(ext, spec);
+  int r = AttachLine(ext, line);
   if (r != 0) {
     FreeQueues(ext);
     ext.Line = LineKind::None;

@@ -129,7 +129,7 @@ void ReadKeywordLine(Context& ctx, std::string line) {
 }
 
 // Fixed columns: number 1-5, "|" 7, class 9, "|" 11, name 13-25, "|" 27,
-// directory specification from 29.
+// directory field from 29.
 void ReadConferenceLine(Context& ctx, std::string line) {
   if (line.size() >= 5 && line[4] == '|') line.insert(0, "00");
   if (line.size() >= 24 && line[23] == '|') line.insert(23, "   ");
@@ -151,20 +151,20 @@ void ReadConferenceLine(Context& ctx, std::string line) {
   uint16_t number = static_cast<uint16_t>(TextNumber(numberText));
   char classChar = line[8];
   std::string name = line.substr(12, 13);
-  std::string spec = line.size() > 28 ? UpperText(std::string_view(line).substr(28)) : "";
+  std::string dirField = line.size() > 28 ? UpperText(std::string_view(line).substr(28)) : "";
 
   ConferenceTable& table = ctx.conferences;
   table.CurrentFlags = 0;
   std::string group;
-  size_t slash = spec.find('/');
+  size_t slash = dirField.find('/');
   if (slash != std::string::npos) {
-    group = spec.substr(slash + 1, 8);
-    spec.erase(slash);
+    group = dirField.substr(slash + 1, 8);
+    dirField.erase(slash);
   }
-  size_t comma = spec.find(',');
+  size_t comma = dirField.find(',');
   if (comma != std::string::npos) {
-    for (size_t i = comma; i < spec.size(); ++i) {
-      switch (spec[i]) {
+    for (size_t i = comma; i < dirField.size(); ++i) {
+      switch (dirField[i]) {
         case '7': case 'S': table.CurrentFlags |= FlagSevenBit; break;
         case '=': case 'A': table.CurrentFlags |= FlagExactClass; break;
         case '~': case 'N': table.CurrentFlags |= FlagNetmail; break;
@@ -175,14 +175,14 @@ void ReadConferenceLine(Context& ctx, std::string line) {
         default: break;
       }
     }
-    spec.erase(comma);
+    dirField.erase(comma);
   }
   std::string netId = "LO";
-  if (spec.size() >= 3 && spec[2] == '=') {
-    netId = spec.substr(0, 2);
-    spec.erase(0, 3);
+  if (dirField.size() >= 3 && dirField[2] == '=') {
+    netId = dirField.substr(0, 2);
+    dirField.erase(0, 3);
   }
-  AddConference(ctx, number, name, classChar, netId, spec, group);
+  AddConference(ctx, number, name, classChar, netId, dirField, group);
 }
 
 }  // namespace
