@@ -3,6 +3,7 @@
 // copied in and expanded by the archiver its first byte names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "door/download/packet_sender.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
+#include "tests/support/caller_harness.h"
 #include "tests/standins/standin_run.h"
 
 namespace kavel::test {
@@ -143,6 +145,41 @@ TEST_F(Prepack, NoTimeLeftRefusesThePacket) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_EQ(CallerLastRead(), 0);
+}
+
+// The built door, started as the sysop starts it: /PD writes the packet,
+// /PU reads a REP back, each run ending by itself.
+TEST_F(Prepack, TheDoorProgramPacksAndReadsBackThroughTheCopy) {
+  WriteBoard();
+  auto run = [&](const std::vector<std::string>& args) {
+    CallerHarness door(CallerHarness::Line::None);
+    PassEnv(door);
+    door.SetEnv("COMSPEC", "");  // the door's own command beside it
+    door.StartProgram(KAVEL_BIN_DIR "/kavel", args);
+    door.CloseLocal();
+    int code = -1;
+    EXPECT_TRUE(door.WaitExit(60000, code)) << door.Transcript();
+    EXPECT_EQ(code, 0) << door.Transcript() << door.Errors();
+    return door.Transcript();
+  };
+  std::string shownDown = run({".", "D:", "/PD:John", "Doe", outDos});
+  ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shownDown;
+  const std::vector<std::string> members = ZipMembers(out / "NONAME.QWK");
+  EXPECT_NE(std::find(members.begin(), members.end(), "MESSAGES.DAT"), members.end());
+  EXPECT_EQ(CallerLastRead(), kMessages);
+
+  // A reply packet made of what came down: the caller's reader would write
+  // NONAME.MSG; here it is a header block alone, which posts nothing.
+  std::string msg(128, ' ');
+  msg.replace(0, 6, "NONAME");
+  WriteFile(out / "MSG/NONAME.MSG", msg);
+  ASSERT_EQ(RunIn(out / "MSG", {"/usr/bin/zip", "-q", out / "NONAME.REP", "NONAME.MSG"}), 0);
+  std::string shownUp = run({".", "D:", "/PU:John", "Doe", outDos});
+  EXPECT_TRUE(Has(shownUp, "Expanding REP packet...")) << shownUp;
+  EXPECT_FALSE(Has(shownUp, "upload failed")) << shownUp;
+  EXPECT_FALSE(Has(shownUp, "Decompression")) << shownUp;
+  EXPECT_FALSE(Has(shownUp, "contains no")) << shownUp;
+  EXPECT_TRUE(Has(ReadFile(HostFile("KAVEL2.LOG")), "bytes of [NONAME.REP]"));
 }
 
 }  // namespace
