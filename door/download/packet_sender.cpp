@@ -99,13 +99,21 @@ void RunTransfer(Context& ctx, const Send& send) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
   const std::string rep = ctx.config.BoardId + ".REP";
+  ExternalState& ext = ctx.external;
   if (s.LocalSession) {
-    RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, send.PacketName));
-    if (protocol == 'H') {
-      const uint16_t sent = ctx.external.LastExitCode;
-      RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, rep));
-      ctx.external.LastExitCode = sent;  // the packet's copy decides
+    // The tagged files are copied beside the packet: on success their tags
+    // are deleted and they are charged, so they must have been delivered.
+    uint16_t code = 0;
+    uint32_t seconds = 0;
+    for (const std::string& path : send.TransmitList) {
+      RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
+      seconds += ext.LastRunSeconds;
+      if (code == 0) code = ext.LastExitCode;
+      if (code != 0) break;
     }
+    if (protocol == 'H' && code == 0) RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, rep));
+    ext.LastExitCode = code;  // the copies out decide
+    ext.LastRunSeconds = seconds;
     return;
   }
   if (protocol == 'H') {

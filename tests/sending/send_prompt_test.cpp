@@ -123,7 +123,9 @@ TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
   EXPECT_EQ(u.KbTotal, 110);
   EXPECT_EQ(u.KbToday, 17);
   EXPECT_EQ(u.FilesTotal, 4);
+  // the tagged file that was charged and untagged was delivered with the packet
   EXPECT_FALSE(Exists(HostFile("GT_TAG.LST")));
+  EXPECT_EQ(ReadFile(root / "QWK/BIG.ZIP"), std::string(10240, 'B'));
   EXPECT_EQ(ctx().download.PacketMessages, 0u);
 
   // The same packet again: nothing more to deposit, the tagged file is gone.
