@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "door/data/text_helpers.h"
 #include "door/download/download_state.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
@@ -19,6 +21,20 @@ namespace kavel::test {
 namespace {
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// What a program writes on standard output.
+std::string CaptureOutput(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const std::string& a : argv) command += "'" + a + "' ";
+  std::string out;
+  if (FILE* p = popen((command + "2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
 
 struct Prepack : SendingTest {
   // The prepack directory C:\QWK, as a sysop names it on the command line.
@@ -118,6 +134,30 @@ TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
     EXPECT_EQ(PacketFileName(ctx()), c.name);
     ctx().download.PacketsBuilt = c.builtBefore;  // and the pointers back for the next build
     for (Conference& conf : ctx().conferences.Entries) conf.LastRead = conf.NewLastRead = 0;
+  }
+}
+
+TEST_F(Prepack, ArjAndLzhPacketsHoldThePacketFiles) {
+  struct Case {
+    char archiver;
+    std::vector<std::string> list;  // lists the archive on standard output
+  } cases[] = {{'A', {"/usr/bin/arj", "l"}}, {'L', {"/usr/bin/lhasa", "l"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archiver);
+    board.DoorUsers.front().Archiver = c.archiver;
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+    ASSERT_EQ(ctx().control.Archiver, c.archiver) << "the board offers it";
+    ASSERT_EQ(Run([](Context& x) { Download(x); }), std::nullopt) << shown;
+    ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shown;
+    std::vector<std::string> argv = c.list;
+    argv.push_back(out / "NONAME.QWK");
+    std::string listing = CaptureOutput(argv);
+    for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "001.NDX", "NONAME.PTR"})
+      EXPECT_TRUE(Has(UpperText(listing), name)) << name << "\n" << listing;
+    EXPECT_EQ(CallerLastRead(), kMessages);
+    std::remove((out / "NONAME.QWK").c_str());
+    shown.clear();
   }
 }
 
