@@ -16,9 +16,11 @@ void TranscriptWrite(Context& ctx, std::string_view bytes) {
   auto& t = ctx.terminal;
   if (t.Display != LocalDisplay::Transcript || bytes.empty()) return;
   std::string out;
-  for (char c : bytes)
-    if (c != '\x1b') out += c;  // a lone escape has no plain form
-  out = Cp437ToUtf8(out);
+  for (char c : bytes) {
+    if (c == '\x1b') continue;  // a lone escape has no plain form
+    // The clear screen stays a page break, not the PC's glyph for 0Ch.
+    out += c == '\f' ? std::string(1, c) : Cp437ToUtf8(std::string_view(&c, 1));
+  }
   if (t.TranscriptSink) {
     t.TranscriptSink(out);
     return;
