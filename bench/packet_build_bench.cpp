@@ -52,6 +52,8 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+double CpuSeconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
 // The text files of the conferences the packet took messages from.
 double CatSeconds(const std::string& dir, int conferences, const std::string& out) {
   std::string files;
@@ -95,9 +97,13 @@ int Build(const std::string& dir, int conferences) {
 
   // Warm the page cache the same way for both.
   CatSeconds(dir, conferences, "/dev/null");
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   auto start = Clock::now();
   BuildResult result = BuildPacket(*ctx);
   double build = Seconds(start);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
   if (result != BuildResult::Ready) {
     std::cerr << "no packet built\n";
     return 1;
@@ -119,6 +125,11 @@ int Build(const std::string& dir, int conferences) {
   std::printf("messages in packet    %llu\n", static_cast<unsigned long long>(messages));
   std::printf("MESSAGES.DAT          %.1f MB\n", datBytes / 1048576.0);
   std::printf("packet build          %.3f s, %.0f messages/s\n", build, messages / build);
+  // The door's own work is the user time; the system time is mostly the
+  // page cache, which cat pays as well.
+  std::printf("build CPU             user %.3f s, system %.3f s\n",
+              CpuSeconds(after.ru_utime) - CpuSeconds(before.ru_utime),
+              CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime));
   std::printf("cat of the texts      %.3f s (%.1f MB)\n", cat, catBytes / 1048576.0);
   std::printf("build / cat           %.2f\n", build / cat);
   std::printf("peak memory           %ld KB\n", usage.ru_maxrss);
