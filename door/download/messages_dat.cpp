@@ -121,12 +121,27 @@ void WrapLine(std::string_view text, uint16_t width, std::vector<std::string>& p
   pieces.back() += QwkLineEnd;
 }
 
+// Whether the filter may change a byte of `text`: in the full character
+// set only bytes below 1Bh can (00h, 18h, 1Ah). A plain scan the compiler
+// can vectorise, so clean lines skip the table.
+bool MayNeedFilter(std::string_view text, bool plainCharacters) {
+  if (plainCharacters) return true;
+  unsigned char low = 0;
+  for (char c : text) low |= static_cast<unsigned char>(static_cast<unsigned char>(c) < 0x1B);
+  return low != 0;
+}
+
 void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text) {
   std::string& buffer = p.Messages.Buffer;
   size_t start = buffer.size();
   buffer.append(text);
-  for (size_t i = start; i < buffer.size(); ++i)
-    buffer[i] = p.Filter[static_cast<uint8_t>(buffer[i])];
+  if (MayNeedFilter(text, p.PlainCharacters)) {
+    // Through a local pointer: stores through char would otherwise make
+    // the compiler reload the string's data on every byte.
+    char* out = buffer.data() + start;
+    const std::array<char, 256>& filter = p.Filter;
+    for (size_t i = 0; i < text.size(); ++i) out[i] = filter[static_cast<uint8_t>(out[i])];
+  }
   p.TextBytes += text.size();
   if (buffer.size() >= PacketBufferSize) FlushPacketOutput(ctx, p.Messages);
 }
