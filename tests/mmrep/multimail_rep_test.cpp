@@ -387,8 +387,10 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
                   {"To", 34, NulField("All", 31)},
                   {"Subject", 65, NulField("Swap meet on Saturday", 31)},
                   {"Date", 96, NulField(HostDateOf(date), 9)},
+                  {"Net", 105, Word(0)},
                   {"Time", 107, NulField(HostTimeOf(time), 6)},
                   {"DayOfWeek", 113, std::string(1, char(WeekdayOf(date)))},
+                  {"unused", 114, Word(0)},
                   {"Node", 116, Word(0)},
                   {"Privacy", 118, std::string(1, '\0')},
                   {"Status", 119, std::string(1, '\0')},
@@ -411,6 +413,18 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
   DecodeControlRecord(reinterpret_cast<const uint8_t*>(control.data() + ControlRecordSize), record);
   EXPECT_EQ(record.UserName, "JOHN DOE");
   EXPECT_EQ(record.MsgsUploaded, 2);
+
+  // The same packet sent again: both letters are known by the fields the
+  // door stored from the reader's header, and nothing is added.
+  const std::string generalAfter = ReadFile(board.Native(board.FindConference(1)->Dir + "\\MESSAGE.CTL"));
+  const std::string swapAfter = ReadFile(board.Native(board.FindConference(3)->Dir + "\\MESSAGE.CTL"));
+  shown = RunDoor({".", "D:", "/PU:John", "Doe", "C:\\QWK"});
+  const std::string duplicate = "Message not posted as it has been identified as a duplicate";
+  const size_t first = shown.find(duplicate);
+  ASSERT_NE(first, std::string::npos) << shown;
+  EXPECT_NE(shown.find(duplicate, first + 1), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(board.Native(board.FindConference(1)->Dir + "\\MESSAGE.CTL")), generalAfter);
+  EXPECT_EQ(ReadFile(board.Native(board.FindConference(3)->Dir + "\\MESSAGE.CTL")), swapAfter);
 }
 
 }  // namespace
