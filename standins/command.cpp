@@ -23,10 +23,16 @@ bool EndsWithBat(const std::string& name) {
   return name.size() > 4 && SameName(name.substr(name.size() - 4), ".BAT");
 }
 
+// COPY's own switches (/A, /B, /V, /Y, /-Y) change nothing here; anything
+// longer that begins with "/" is a native Linux path.
+bool IsCopySwitch(const std::string& a) {
+  return a[0] == '/' && (a.size() == 2 || (a.size() == 3 && a[1] == '-'));
+}
+
 int Copy(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   for (const std::string& a : args)
-    if (a[0] != '/') names.push_back(a);  // /b, /y and the like change nothing here
+    if (!a.empty() && !IsCopySwitch(a)) names.push_back(a);
   if (names.empty() || names.size() > 2) {
     std::puts("Required parameter missing");
     return 1;

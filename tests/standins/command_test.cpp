@@ -9,6 +9,8 @@
 #include "tests/standins/standin_run.h"
 #include "tests/support/temp_dir.h"
 
+#include <cctype>
+
 namespace kavel::test {
 namespace {
 
@@ -22,6 +24,15 @@ TEST(CommandTest, CopiesWithDosPathsIntoAFileOrADirectory) {
   // A directory destination keeps the name; the directory is found in any case.
   EXPECT_EQ(RunIn(c / "KAVEL1.WRK", {command, "/c", "copy", "NONAME.QWK", "C:\\PREPACK"}), 0);
   EXPECT_EQ(ReadFile(c / "prepack/NONAME.QWK"), "packet bytes");
+
+  // A native destination, upper-cased as the door passes a /PD path, beside
+  // a COPY switch that changes nothing.
+  c.Write("native/old.txt", "");
+  c.Write("KAVEL1.WRK/NONAME.QW1", "second packet");
+  std::string native = c / "native";
+  for (char& ch : native) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(RunIn(c / "KAVEL1.WRK", {command, "/c", "copy", "/b", "NONAME.QW1", native}), 0);
+  EXPECT_EQ(ReadFile(c / "native/NONAME.QW1"), "second packet");
 
   // The upload's copy: a DOS source into a file of the current directory,
   // replacing what is there.
