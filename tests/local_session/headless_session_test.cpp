@@ -20,9 +20,11 @@ class HeadlessLogonTest : public LocalLogonTest {
   }
 };
 
-// Every LF of the transcript ends a CR LF pair; no escape byte is left.
+// Every LF of the transcript ends a CR LF pair; no escape byte, and no
+// remnant of a colour or cursor sequence, is left.
 void ExpectPlainLines(const std::string& transcript) {
   EXPECT_EQ(transcript.find('\x1b'), std::string::npos) << transcript;
+  EXPECT_FALSE(std::regex_search(transcript, std::regex("\\[[0-9;]+[mHJK]"))) << transcript;
   for (size_t at = transcript.find('\n'); at != std::string::npos; at = transcript.find('\n', at + 1)) {
     ASSERT_GT(at, 0u);
     EXPECT_EQ(transcript[at - 1], '\r') << "bare LF at " << at << " in\n" << transcript;
