@@ -98,7 +98,10 @@ TEST_F(TerminalLogonTest, StatusRowAndMirrorThenVersionAndQuit) {
   EXPECT_TRUE(std::regex_match(status.substr(74), std::regex("[ 12][0-9]:[0-5][0-9] "))) << status;
   // With ANSI in a local logon the status row is white on blue.
   std::string styled = tmux->Screen(true);
-  std::string lastRow = styled.substr(styled.rfind("John Doe~Springfield") - 40);
+  const size_t caller = styled.rfind("John Doe~Springfield");
+  ASSERT_NE(caller, std::string::npos) << styled;
+  const size_t rowStart = styled.rfind('\n', caller);
+  std::string lastRow = styled.substr(rowStart == std::string::npos ? 0 : rowStart + 1);
   EXPECT_NE(lastRow.find("44m"), std::string::npos) << lastRow;
 
   tmux->Type("V");
