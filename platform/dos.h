@@ -42,6 +42,18 @@ uint16_t ErrorFromErrno(int err);
 // missing (the last component may be missing: it is the file to create).
 uint16_t ToNative(std::string_view path, std::string& native);
 
+// The native directory of the last absolute DOS path ToNative resolved with
+// it, for a run of opens in one directory (the texts of one conference).
+// Only the directory is kept: the file name is looked up on every call, so
+// a file created meanwhile is found. Keep one no longer than such a run; a
+// directory renamed or replaced meanwhile is not noticed.
+struct PathCache {
+  std::string DosDir;     // the path up to and with its last "\" or "/"
+  std::string NativeDir;  // an existing directory
+};
+// ToNative through the cache: the same results while the directory stays.
+uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache);
+
 // Absolute DOS form of a path: drive and directories resolved against the
 // current directory, "\" separators, "." and ".." removed. Native paths are
 // returned unchanged.

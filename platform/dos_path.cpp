@@ -141,21 +141,29 @@ Base FindBase(std::string_view path) {
     b.rest = path;
     return b;
   }
-  std::string cwdRest;
-  std::string cwd = NativeCwd();
-  char cwdDrive = DriveOf(cwd, cwdRest);
-  char drive = cwdDrive;
   std::string_view rest = path;
+  char given = 0;
   if (HasDrive(path)) {
-    drive = FoldCase(path[0]);
+    given = FoldCase(path[0]);
     rest = path.substr(2);
-    if (DriveRoot(drive).empty()) {
+    b.root = DriveRoot(given);
+    if (b.root.empty()) {
       b.error = InvalidDrive;
       return b;
     }
   }
   b.rest = rest;
   bool absolute = !rest.empty() && IsSeparator(rest[0]);
+  // "C:\..." needs nothing of the current directory; looking it up costs a
+  // getcwd and a search of the drive mappings on every open.
+  if (given != 0 && absolute) {
+    b.drive = given;
+    return b;
+  }
+  std::string cwdRest;
+  std::string cwd = NativeCwd();
+  char cwdDrive = DriveOf(cwd, cwdRest);
+  char drive = given != 0 ? given : cwdDrive;
   if (drive == 0) {
     // The process directory is on no mapped drive: DOS-style relative
     // paths resolve against it natively.
@@ -165,7 +173,7 @@ Base FindBase(std::string_view path) {
     return b;
   }
   b.drive = drive;
-  b.root = DriveRoot(drive);
+  if (b.root.empty()) b.root = DriveRoot(drive);
   if (!absolute && drive == cwdDrive) b.below = SplitComponents(cwdRest);
   return b;
 }
@@ -206,6 +214,40 @@ uint16_t ToNative(std::string_view path, std::string& native) {
   struct stat st;
   if (stat(b.root.c_str(), &st) != 0) return PathNotFound;
   native = result;
+  return Ok;
+}
+
+uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache) {
+  path = path.substr(0, path.find('\0'));
+  size_t cut = path.find_last_of("\\/");
+  // Relative paths depend on the current directory: never cached.
+  bool absolute = !path.empty() && (path[0] == '/' || (HasDrive(path) && path.size() > 2 &&
+                                                        IsSeparator(path[2])));
+  std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (!absolute || cut == std::string_view::npos || name.empty() || name == "." || name == "..")
+    return ToNative(path, native);
+  std::string_view dir = path.substr(0, cut + 1);
+  if (cache.NativeDir.empty() || cache.DosDir != dir) {
+    cache = PathCache{};
+    std::string resolved;
+    struct stat st;
+    if (ToNative(dir, resolved) != Ok || stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return ToNative(path, native);
+    cache.DosDir = dir;
+    cache.NativeDir = std::move(resolved);
+  }
+  std::string entry = MatchEntry(cache.NativeDir, std::string(name));
+  if (entry.empty()) {
+    // A file still to be created keeps its spelling; a directory gone
+    // meanwhile is looked up afresh.
+    struct stat st;
+    if (stat(cache.NativeDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      cache = PathCache{};
+      return ToNative(path, native);
+    }
+    entry = name;
+  }
+  native = JoinNative(cache.NativeDir, entry);
   return Ok;
 }
 

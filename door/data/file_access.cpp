@@ -23,10 +23,12 @@ std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find
 
 // Opens without O_TRUNC: a create cuts the file only once it holds the
 // lock, so another node's rewrite in progress is never truncated.
-uint16_t OpenNative(const std::string& dosPath, int flags, int& fd) {
+uint16_t OpenNative(const std::string& dosPath, int flags, int& fd,
+                    dos::PathCache* cache = nullptr) {
   fd = -1;
   std::string native;
-  if (uint16_t e = dos::ToNative(dosPath, native)) return e;
+  if (uint16_t e = cache ? dos::ToNative(dosPath, native, *cache) : dos::ToNative(dosPath, native))
+    return e;
   struct stat st;
   if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::AccessDenied;
   fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
@@ -110,14 +112,17 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   return 0;
 }
 
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal) {
+namespace {
+
+uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal,
+                      dos::PathCache* cache) {
   std::string given = CutAtNul(path);
   if (file.IsOpen()) CloseText(ctx, file);
   file = TextFile{};
   file.Path = given;
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
-  uint16_t r = OpenNative(file.Path, flags, fd);
+  uint16_t r = OpenNative(file.Path, flags, fd, cache);
   if (r != 0) return Failed(ctx, r, fatal, file.Path);
   bool locked;
   if (!LockOrWait(ctx, fd, mode != TextRead, locked, file.Path)) return dos::LockViolation;
@@ -145,6 +150,17 @@ uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode,
     file.OwnBuffer = false;  // unbuffered writes still work
   }
   return 0;
+}
+
+}  // namespace
+
+uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal) {
+  return OpenTextFile(ctx, file, path, mode, fatal, nullptr);
+}
+
+uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal,
+                  dos::PathCache& cache) {
+  return OpenTextFile(ctx, file, path, mode, fatal, &cache);
 }
 
 void CloseData(Context& ctx, DataFile& file) {

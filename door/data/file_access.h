@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kavel::dos {
+struct PathCache;
+}
+
 namespace kavel {
 
 struct Context;
@@ -80,6 +84,10 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
                   std::string_view dirOrPath, int kind, int mode, bool fatal);
 uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode,
                   bool fatal);
+// The same with the directory looked up through `cache` (platform/dos.h),
+// for a scan that opens many files of one directory.
+uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode,
+                  bool fatal, dos::PathCache& cache);
 void CloseData(Context& ctx, DataFile& file);
 // Writes what is still buffered (an error there is not reported: call
 // Flush first where it matters), releases the lock and closes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/data/file_access.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -82,6 +83,7 @@ struct MessageTextReader {
   bool AtEnd = false;
   bool HavePending = false;
   std::string Pending;    // a marker line read past the end of a text
+  dos::PathCache Paths;   // the conference's GTMSGS directory
 };
 // The text lines of message `number`; false when its file or marker is
 // missing (the caller decides what that means).

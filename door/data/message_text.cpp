@@ -56,7 +56,7 @@ bool ReadMessageText(Context& ctx, MessageTextReader& r, const Conference& conf,
   bool reuse = r.File.IsOpen() && r.OpenPath == path && number > r.LastNumber && !r.AtEnd;
   if (!reuse) {
     CloseMessageText(ctx, r);
-    if (OpenText(ctx, r.File, path, TextRead, false) != 0) return false;
+    if (OpenText(ctx, r.File, path, TextRead, false, r.Paths) != 0) return false;
     r.OpenPath = path;
   }
   r.LastNumber = number;
