@@ -84,6 +84,8 @@ struct MessageTextReader {
   bool HavePending = false;
   std::string Pending;    // a marker line read past the end of a text
   dos::PathCache Paths;   // the conference's GTMSGS directory
+  std::string Line;       // read buffers kept from message to message
+  std::vector<std::string> Spare;
 };
 // The text lines of message `number`; false when its file or marker is
 // missing (the caller decides what that means).

@@ -11,7 +11,7 @@ bool IsMarkerLine(const std::string& line) { return line.size() >= 5 && line[0] 
 bool NextLine(MessageTextReader& r, std::string& line) {
   if (r.HavePending) {
     r.HavePending = false;
-    line = std::move(r.Pending);
+    line.swap(r.Pending);
     r.Pending.clear();
     return true;
   }
@@ -22,7 +22,69 @@ bool NextLine(MessageTextReader& r, std::string& line) {
 
 void KeepPending(MessageTextReader& r, std::string& line) {
   r.HavePending = true;
-  r.Pending = std::move(line);
+  r.Pending.swap(line);
+}
+
+// Line `n` of the result to read into. The strings keep their buffers from
+// message to message (those of a longer earlier message wait in Spare), so
+// a scan does not allocate per line.
+std::string& Slot(MessageTextReader& r, std::vector<std::string>& lines, size_t n) {
+  if (n == lines.size()) {
+    if (r.Spare.empty()) {
+      lines.emplace_back();
+    } else {
+      lines.push_back(std::move(r.Spare.back()));
+      r.Spare.pop_back();
+    }
+  }
+  return lines[n];
+}
+
+void KeepLines(MessageTextReader& r, std::vector<std::string>& lines, size_t count) {
+  for (size_t i = count; i < lines.size(); ++i) r.Spare.push_back(std::move(lines[i]));
+  lines.resize(count);
+}
+
+// Reads message `number` into lines[0, count).
+bool ReadLines(Context& ctx, MessageTextReader& r, const Conference& conf, uint16_t number,
+               std::vector<std::string>& lines, size_t& count) {
+  TextLocation loc = LocateText(number);
+  std::string path = conf.Directory + "\\" + loc.File;
+
+  // Going on forward is only valid for a later message of the same file;
+  // at the end of the file it is reopened, since another node may have
+  // appended to it meanwhile.
+  bool reuse = r.File.IsOpen() && r.OpenPath == path && number > r.LastNumber && !r.AtEnd;
+  if (!reuse) {
+    CloseMessageText(ctx, r);
+    if (OpenText(ctx, r.File, path, TextRead, false, r.Paths) != 0) return false;
+    r.OpenPath = path;
+  }
+  r.LastNumber = number;
+
+  const char digit = loc.Marker[4];
+  std::string& line = r.Line;
+  for (;;) {
+    if (!NextLine(r, line)) return false;
+    if (line == loc.Marker) break;
+    if (IsMarkerLine(line) && line[4] > digit) {
+      KeepPending(r, line);
+      return false;
+    }
+  }
+  // A marker that is the file's last line has no text: missing.
+  std::string* text = &Slot(r, lines, count);
+  if (!NextLine(r, *text)) return false;
+  for (;;) {
+    if (!text->empty() && (*text)[0] == '\x18') {
+      KeepPending(r, *text);
+      break;
+    }
+    ++count;
+    text = &Slot(r, lines, count);
+    if (!NextLine(r, *text)) break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -46,42 +108,10 @@ void CloseMessageText(Context& ctx, MessageTextReader& r) {
 
 bool ReadMessageText(Context& ctx, MessageTextReader& r, const Conference& conf, uint16_t number,
                      std::vector<std::string>& lines) {
-  lines.clear();
-  TextLocation loc = LocateText(number);
-  std::string path = conf.Directory + "\\" + loc.File;
-
-  // Going on forward is only valid for a later message of the same file;
-  // at the end of the file it is reopened, since another node may have
-  // appended to it meanwhile.
-  bool reuse = r.File.IsOpen() && r.OpenPath == path && number > r.LastNumber && !r.AtEnd;
-  if (!reuse) {
-    CloseMessageText(ctx, r);
-    if (OpenText(ctx, r.File, path, TextRead, false, r.Paths) != 0) return false;
-    r.OpenPath = path;
-  }
-  r.LastNumber = number;
-
-  const char digit = loc.Marker[4];
-  std::string line;
-  for (;;) {
-    if (!NextLine(r, line)) return false;
-    if (line == loc.Marker) break;
-    if (IsMarkerLine(line) && line[4] > digit) {
-      KeepPending(r, line);
-      return false;
-    }
-  }
-  // A marker that is the file's last line has no text: missing.
-  if (!NextLine(r, line)) return false;
-  for (;;) {
-    if (!line.empty() && line[0] == '\x18') {
-      KeepPending(r, line);
-      break;
-    }
-    lines.push_back(std::move(line));
-    if (!NextLine(r, line)) break;
-  }
-  return true;
+  size_t count = 0;
+  bool found = ReadLines(ctx, r, conf, number, lines, count);
+  KeepLines(r, lines, found ? count : 0);
+  return found;
 }
 
 }  // namespace kavel
