@@ -28,17 +28,26 @@ std::string TwoDigits(int v) {
   return buf;
 }
 
+// FieldText into a string that keeps its buffer: a scan decodes every
+// header into the same MessageHeader.
+void AssignField(std::string& out, const uint8_t* field, size_t n) {
+  const char* p = reinterpret_cast<const char*>(field);
+  size_t len = 0;
+  while (len < n && p[len] != '\0') ++len;
+  out.assign(p, len);
+}
+
 }  // namespace
 
 void DecodeMessageHeader(const uint8_t* r, MessageHeader& h) {
   h.Deleted = GetByte(r, OffDeleted);
   h.Number = GetInt16(r, OffNumber);
-  h.From = FieldText(r + OffFrom, NameWidth);
-  h.To = FieldText(r + OffTo, NameWidth);
-  h.Subject = FieldText(r + OffSubject, NameWidth);
-  h.Date = FieldText(r + OffDate, DateWidth);
+  AssignField(h.From, r + OffFrom, NameWidth);
+  AssignField(h.To, r + OffTo, NameWidth);
+  AssignField(h.Subject, r + OffSubject, NameWidth);
+  AssignField(h.Date, r + OffDate, DateWidth);
   h.Net = GetInt16(r, OffNet);
-  h.Time = FieldText(r + OffTime, TimeWidth);
+  AssignField(h.Time, r + OffTime, TimeWidth);
   h.DayOfWeek = GetByte(r, OffDayOfWeek);
   h.Spare = GetWord(r, OffSpare);
   h.Node = GetInt16(r, OffNode);
