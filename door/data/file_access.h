@@ -3,6 +3,7 @@
 // door's fixed failure words. Files are held for one operation only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ struct DataFile {
   uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
   uint16_t Truncate(uint64_t length);
 };
+
+// A text file is read in pieces of this size.
+inline constexpr size_t TextReadChunk = 16 * 1024;
 
 // A line file: lines written end in CR LF, lines read may end in CR LF or LF.
 struct TextFile {

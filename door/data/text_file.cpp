@@ -11,7 +11,9 @@
 namespace kavel {
 namespace {
 
-constexpr size_t kChunk = 4096;
+constexpr size_t kChunk = 4096;  // writes are flushed at this size
+// A GTMSGS file of ten messages fits in one read.
+constexpr size_t kReadChunk = TextReadChunk;
 constexpr char kCtrlZ = 0x1A;
 
 }  // namespace
@@ -20,11 +22,11 @@ constexpr char kCtrlZ = 0x1A;
 static bool Fill(TextFile& f) {
   if (f.ReadPos < f.ReadBuffer.size()) return true;
   if (f.Eof || f.Handle < 0) return false;
-  f.ReadBuffer.resize(kChunk);
+  f.ReadBuffer.resize(kReadChunk);
   f.ReadPos = 0;
   ssize_t n;
   do {
-    n = read(f.Handle, f.ReadBuffer.data(), kChunk);
+    n = read(f.Handle, f.ReadBuffer.data(), kReadChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     f.ReadBuffer.clear();
