@@ -1,0 +1,34 @@
+// A directory named as a file is refused with 5 (access denied) in every
+// mode, as DOS refuses it, and nothing is left open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/data/file_access.h"
+#include "door/startup/context.h"
+#include "tests/file_access/quiet_context.h"
+#include "tests/platform/mapped_drive.h"
+
+namespace kavel {
+namespace {
+
+TEST(OpenDirectory, RefusedInEveryMode) {
+  test::MappedDrive drive;
+  test::QuietContext door;
+  std::filesystem::create_directories(drive / "GT/Sub");
+  for (int mode : {TextRead, TextCreate, TextAppend}) {
+    TextFile file;
+    EXPECT_EQ(OpenText(door.ctx, file, "X:\\GT\\SUB", mode, false), 5) << "text mode " << mode;
+    EXPECT_FALSE(file.IsOpen());
+  }
+  for (int mode : {OpenExisting, CreateNew, OpenOrCreate}) {
+    DataFile file;
+    EXPECT_EQ(OpenData(door.ctx, file, 16, "X:\\GT\\SUB", KindPath, mode, false), 5)
+        << "data mode " << mode;
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(drive / "GT/Sub"));
+}
+
+}  // namespace
+}  // namespace kavel
