@@ -8,7 +8,8 @@
 // about 1.2 KB; the caller's limits are raised so that one packet takes
 // as much as they allow (MESSAGES.DAT stops near 32 MB). "build" runs in a
 // process of its own, so its peak memory is the door's alone; compare the
-// figure for 10 and 40 conferences to see that it does not grow.
+// figure for 10 and 40 conferences to see that it does not grow
+// (packet_build_bench.sh runs both).
 #include <sys/resource.h>
 
 #include <chrono>
