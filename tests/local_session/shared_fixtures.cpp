@@ -1,4 +1,3 @@
-// The session board and the tmux driver belong to other test programs;
-// this one builds them in as well rather than keeping copies.
+// The session board belongs to the session tests; this program builds it in
+// as well rather than keeping a copy.
 #include "tests/session/session_board.cpp"
-#include "tests/tools/tmux_session.cpp"

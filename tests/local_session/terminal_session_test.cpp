@@ -9,7 +9,7 @@
 
 #include "door/terminal/cp437.h"
 #include "tests/local_session/local_logon.h"
-#include "tests/tools/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace kavel::test {
 namespace {

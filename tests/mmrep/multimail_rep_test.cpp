@@ -23,7 +23,7 @@
 #include "fixtures/lib/presets.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace kavel::test {
 namespace {

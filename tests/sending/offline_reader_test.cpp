@@ -8,7 +8,7 @@
 
 #include "tests/sending/sending_board.h"
 #include "tests/support/caller_harness.h"
-#include "tests/tools/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace kavel::test {
 namespace {

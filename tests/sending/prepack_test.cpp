@@ -15,7 +15,7 @@
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
 #include "tests/support/caller_harness.h"
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 
 namespace kavel::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "door/startup/start_session.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 
 namespace kavel::test {
 namespace {
@@ -117,7 +117,9 @@ TEST_F(Remote, ZmodemDownloadToTheCallerCommitsOnlyAfterTheTransfer) {
   std::string gt = GtLog();
   EXPECT_TRUE(Has(gt, "   ZMODEM TX: 2 FILES  3000 BYTES  0:00.")) << gt;
   EXPECT_TRUE(Has(gt, "     TOOL.ZIP         3000\r\n")) << gt;
-  EXPECT_TRUE(Has(caller.Received(), "Average transfer speed: "));
+  // The caller's rz may still be reading the line when the door reports the
+  // speed and swallow it, so look for it on the door's own screen.
+  EXPECT_TRUE(caller.WaitForTranscript("Average transfer speed: ", 5000)) << caller.Transcript();
 }
 
 TEST_F(Remote, CancelledTransferCommitsNothingAndTheNextDownloadResends) {

@@ -11,7 +11,7 @@
 #include "door/download/messages_dat.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 
 namespace kavel::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "standins/common.h"
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/mapped_drive.h"
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <cctype>

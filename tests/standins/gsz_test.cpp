@@ -16,7 +16,7 @@
 #include "standins/common.h"
 #include "standins/dsz_command.h"
 #include "tests/platform/mapped_drive.h"
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {

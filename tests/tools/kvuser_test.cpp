@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "tests/tools/tmux_session.h"
+#include "tests/support/tmux_session.h"
 #include "tests/tools/tools_board.h"
 #include "tools/gtuser1/gtuser1.h"
 #include "tools/gtuser1/tool_exit.h"

@@ -1,4 +1,4 @@
-#include "tests/tools/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/standins/standin_run.h"
+#include "tests/support/standin_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
