@@ -24,6 +24,7 @@
 #include "door/terminal/fatal_error.h"
 #include "fixtures/lib/board.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/saved_environment.h"
 
 namespace kavel::test {
 
@@ -92,7 +93,7 @@ class MenuTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Context> ctx_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  SavedEnvironment saved_;
   std::deque<LocalKey> pending_;  // typed one by one as the door waits
   std::string startDir_;
   int32_t racing_ = 0;

@@ -94,26 +94,14 @@ void SendingTest::NewContext() {
 
 SendingTest::~SendingTest() {
   if (chdir(startDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << startDir_;
-  for (auto& [name, value] : saved_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
 }
 
 void SendingTest::SetEnv(const std::string& name, std::optional<std::string> value) {
-  if (!saved_.contains(name)) {
-    const char* old = std::getenv(name.c_str());
-    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  if (value) {
-    setenv(name.c_str(), value->c_str(), 1);
+  saved_.Set(name, value);
+  if (value)
     env_[name] = *value;
-  } else {
-    unsetenv(name.c_str());
+  else
     env_.erase(name);
-  }
 }
 
 void SendingTest::PassEnv(CallerHarness& harness) const {

@@ -16,6 +16,7 @@
 #include "door/startup/context.h"
 #include "fixtures/lib/board.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
@@ -60,7 +61,7 @@ class SendingTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Context> ctx_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  SavedEnvironment saved_;
   std::map<std::string, std::string> env_;
   std::string startDir_;
 };

@@ -66,23 +66,10 @@ void SessionTest::FreshBoard() {
 
 SessionTest::~SessionTest() {
   if (chdir(startDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << startDir;
-  for (auto& [name, value] : saved_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
 }
 
 void SessionTest::SetEnv(const std::string& name, std::optional<std::string> value) {
-  if (!saved_.contains(name)) {
-    const char* old = std::getenv(name.c_str());
-    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  if (value)
-    setenv(name.c_str(), value->c_str(), 1);
-  else
-    unsetenv(name.c_str());
+  saved_.Set(name, value);
 }
 
 void SessionTest::AddPrograms(const std::vector<std::string>& names) {

@@ -17,6 +17,7 @@
 #include "door/startup/context.h"
 #include "fixtures/lib/board.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/saved_environment.h"
 
 namespace kavel::test {
 
@@ -69,7 +70,7 @@ class SessionTest : public ::testing::Test {
  private:
   std::unique_ptr<Context> ctx_;
   int boards_ = 0;
-  std::map<std::string, std::optional<std::string>> saved_;
+  SavedEnvironment saved_;
 };
 
 // The caller's end of a pseudo-terminal whose other end the door opens as

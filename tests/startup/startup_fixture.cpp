@@ -20,24 +20,10 @@ void StartupTest::NewContext() {
   ctx_->session.UsageWaitSeconds = 0;
 }
 
-StartupTest::~StartupTest() {
-  for (auto& [name, value] : saved_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-}
+StartupTest::~StartupTest() = default;
 
 void StartupTest::SetEnv(const std::string& name, std::optional<std::string> value) {
-  if (!saved_.contains(name)) {
-    const char* old = std::getenv(name.c_str());
-    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  if (value)
-    setenv(name.c_str(), value->c_str(), 1);
-  else
-    unsetenv(name.c_str());
+  saved_.Set(name, value);
 }
 
 std::optional<int> StartupTest::Run(const std::vector<std::string>& args) {

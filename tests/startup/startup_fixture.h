@@ -13,6 +13,7 @@
 
 #include "door/startup/context.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/saved_environment.h"
 
 namespace kavel::test {
 
@@ -44,7 +45,7 @@ class StartupTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Context> ctx_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  SavedEnvironment saved_;
 };
 
 }  // namespace kavel::test

@@ -1,0 +1,28 @@
+#include "tests/support/saved_environment.h"
+
+#include <cstdlib>
+
+namespace kavel::test {
+
+namespace {
+void Put(const std::string& name, const std::optional<std::string>& value) {
+  if (value)
+    setenv(name.c_str(), value->c_str(), 1);
+  else
+    unsetenv(name.c_str());
+}
+}  // namespace
+
+SavedEnvironment::~SavedEnvironment() {
+  for (const auto& [name, value] : saved_) Put(name, value);
+}
+
+void SavedEnvironment::Set(const std::string& name, std::optional<std::string> value) {
+  if (!saved_.contains(name)) {
+    const char* old = std::getenv(name.c_str());
+    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  Put(name, value);
+}
+
+}  // namespace kavel::test
