@@ -20,6 +20,7 @@
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
+#include "tests/external/port_reading.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel {
@@ -62,18 +63,7 @@ class RunnerTest : public ::testing::Test {
   void WriteToCaller(std::string_view text) {
     for (char c : text) ASSERT_TRUE(PortWriteByte(*ctx, static_cast<uint8_t>(c)));
   }
-  std::string ReadFromCaller(size_t count) {
-    std::string got;
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (got.size() < count && Clock::now() < deadline) {
-      uint8_t b;
-      if (PortReadByte(*ctx, b))
-        got += static_cast<char>(b);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return got;
-  }
+  std::string ReadFromCaller(size_t count) { return test::ReadFromPort(*ctx, count); }
 
   test::TempDir dir;
   std::unique_ptr<Context> ctx;

@@ -15,6 +15,7 @@
 
 #include "door/startup/context.h"
 #include "tests/support/caller_harness.h"
+#include "tests/external/port_reading.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel {
@@ -47,18 +48,7 @@ class PortTest : public ::testing::Test {
   int Open(int port = 1) { return PortOpen(*ctx, port, 0, 0, 1, 'N'); }
 
   // Reads what the door received until `count` bytes came or 5 s passed.
-  std::string ReadFromCaller(size_t count) {
-    std::string got;
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (got.size() < count && Clock::now() < deadline) {
-      uint8_t b;
-      if (PortReadByte(*ctx, b))
-        got += static_cast<char>(b);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return got;
-  }
+  std::string ReadFromCaller(size_t count) { return test::ReadFromPort(*ctx, count); }
 
   void WriteText(std::string_view text) {
     for (char c : text) ASSERT_TRUE(PortWriteByte(*ctx, static_cast<uint8_t>(c)));

@@ -157,6 +157,34 @@ void ExpectRecord(const std::string& record, const std::vector<HostRecordField>&
 
 std::string Word(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 
+// Every field of a header the door posted for the caller, whose QWK header
+// block gave its date and time.
+struct PostedHeader {
+  uint16_t number;
+  std::string to, subject;
+  std::string qwkDate, qwkTime;
+  char privacy;
+  uint16_t replyTo;
+};
+
+void ExpectPostedHeader(const std::string& record, const PostedHeader& h) {
+  ExpectRecord(record, {{"Deleted", 0, std::string(1, '\0')},
+                        {"Number", 1, Word(h.number)},
+                        {"From", 3, NulField("John Doe", 31)},
+                        {"To", 34, NulField(h.to, 31)},
+                        {"Subject", 65, NulField(h.subject, 31)},
+                        {"Date", 96, NulField(HostDateOf(h.qwkDate), 9)},
+                        {"Net", 105, Word(0)},
+                        {"Time", 107, NulField(HostTimeOf(h.qwkTime), 6)},
+                        {"DayOfWeek", 113, std::string(1, char(WeekdayOf(h.qwkDate)))},
+                        {"unused", 114, Word(0)},
+                        {"Node", 116, Word(0)},
+                        {"Privacy", 118, std::string(1, h.privacy)},
+                        {"Status", 119, std::string(1, '\0')},
+                        {"Replies", 120, std::string(6, '\0')},
+                        {"ReplyTo", 126, Word(h.replyTo)}});
+}
+
 class MultiMailRep : public ::testing::Test {
  protected:
   MultiMailRep() : board(fixture::MinimalBoard(root.path())) {
@@ -337,23 +365,9 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
     const fixture::Conference& general = *board.FindConference(1);
     const std::string ctl = ReadFile(board.Native(general.Dir + "\\MESSAGE.CTL"));
     ASSERT_EQ(ctl.size(), 4u * 128) << "one record added";
-    const std::string date = answer.header.substr(8, 8), time = answer.header.substr(16, 5);
-    ExpectRecord(ctl.substr(3 * 128, 128),
-                 {{"Deleted", 0, std::string(1, '\0')},
-                  {"Number", 1, Word(3)},
-                  {"From", 3, NulField("John Doe", 31)},
-                  {"To", 34, NulField("Rita Vance", 31)},
-                  {"Subject", 65, NulField("Re: Modem settings", 31)},
-                  {"Date", 96, NulField(HostDateOf(date), 9)},
-                  {"Net", 105, Word(0)},
-                  {"Time", 107, NulField(HostTimeOf(time), 6)},
-                  {"DayOfWeek", 113, std::string(1, char(WeekdayOf(date)))},
-                  {"unused", 114, Word(0)},
-                  {"Node", 116, Word(0)},
-                  {"Privacy", 118, std::string(1, '\1')},
-                  {"Status", 119, std::string(1, '\0')},
-                  {"Replies", 120, std::string(6, '\0')},
-                  {"ReplyTo", 126, Word(2)}});
+    ExpectPostedHeader(ctl.substr(3 * 128, 128),
+                       {3, "Rita Vance", "Re: Modem settings", answer.header.substr(8, 8),
+                        answer.header.substr(16, 5), '\1', 2});
     // The answered message links to the reply in its first reply slot;
     // nothing else of the old records changes.
     std::string linked = generalBefore;
@@ -379,23 +393,9 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
     const fixture::Conference& swap = *board.FindConference(3);
     const std::string ctl = ReadFile(board.Native(swap.Dir + "\\MESSAGE.CTL"));
     ASSERT_EQ(ctl.size(), 3u * 128) << "one record added";
-    const std::string date = topic.header.substr(8, 8), time = topic.header.substr(16, 5);
-    ExpectRecord(ctl.substr(2 * 128, 128),
-                 {{"Deleted", 0, std::string(1, '\0')},
-                  {"Number", 1, Word(2)},
-                  {"From", 3, NulField("John Doe", 31)},
-                  {"To", 34, NulField("All", 31)},
-                  {"Subject", 65, NulField("Swap meet on Saturday", 31)},
-                  {"Date", 96, NulField(HostDateOf(date), 9)},
-                  {"Net", 105, Word(0)},
-                  {"Time", 107, NulField(HostTimeOf(time), 6)},
-                  {"DayOfWeek", 113, std::string(1, char(WeekdayOf(date)))},
-                  {"unused", 114, Word(0)},
-                  {"Node", 116, Word(0)},
-                  {"Privacy", 118, std::string(1, '\0')},
-                  {"Status", 119, std::string(1, '\0')},
-                  {"Replies", 120, std::string(6, '\0')},
-                  {"ReplyTo", 126, Word(0)}});
+    ExpectPostedHeader(ctl.substr(2 * 128, 128),
+                       {2, "All", "Swap meet on Saturday", topic.header.substr(8, 8),
+                        topic.header.substr(16, 5), '\0', 0});
     EXPECT_EQ(ctl.substr(128 + 120, 6), std::string(6, '\0')) << "no reply link without a reference";
 
     std::vector<std::string> expected{rep1, "A new topic for the swap shop.", "        Tabbed line."};
