@@ -19,9 +19,10 @@
 #include <iostream>
 #include <string>
 
-#include "door/download/download_state.h"
+#include "door/core/download_state.h"
 #include "door/download/packet_builder.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
+#include "door/startup/door_handlers.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
 #include "platform/dos.h"
@@ -68,6 +69,7 @@ double CatSeconds(const std::string& dir, int conferences, const std::string& ou
 int Build(const std::string& dir, int conferences) {
   setenv("DOS_DRIVE_C", dir.c_str(), 1);
   auto ctx = std::make_unique<Context>();
+  InstallDoorHandlers(*ctx);
   Session& s = ctx->session;
   s.HostDir = s.Host.DataDir = s.Host.TextDir = s.Host.LogDir = "C:\\GT";
   s.LocalSession = true;

@@ -9,11 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/startup/door_handlers.h"
+#include "door/core/fatal_error.h"
 #include "door/upload/reply_reader.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(Root() + "/WORK");
 
   Context ctx;
+  InstallDoorHandlers(ctx);
   Session& s = ctx.session;
   s.HostDir = s.Host.DataDir = s.Host.TextDir = s.Host.LogDir = board.HostDir;
   s.LocalSession = true;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "standins/common.h"
 
 namespace kavel::standin {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
-#include "door/terminal/output.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -15,7 +14,6 @@ namespace kavel {
 namespace {
 
 constexpr size_t NameLength = 13;
-constexpr size_t PagedEntries = 30;
 
 bool CallerIsSysop(const Context& ctx) { return ctx.board.IsSysop; }
 
@@ -57,7 +55,7 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
   }
   Conference r = existing ? *existing : Conference{};
   if (!dos::DirectoryExists(path)) {
-    WriteLog(ctx, "Invalid directory [" + std::string(path) + "]");
+    LogLine(ctx, "Invalid directory [" + std::string(path) + "]");
     return nullptr;
   }
   r.Number = number;
@@ -143,39 +141,6 @@ Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference
     if (route == NoConference) return nullptr;
   }
   return FindConference(ctx, route);
-}
-
-Conference* PickOnPage(Context& ctx, uint16_t number, const Conference* firstOnPage) {
-  const ColourTable& colours = ctx.session.Colours;
-  std::string sorry = colours.ColourBold + colours.ColourRed + "SORRY: Conference ";
-  Conference* entry = FindConference(ctx, number);
-  if (!entry) {
-    SendText(ctx, sorry + "(" + NumberText(number) + ") does not exist");
-    return nullptr;
-  }
-  if (entry->ListPosition == NoConference) {
-    SendText(ctx, sorry + ConferenceTitle(*entry) + " is not in this selected group");
-    return nullptr;
-  }
-  bool onPage = firstOnPage != nullptr && number >= firstOnPage->Number;
-  if (onPage) {
-    // The page ends at its 30th entry counted along the selection list.
-    const Conference* last = nullptr;
-    size_t counted = 0;
-    for (const Conference& c : ctx.conferences.Entries) {
-      if (c.Number < firstOnPage->Number || c.ListPosition == NoConference) continue;
-      if (++counted == PagedEntries) {
-        last = &c;
-        break;
-      }
-    }
-    if (last && number > last->Number) onPage = false;
-  }
-  if (!onPage) {
-    SendText(ctx, sorry + ConferenceTitle(*entry) + " is not on screen");
-    return nullptr;
-  }
-  return entry;
 }
 
 }  // namespace kavel

@@ -1,16 +1,17 @@
 // KAVEL.CTL and the per-user KAVELUSR files: record codecs, the caller's
 // record at start-up and its later write-backs.
 #include "door/data/control_file.h"
+#include "door/data/conference_table.h"
 
 #include <cstring>
 #include <ctime>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/file_access.h"
 #include "door/data/message_base.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -21,110 +22,11 @@ constexpr size_t NameLength = 30;
 
 uint32_t Now() { return dos::PackStamp(std::time(nullptr)); }
 
-bool Flag(const uint8_t* p, size_t off) { return p[off] != 0; }
-void PutFlag(uint8_t* p, size_t off, bool on) { p[off] = on ? 1 : 0; }
-
 }  // namespace
-
-void DecodeControlRecord(const uint8_t* p, ControlRecord& r) {
-  r.UserName = GetPString(p, 0, NameLength);
-  r.InDoor = p[31];
-  r.LastUsed = GetDword(p, 32);
-  r.TimesUsed = GetLong(p, 36);
-  r.PromptTimeout = p[40];
-  r.Protocol = static_cast<char>(p[41]);
-  r.Archiver = static_cast<char>(p[42]);
-  r.MaxPacketK = GetWord(p, 44);
-  r.MaxPerConference = GetWord(p, 46);
-  r.MaxPerPacket = GetWord(p, 48);
-  r.KbDownloaded = GetLong(p, 50);
-  r.MsgsUploaded = GetLong(p, 54);
-  r.Bps = GetLong(p, 58);
-  r.LastDownload = GetDword(p, 62);
-  r.AutoDownload = Flag(p, 66);
-  r.ListNewFiles = Flag(p, 67);
-  r.NewBulletins = Flag(p, 68);
-  r.NewsMode = p[69];
-  r.SendWelcome = Flag(p, 70);
-  r.SendGoodbye = Flag(p, 71);
-  r.SendNdx = Flag(p, 72);
-  r.JoinedOnlyDat = Flag(p, 73);
-  r.AutoLogoff = Flag(p, 74);
-  r.ZeroPacket = Flag(p, 75);
-  r.SendOwnReplies = Flag(p, 76);
-  r.HiddenHeaders = Flag(p, 77);
-  r.JoinOffset = GetWord(p, 78);
-  r.DoorVersion = p[80];
-}
-
-void EncodeControlRecord(const ControlRecord& r, uint8_t* p) {
-  std::memset(p, 0, ControlRecordSize);
-  PutPString(p, 0, NameLength, r.UserName);
-  p[31] = r.InDoor;
-  PutDword(p, 32, r.LastUsed);
-  PutLong(p, 36, r.TimesUsed);
-  p[40] = r.PromptTimeout;
-  p[41] = static_cast<uint8_t>(r.Protocol);
-  p[42] = static_cast<uint8_t>(r.Archiver);
-  PutWord(p, 44, r.MaxPacketK);
-  PutWord(p, 46, r.MaxPerConference);
-  PutWord(p, 48, r.MaxPerPacket);
-  PutLong(p, 50, r.KbDownloaded);
-  PutLong(p, 54, r.MsgsUploaded);
-  PutLong(p, 58, r.Bps);
-  PutDword(p, 62, r.LastDownload);
-  PutFlag(p, 66, r.AutoDownload);
-  PutFlag(p, 67, r.ListNewFiles);
-  PutFlag(p, 68, r.NewBulletins);
-  p[69] = r.NewsMode;
-  PutFlag(p, 70, r.SendWelcome);
-  PutFlag(p, 71, r.SendGoodbye);
-  PutFlag(p, 72, r.SendNdx);
-  PutFlag(p, 73, r.JoinedOnlyDat);
-  PutFlag(p, 74, r.AutoLogoff);
-  PutFlag(p, 75, r.ZeroPacket);
-  PutFlag(p, 76, r.SendOwnReplies);
-  PutFlag(p, 77, r.HiddenHeaders);
-  PutWord(p, 78, r.JoinOffset);
-  p[80] = r.DoorVersion;
-}
-
-ControlRecord NewControlRecord(std::string_view callerKey, uint32_t now) {
-  ControlRecord r;  // the member initialisers are the new-user defaults
-  r.UserName = std::string(callerKey.substr(0, NameLength));
-  r.InDoor = 1;
-  r.LastUsed = now;
-  r.TimesUsed = 0;
-  r.LastDownload = now;
-  return r;
-}
-
-ControlRecord ControlHeaderRecord(uint32_t now) {
-  uint8_t zero[ControlRecordSize] = {};
-  ControlRecord r;
-  DecodeControlRecord(zero, r);
-  r.UserName = std::string(RevisionText);
-  r.LastUsed = now;
-  r.DoorVersion = CurrentDoorVersion;
-  return r;
-}
-
-void DecodeConferenceSetting(const uint8_t* p, ConferenceSetting& s) {
-  s.ConfNumber = GetWord(p, 0);
-  s.SavedLastRead = GetWord(p, 2);
-  s.ScanMode = p[4];
-}
-
-void EncodeConferenceSetting(const ConferenceSetting& s, uint8_t* p) {
-  std::memset(p, 0, ConferenceSettingSize);
-  PutWord(p, 0, s.ConfNumber);
-  PutWord(p, 2, s.SavedLastRead);
-  p[4] = s.ScanMode;
-}
 
 void FindOrCreateCaller(Context& ctx) {
   DataFile& file = ctx.board.ControlFile;
-  OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, true);
+  OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
   // A fatal error releases the lock before the run ends.
   auto check = [&](uint16_t e) {
     if (e == 0) return;
@@ -196,7 +98,7 @@ void WriteCallerRecord(Context& ctx) {
   if (ctx.board.ControlRecordNumber == 0) return;
   DataFile file;
   std::string path = DataFilePath(ctx, "", KindControl);
-  if (OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, false) != 0) return;
+  if (OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) return;
   uint8_t buf[ControlRecordSize];
   EncodeControlRecord(ctx.control, buf);
   file.WriteRecord(ctx.board.ControlRecordNumber, buf);
@@ -207,7 +109,7 @@ void ReadAllRecords(Context& ctx,
                     const std::function<void(const ControlRecord&, uint32_t)>& visit) {
   DataFile file;
   std::string path = DataFilePath(ctx, "", KindControl);
-  OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, true);
+  OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, file);
   const uint32_t count = file.RecordCount();
   uint8_t buf[ControlRecordSize];
@@ -227,7 +129,7 @@ void MakeUserSettingsDir(Context& ctx) {
 
 void LoadConferenceSettings(Context& ctx) {
   DataFile file;
-  if (OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, OpenExisting, false) != 0)
+  if (OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, OpenExisting, OnFailure::Report) != 0)
     return;
   DataFileCloser closer(ctx, file);
   const uint32_t count = file.RecordCount();
@@ -247,7 +149,7 @@ void LoadConferenceSettings(Context& ctx) {
 
 void SaveConferenceSettings(Context& ctx) {
   DataFile file;
-  OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, CreateNew, true);
+  OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, CreateNew, OnFailure::Fatal);
   DataFileCloser closer(ctx, file);
   uint8_t buf[ConferenceSettingSize];
   uint32_t i = 0;

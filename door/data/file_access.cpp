@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -36,33 +36,31 @@ uint16_t OpenNative(const std::string& dosPath, int flags, int& fd,
   return dos::Ok;
 }
 
-// The lock for a writing mode, the wait for a plain open. Returns false
-// when the lock failed and the file was closed again.
-bool LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::string& path) {
+// The lock for a writing mode (a failed lock is fatal), the wait for a
+// plain open.
+void LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::string& path) {
   locked = false;
   if (!writing) {
     SetSharingRetries(ctx, fd);
-    return true;
+    return;
   }
   uint16_t e = LockFile(ctx, fd, true);
   if (e != 0) {
     close(fd);
     fd = -1;
     FatalError(ctx, "Lock fail [" + std::to_string(e) + "] on file [" + path + "]");
-    return false;  // only while another fatal error is being handled
   }
   locked = ctx.session.ShareLoaded;
-  return true;
 }
 
-uint16_t Failed(Context& ctx, uint16_t r, bool fatal, const std::string& path) {
-  if (fatal) FatalError(ctx, "I/O error [" + std::to_string(r) + "] on file [" + path + "]");
+uint16_t Failed(Context& ctx, uint16_t r, OnFailure onFailure, const std::string& path) {
+  if (onFailure == OnFailure::Fatal) FatalError(ctx, "I/O error [" + std::to_string(r) + "] on file [" + path + "]");
   return r;
 }
 
 }  // namespace
 
-std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, int kind) {
+std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, FileKind kind) {
   const std::string& data = ctx.session.Host.DataDir;
   std::string dir(dirOrPath);
   std::string path;
@@ -87,7 +85,7 @@ std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, int kin
 }
 
 uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
-                  std::string_view dirOrPath, int kind, int mode, bool fatal) {
+                  std::string_view dirOrPath, FileKind kind, DataMode mode, OnFailure onFailure) {
   // Reopening closes first (and so lets go of a lock), as Reset does.
   if (file.IsOpen()) CloseData(ctx, file);
   std::string built = DataFilePath(ctx, dirOrPath, kind);
@@ -98,14 +96,14 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   bool create = mode == CreateNew || (mode == OpenOrCreate && !dos::FileExists(file.Path));
   int fd;
   uint16_t r = OpenNative(file.Path, O_RDWR | (create ? O_CREAT : 0), fd);
-  if (r != 0) return Failed(ctx, r, fatal, file.Path);
+  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
-  if (!LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path)) return dos::LockViolation;
+  LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
   if (mode == CreateNew && ftruncate(fd, 0) != 0) {
     r = dos::ErrorFromErrno(errno);
     if (locked) LockFile(ctx, fd, false);
     close(fd);
-    return Failed(ctx, r, fatal, file.Path);
+    return Failed(ctx, r, onFailure, file.Path);
   }
   file.Handle = fd;
   file.Locked = locked;
@@ -114,7 +112,7 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
 
 namespace {
 
-uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal,
+uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure,
                       dos::PathCache* cache) {
   std::string given = CutAtNul(path);
   if (file.IsOpen()) CloseText(ctx, file);
@@ -123,9 +121,9 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, int m
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
   uint16_t r = OpenNative(file.Path, flags, fd, cache);
-  if (r != 0) return Failed(ctx, r, fatal, file.Path);
+  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
-  if (!LockOrWait(ctx, fd, mode != TextRead, locked, file.Path)) return dos::LockViolation;
+  LockOrWait(ctx, fd, mode != TextRead, locked, file.Path);
   r = 0;
   if (mode == TextCreate && ftruncate(fd, 0) != 0) r = dos::ErrorFromErrno(errno);
   if (mode == TextAppend) {
@@ -138,7 +136,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, int m
   if (r != 0) {
     if (locked) LockFile(ctx, fd, false);
     close(fd);
-    return Failed(ctx, r, fatal, file.Path);
+    return Failed(ctx, r, onFailure, file.Path);
   }
   file.Handle = fd;
   file.Locked = locked;
@@ -154,13 +152,13 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, int m
 
 }  // namespace
 
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal) {
-  return OpenTextFile(ctx, file, path, mode, fatal, nullptr);
+uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure) {
+  return OpenTextFile(ctx, file, path, mode, onFailure, nullptr);
 }
 
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, int mode, bool fatal,
+uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure,
                   dos::PathCache& cache) {
-  return OpenTextFile(ctx, file, path, mode, fatal, &cache);
+  return OpenTextFile(ctx, file, path, mode, onFailure, &cache);
 }
 
 void CloseData(Context& ctx, DataFile& file) {
@@ -203,7 +201,7 @@ void SetSharingRetries(Context& ctx, int handle) {
 bool ReadTextLines(Context& ctx, std::string_view path, std::vector<std::string>& lines) {
   lines.clear();
   TextFile file;
-  if (OpenText(ctx, file, path, TextRead, false) != 0) return false;
+  if (OpenText(ctx, file, path, TextRead, OnFailure::Report) != 0) return false;
   std::string line;
   while (file.ReadLine(line)) lines.push_back(line);
   CloseText(ctx, file);

@@ -1,14 +1,13 @@
 #include "door/data/joins.h"
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
-#include "door/startup/context.h"
-#include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
-#include "door/terminal/output.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel {
 
@@ -18,13 +17,13 @@ constexpr uint16_t JoinRecordSize = 8;
 
 void Sorry(Context& ctx, const std::string& text) {
   const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
+  ShowText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
 }
 
 void Report(Context& ctx, const std::string& what, const Conference& conf) {
   const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourText + what + c.ColourValue + ConferenceTitle(conf) + "\r\n");
-  WriteLog(ctx, what + ConferenceTitle(conf));
+  ShowText(ctx, c.ColourText + what + c.ColourValue + ConferenceTitle(conf) + "\r\n");
+  LogLine(ctx, what + ConferenceTitle(conf));
 }
 
 // The record a join takes: the caller's own record when they left the
@@ -152,7 +151,7 @@ bool JoinConference(Context& ctx, Conference& conf) {
 void AddJoinRecord(Context& ctx, const Conference& conf) {
   if (conf.Group.empty()) return;
   DataFile joins;
-  if (OpenData(ctx, joins, JoinRecordSize, conf.Group, KindJoins, OpenOrCreate, false) != 0) return;
+  if (OpenData(ctx, joins, JoinRecordSize, conf.Group, KindJoins, OpenOrCreate, OnFailure::Report) != 0) return;
   DataFileCloser closer(ctx, joins);
   const uint32_t stamp = ctx.hostUser.UserStamp;
   const uint32_t count = joins.RecordCount();
@@ -207,7 +206,7 @@ bool UnjoinConference(Context& ctx, Conference& conf) {
 
 bool WriteHostPointer(Context& ctx, const Conference& conf) {
   DataFile ctl;
-  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, true);
+  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, ctl);
   uint8_t raw[UserMsgRecordSize];
   IoErrorFatal(ctx, ctl.ReadRecord(conf.UserMsgRecord, raw), ctl.Path);
@@ -224,7 +223,7 @@ bool WriteHostPointer(Context& ctx, const Conference& conf) {
 
 void CommitPointers(Context& ctx, bool save) {
   const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
+  ShowText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
   for (Conference& conf : ctx.conferences.Entries) {
     if (save) conf.SavedLastRead = conf.LastRead;
     if (conf.NewLastRead != conf.LastRead) {
@@ -233,7 +232,7 @@ void CommitPointers(Context& ctx, bool save) {
     }
   }
   if (save) SaveConferenceSettings(ctx);
-  SendText(ctx, "\r\n");
+  ShowText(ctx, "\r\n");
 }
 
 }  // namespace kavel

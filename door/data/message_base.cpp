@@ -3,11 +3,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
-#include "door/startup/context.h"
-#include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -30,10 +30,10 @@ void CreateBase(Context& ctx, const Conference& conf) {
   DataFile base;
   // Open-or-create under the lock: a node that lost the race to create the
   // base finds it written and keeps it instead of replacing it.
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, true);
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   if (base.Size() != 0) return;
-  WriteLog(ctx, "Creating [" + base.Path + "]");
+  LogLine(ctx, "Creating [" + base.Path + "]");
   MessageHeader control;
   control.To = "SYS CTL";
   std::tm now = Now();
@@ -81,11 +81,11 @@ void LockForUpdate(Context& ctx, DataFile& file) {
 void OpenConferenceBase(Context& ctx, Conference& conf) {
   DataFile base;
   uint16_t r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl,
-                        OpenExisting, false);
+                        OpenExisting, OnFailure::Report);
   if (r == dos::FileNotFound) {
     CreateBase(ctx, conf);
     r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
-                 false);
+                 OnFailure::Report);
   }
   if (r != 0) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
   DataFileCloser closer(ctx, base);
@@ -105,7 +105,7 @@ void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t n
 
 void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header) {
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, true);
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
@@ -115,7 +115,7 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference, bool* linked) {
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, true);
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser baseCloser(ctx, base);
   // From reading the size to the end of the header append no other node may
   // append, or two messages would get the same number.
@@ -141,8 +141,8 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   TextLocation loc = LocateText(number);
   const std::string textPath = conf.Directory + "\\" + loc.File;
   TextFile text;
-  uint16_t r = OpenText(ctx, text, textPath, TextAppend, false);
-  if (r == dos::FileNotFound) r = OpenText(ctx, text, textPath, TextCreate, false);
+  uint16_t r = OpenText(ctx, text, textPath, TextAppend, OnFailure::Report);
+  if (r == dos::FileNotFound) r = OpenText(ctx, text, textPath, TextCreate, OnFailure::Report);
   IoErrorFatal(ctx, r, textPath);
   TextFileCloser textCloser(ctx, text);
   CloseData(ctx, base);

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "door/data/file_paths.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
-#include "door/terminal/input.h"
-#include "door/terminal/output.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/core/door_output.h"
 
 namespace kavel {
 
@@ -92,7 +92,7 @@ bool ListLine(Context& ctx, DirectoryState& state, const Conference* entry,
               const std::string& description) {
   const ColourTable& c = ctx.session.Colours;
   if (state.PageLine > PageRows) {
-    SendText(ctx, "\x1b[2J" + c.ColourBold + c.ColourYellow +
+    ShowText(ctx, "\x1b[2J" + c.ColourBold + c.ColourYellow +
                       "BrdNum   Num Net/Conference    Description\r\n" + c.ColourReset +
                       c.ColourBold + c.ColourRed + std::string(79, '\xC4') + "\r\n" +
                       c.ColourReset);
@@ -105,9 +105,9 @@ bool ListLine(Context& ctx, DirectoryState& state, const Conference* entry,
     text += PadLeft(NumberText(entry->Number), 5) + "  " + entry->NetId + "/" + entry->Name + " ";
   else
     text += "-----  --/------------- ";
-  SendText(ctx, text + description + "\r\n");
+  ShowText(ctx, text + description + "\r\n");
   ++state.PageLine;
-  if (state.PageLine > PageRows && !AskMore(ctx)) return false;
+  if (state.PageLine > PageRows && !AskMoreLines(ctx)) return false;
   return true;
 }
 
@@ -189,7 +189,7 @@ bool ReadMessageDirectory(Context& ctx, DirectoryMode mode) {
   std::string path = FindHostFile(ctx, "GTMDIR.BBS");
   if (path.empty()) return false;
   TextFile file;
-  OpenText(ctx, file, path, TextRead, true);
+  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   struct Closer {
     Context& ctx;
     TextFile& file;

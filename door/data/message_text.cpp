@@ -1,6 +1,6 @@
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 
@@ -57,7 +57,7 @@ bool ReadLines(Context& ctx, MessageTextReader& r, const Conference& conf, uint1
   bool reuse = r.File.IsOpen() && r.OpenPath == path && number > r.LastNumber && !r.AtEnd;
   if (!reuse) {
     CloseMessageText(ctx, r);
-    if (OpenText(ctx, r.File, path, TextRead, false, r.Paths) != 0) return false;
+    if (OpenText(ctx, r.File, path, TextRead, OnFailure::Report, r.Paths) != 0) return false;
     r.OpenPath = path;
   }
   r.LastNumber = number;

@@ -1,9 +1,9 @@
 // PID_FILE.BBS: what the caller is doing, for the host's node display.
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/data/bytes.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 
 namespace kavel {
 
@@ -15,7 +15,7 @@ constexpr uint16_t NodeActive = 2;
 void SetNodeActivity(Context& ctx, std::string_view text) {
   if (!ctx.session.Host.MultiNode) return;
   DataFile file;
-  if (OpenData(ctx, file, PidRecordSize, "", KindPidFile, OpenExisting, false) != 0) return;
+  if (OpenData(ctx, file, PidRecordSize, "", KindPidFile, OpenExisting, OnFailure::Report) != 0) return;
   uint8_t record[PidRecordSize];
   const uint32_t node = ctx.session.Host.NodeNumber;
   // Only a node the host marks active is ours to describe.

@@ -2,11 +2,12 @@
 // caller's class, and the values the door derives from the authorities.
 #include <string>
 
-#include "door/data/board_state.h"
+#include "door/data/file_paths.h"
+#include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel {
 
@@ -69,7 +70,7 @@ void ReadPasswords(Context& ctx) {
     return;
   }
   TextFile file;
-  OpenText(ctx, file, path, TextRead, true);
+  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   const char cls = UpperText(std::string(1, ctx.session.CallerClass))[0];
   std::string line;
   while (file.ReadLine(line)) {

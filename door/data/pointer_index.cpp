@@ -1,6 +1,6 @@
 #include "door/data/pointer_index.h"
 
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel {
 

@@ -1,15 +1,15 @@
 // SCHEDULE.BBS: the board's own net number, which decides whether a
 // netmail costs a credit.
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 
 namespace kavel {
 
 void ReadSchedule(Context& ctx) {
   TextFile file;
-  if (OpenText(ctx, file, ctx.session.HostDir + "\\SCHEDULE.BBS", TextRead, false) != 0) return;
+  if (OpenText(ctx, file, ctx.session.HostDir + "\\SCHEDULE.BBS", TextRead, OnFailure::Report) != 0) return;
   std::string line;
   while (file.ReadLine(line)) {
     if (UpperText(line.substr(0, 4)) != "NET=") continue;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -19,18 +19,18 @@ namespace {
 // node sees USER_MSG.CTL without its index once it holds that lock.
 void CreateCallerFiles(Context& ctx, const Conference& conf) {
   DataFile ctl;
-  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate, true);
+  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate, OnFailure::Fatal);
   DataFileCloser ctlCloser(ctx, ctl);
   if (ctl.Size() != 0) return;
-  WriteLog(ctx, "Creating [" + ctl.Path + "]");
+  LogLine(ctx, "Creating [" + ctl.Path + "]");
   uint8_t zero[UserMsgRecordSize] = {};
   IoErrorFatal(ctx, ctl.WriteRecord(0, zero), ctl.Path);
 
   DataFile idx;
-  OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate, true);
+  OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate, OnFailure::Fatal);
   DataFileCloser idxCloser(ctx, idx);
   if (idx.Size() != 0) return;
-  WriteLog(ctx, "Creating [" + idx.Path + "]");
+  LogLine(ctx, "Creating [" + idx.Path + "]");
   std::vector<uint8_t> slots(size_t{NewIndexRecords} * IndexRecordSize, 0);
   IoErrorFatal(ctx, idx.WriteAt(0, slots.data(), slots.size()), idx.Path);
 }
@@ -39,10 +39,10 @@ void CreateCallerFiles(Context& ctx, const Conference& conf) {
 // is creating the pair: its lock is waited for, then the open is retried.
 void OpenIndex(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
   uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
-                        false);
+                        OnFailure::Report);
   if (r == dos::FileNotFound) {
     LockForUpdate(ctx, ctl);
-    r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting, false);
+    r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting, OnFailure::Report);
   }
   if (r != 0) {
     CloseData(ctx, ctl);
@@ -71,10 +71,10 @@ void EncodeUserMsgEntry(const UserMsgEntry& e, uint8_t* r) {
 
 uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
   uint16_t r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting,
-                        false);
+                        OnFailure::Report);
   if (r == dos::FileNotFound) {
     CreateCallerFiles(ctx, conf);
-    r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, false);
+    r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Report);
   }
   if (r != 0) return r;
   OpenIndex(ctx, conf, ctl, idx);
@@ -83,10 +83,10 @@ uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, Da
 
 void OpenCallerFilesForUpdate(Context& ctx, const Conference& conf, DataFile& ctl,
                               DataFile& idx) {
-  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, true);
+  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
   LockForUpdate(ctx, ctl);
   uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
-                        false);
+                        OnFailure::Report);
   if (r != 0) {
     CloseData(ctx, ctl);
     IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindUserMsgIdx));

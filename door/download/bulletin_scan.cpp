@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/download/messages_dat.h"
 #include "door/download/new_files_scan.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"

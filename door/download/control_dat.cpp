@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/download/packet_files.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/clock.h"
 
 namespace kavel {

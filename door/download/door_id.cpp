@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "door/download/packet_files.h"
-#include "door/startup/context.h"
-#include "door/startup/version.h"
+#include "door/core/context.h"
+#include "door/core/version.h"
 
 namespace kavel {
 

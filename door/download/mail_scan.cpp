@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "door/data/board_state.h"
-#include "door/data/bytes.h"
+#include "door/data/board_files.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/input.h"
 
 namespace kavel {
@@ -78,7 +78,7 @@ bool ScanAbortKey(Context& ctx) {
 }
 
 HeaderScan::HeaderScan(Context& ctx, const Conference& conf) : ctx_(ctx) {
-  OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, true);
+  OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base_.ReadRecord(0, record), base_.Path);
   low_ = GetWord(record, kOffLow);

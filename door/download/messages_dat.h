@@ -22,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "door/data/file_paths.h"
 #include "door/data/message_base.h"
+#include "door/records/qwk_format.h"
 #include "door/download/packet_output.h"
 
 namespace kavel {
@@ -30,43 +32,6 @@ namespace kavel {
 struct Context;
 struct Conference;
 
-inline constexpr size_t QwkBlockSize = 128;
-inline constexpr char QwkLineEnd = '\xE3';
-inline constexpr uint8_t QwkActiveMessage = 0xE1;
-inline constexpr char MessagesDatName[] = "MESSAGES.DAT";
-// Block 1, padded with spaces to 128 bytes.
-inline constexpr std::string_view QwkLeadingText =
-    "Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved       "
-    "Above for Compatibility with Qmail";
-// Longest text line the door handles, as the host's strings are.
-inline constexpr size_t QwkLongestLine = 255;
-
-// A header block's fields as stored: the text fields at their full width
-// (space-padded), the numbers binary.
-struct QwkHeader {
-  char Status = ' ';
-  std::string Number;     // 7
-  std::string Date;       // 8, MM-DD-YY
-  std::string Time;       // 5, HH:MM
-  std::string To;         // 25
-  std::string From;       // 25
-  std::string Subject;    // 25
-  std::string Password;   // 12
-  std::string Reference;  // 8
-  std::string Blocks;     // 6, including the header block
-  uint8_t Active = QwkActiveMessage;
-  uint16_t Conference = 0;
-  uint16_t LogicalNumber = 0;
-};
-// Text fields are space-padded or cut to their width.
-void EncodeQwkHeader(const QwkHeader& header, uint8_t* block);
-void DecodeQwkHeader(const uint8_t* block, QwkHeader& header);
-
-// The character filter of every text byte stored (also used by the reply
-// poster): 00h, 18h and 1Ah become "~"; a conference asking for plain
-// characters also turns 80h-FDh and FFh into "~" and FEh into "*". 0xE3 is
-// never changed.
-char FilterQwkChar(char c, bool plainCharacters);
 // "%" makes the next character literal; "$&[]~^" are dropped otherwise.
 std::string CleanSubject(std::string_view subject);
 // The host's " 3-07-96" and " 9:05" as packets show them: "03-07-96",
@@ -121,9 +86,6 @@ struct QwkPacket {
   bool SplitPending = false;
   std::vector<std::string> Pieces;  // reused line by line
 };
-
-// The DOS path of a packet file in the work directory.
-std::string PacketFilePath(const Context& ctx, std::string_view name);
 
 // Creates MESSAGES.DAT with its leading block, and PERSONAL.NDX.
 void CreateMessagesDat(Context& ctx, QwkPacket& packet);

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_files.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 
 namespace kavel {
 

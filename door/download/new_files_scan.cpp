@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/message_base.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/download/messages_dat.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"
 
@@ -72,7 +72,7 @@ bool Continuation(std::string_view line) {
 
 void NewFiles::ScanList(const std::string& listPath, const std::string& dir, ListMode mode) {
   TextFile list;
-  if (OpenText(ctx, list, listPath, TextRead, false) != 0) {
+  if (OpenText(ctx, list, listPath, TextRead, OnFailure::Report) != 0) {
     std::string missing = UpperText(listPath) + " not found";
     SendText(ctx, "\x1b[80D\x1b[K" + missing + "\r\n");
     WriteLog(ctx, missing);
@@ -212,13 +212,13 @@ uint32_t NewFilesScan(Context& ctx) {
   const Session& s = ctx.session;
   NewFiles scan(ctx);
   const std::string outPath = PacketFilePath(ctx, kListName);
-  OpenText(ctx, scan.out, outPath, TextCreate, true);
+  OpenText(ctx, scan.out, outPath, TextCreate, OnFailure::Fatal);
   SendText(ctx, "\r\n" + s.Colours.ColourText);
 
   std::string hostList = JoinDosPath(s.HostDir, kListName);
   if (dos::FileExists(hostList)) {
     TextFile in;
-    if (OpenText(ctx, in, hostList, TextRead, false) == 0) {
+    if (OpenText(ctx, in, hostList, TextRead, OnFailure::Report) == 0) {
       std::string line;
       while (in.ReadLine(line)) scan.Write(line);
       CloseText(ctx, in);
@@ -243,7 +243,7 @@ uint32_t NewFilesScan(Context& ctx) {
     if (dos::FileExists(path)) directory = path;
   }
   TextFile areas;
-  if (directory.empty() || OpenText(ctx, areas, directory, TextRead, false) != 0) {
+  if (directory.empty() || OpenText(ctx, areas, directory, TextRead, OnFailure::Report) != 0) {
     IoErrorFatal(ctx, scan.out.Flush(), scan.out.Path);
     CloseText(ctx, scan.out);
     if (scan.count == 0) dos::DeleteFile(outPath);

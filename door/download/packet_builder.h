@@ -25,7 +25,4 @@ RepeatChoice AskRepeatDownload(Context& ctx);
 enum class BuildResult { Ready, NothingToSend, Aborted };
 BuildResult BuildPacket(Context& ctx);
 
-// "[ZIP]", "[ARJ]", "[LZH]", "[???]".
-std::string ArchiverTag(char archiver);
-
 }  // namespace kavel

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel {
 
 void CreatePacketOutput(Context& ctx, PacketOutput& out, std::string_view path,
                         uint16_t recordSize) {
-  OpenData(ctx, out.File, recordSize, path, KindPath, CreateNew, true);
+  OpenData(ctx, out.File, recordSize, path, KindPath, CreateNew, OnFailure::Fatal);
   out.Buffer.clear();
   out.Buffer.reserve(PacketBufferSize + 512);
   out.Written = 0;

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
 #include "door/data/joins.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_files.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
@@ -144,8 +144,8 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
   CloseLog(ctx);  // the door's own log may be this very file
   TextFile file;
   const std::string path = s.Host.LogDir + "\\GT.LOG";
-  uint16_t e = OpenText(ctx, file, path, TextAppend, false);
-  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, false);
+  uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
+  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
   if (e != 0) return;
   for (const std::string& line : lines) file.WriteLine(line);
   CloseText(ctx, file);

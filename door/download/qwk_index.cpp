@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "door/data/bytes.h"
-#include "door/data/text_helpers.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/cp437.h"
-#include "door/terminal/fatal_error.h"
+#include "platform/cp437.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"
 

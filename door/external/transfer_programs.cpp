@@ -4,13 +4,13 @@
 #include <chrono>
 #include <string>
 
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/external/program_runner.h"
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"
 
@@ -214,7 +214,7 @@ std::string TransferListFileLine(uint64_t size, std::string_view path) {
 
 bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
   TextFile file;
-  if (OpenText(ctx, file, TransferListPath(ctx), TextCreate, false) != 0) return false;
+  if (OpenText(ctx, file, TransferListPath(ctx), TextCreate, OnFailure::Report) != 0) return false;
   uint16_t e = 0;
   for (const std::string& line : lines)
     if (e == 0) e = file.WriteLine(line);
@@ -280,6 +280,15 @@ DownloadCheck CheckDownload(Context& ctx, TransferTotals& totals, std::string_vi
   ++totals.Files;
   (isPacket ? totals.PacketBytes : totals.TaggedBytes) += size;
   return DownloadCheck::Accepted;
+}
+
+std::string ArchiverTag(char archiver) {
+  switch (archiver) {
+    case 'Z': return "[ZIP]";
+    case 'A': return "[ARJ]";
+    case 'L': return "[LZH]";
+    default: return "[???]";
+  }
 }
 
 }  // namespace kavel

@@ -25,7 +25,7 @@ std::string ProtocolSuffix(const Context& ctx, char letter);
 std::string ReceiveSuffix(const Context& ctx, char letter);
 
 // "ZIP", "ARJ", "LZH"; empty for another letter. (The log tags are
-// ArchiverTag of the packet builder.)
+// ArchiverTag below.)
 std::string ArchiverName(char letter);
 // The packing program of a letter (ZipPath, ArjPath, LhaPath); empty when
 // the board has none.
@@ -110,5 +110,8 @@ enum class DownloadCheck { Accepted, NoTime, OverAllowance };
 // against the allowance); `counts`: a tagged file not marked free.
 DownloadCheck CheckDownload(Context& ctx, TransferTotals& totals, std::string_view fileName,
                             uint64_t size, bool isPacket, bool counts);
+
+// "[ZIP]", "[ARJ]", "[LZH]", "[???]".
+std::string ArchiverTag(char archiver);
 
 }  // namespace kavel

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "door/data/conference_table.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/menus/conference_select.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 

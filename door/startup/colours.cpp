@@ -1,4 +1,4 @@
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 
 namespace kavel {

@@ -2,19 +2,19 @@
 #include <string>
 #include <string_view>
 
+#include "door/startup/door_config_file.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/startup/door_config.h"
-#include "door/terminal/fatal_error.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/door_config.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel {
 
 namespace {
 
 constexpr size_t MaxLineLength = 255;
-constexpr size_t MaxNetworkList = 30;
 constexpr std::string_view KeyList = "ID.SN.BN.BC.BP.BU.WE.NE.BY.MA.MP.DN.NS.SP.IR.ML.MW";
 
 std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
@@ -187,27 +187,10 @@ void ReadConferenceLine(Context& ctx, std::string line) {
 
 }  // namespace
 
-int NetworkIndex(const DoorConfig& config, std::string_view netId) {
-  if (netId.size() != 2) return 0;
-  // Ids sit at every third position, so only aligned matches count.
-  for (size_t pos = 0; pos + 2 <= config.NetworkList.size(); pos += 3)
-    if (std::string_view(config.NetworkList).substr(pos, 2) == netId)
-      return static_cast<int>(pos / 3) + 1;
-  return 0;
-}
-
-int AddNetwork(DoorConfig& config, std::string_view netId) {
-  int index = NetworkIndex(config, netId);
-  if (index != 0 || netId.size() != 2) return index;
-  if (config.NetworkList.size() + 3 > MaxNetworkList) return 0;
-  config.NetworkList += std::string(netId) + " ";
-  return NetworkIndex(config, netId);
-}
-
 void ReadDoorConfig(Context& ctx) {
   TextFile file;
-  if (OpenText(ctx, file, ctx.session.HostDir + "\\KAVEL.CNF", TextRead, false) != 0 &&
-      OpenText(ctx, file, ctx.session.Host.DataDir + "\\KAVEL.CNF", TextRead, false) != 0)
+  if (OpenText(ctx, file, ctx.session.HostDir + "\\KAVEL.CNF", TextRead, OnFailure::Report) != 0 &&
+      OpenText(ctx, file, ctx.session.Host.DataDir + "\\KAVEL.CNF", TextRead, OnFailure::Report) != 0)
     return;
   // A bad line ends the run by throwing; the file is closed on the way out.
   struct Closer {

@@ -2,17 +2,19 @@
 
 #include <memory>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
+#include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 
 namespace kavel {
 
 int DoorMain(int argc, char** argv) {
   auto ctx = std::make_unique<Context>();
+  InstallDoorHandlers(*ctx);
   int code = 0;
   try {
     RunEarlyPhase(*ctx, argc, argv);

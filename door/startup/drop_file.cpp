@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 
@@ -60,7 +60,7 @@ void ReadDropFile(Context& ctx) {
 
   TextFile file;
   std::string line;
-  if (OpenText(ctx, file, path, TextRead, false) != 0) UsageError(ctx, UsageUnreadableFile, path);
+  if (OpenText(ctx, file, path, TextRead, OnFailure::Report) != 0) UsageError(ctx, UsageUnreadableFile, path);
   bool got = file.ReadLine(line);
   CloseText(ctx, file);
   if (!got) UsageError(ctx, UsageUnreadableFile, path);

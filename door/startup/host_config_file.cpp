@@ -1,8 +1,8 @@
 #include <string>
 
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
@@ -66,7 +66,7 @@ void ReadHostConfig(Context& ctx) {
   Session& s = ctx.session;
   std::string path = s.HostDir + "\\GT.CNF";
   TextFile file;
-  if (OpenText(ctx, file, path, TextRead, false) != 0) UsageError(ctx, UsageUnreadableFile, path);
+  if (OpenText(ctx, file, path, TextRead, OnFailure::Report) != 0) UsageError(ctx, UsageUnreadableFile, path);
   std::string line;
   while (file.ReadLine(line)) ApplyHostLine(s, UpperText(line));
   CloseText(ctx, file);

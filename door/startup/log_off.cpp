@@ -1,4 +1,5 @@
 #include "door/startup/log_off.h"
+#include "door/data/work_dir.h"
 
 #include <chrono>
 #include <string>
@@ -7,12 +8,12 @@
 
 #include "door/data/file_access.h"
 #include "door/data/control_file.h"
-#include "door/data/text_helpers.h"
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
@@ -38,10 +39,10 @@ void ShowGoodbyeFile(Context& ctx) {
   if (s.WorkDir.empty()) return;
   const std::string path = s.WorkDir + "\\GOODBYE";
   TextFile in;
-  if (OpenText(ctx, in, path, TextRead, false) != 0) {
+  if (OpenText(ctx, in, path, TextRead, OnFailure::Report) != 0) {
     TextFile out;
     CopyDisplayFile(ctx, s.GoodbyeFile, out, true, path);
-    if (OpenText(ctx, in, path, TextRead, false) != 0) return;
+    if (OpenText(ctx, in, path, TextRead, OnFailure::Report) != 0) return;
   }
   std::string line;
   while (in.ReadLine(line)) {
@@ -61,7 +62,7 @@ void NoteHostLog(Context& ctx) {
   if (ctx.terminal.ClockDate.empty()) SetClockFields(ctx);
   const auto& t = ctx.terminal;
   TextFile log;
-  if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, false) != 0) return;
+  if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, OnFailure::Report) != 0) return;
   log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
   CloseText(ctx, log);
 }
@@ -77,36 +78,29 @@ void PauseBeforeHangUp(Context& ctx) {
 
 }  // namespace
 
-void CleanWorkDir(Context& ctx) {
-  // The reply file of an upload cut short lives in the work directory.
-  if (ctx.replies.File.IsOpen()) CloseData(ctx, ctx.replies.File);
-  const std::string& dir = ctx.session.WorkDir;
-  if (dir.empty()) return;
-  std::vector<dos::DirEntry> files;
-  if (dos::FindFiles(dir + "\\*.*", files) != 0) return;
-  for (const auto& f : files) dos::DeleteFile(dir + "\\" + f.Name);
-}
-
 void LogOff(Context& ctx, char answer) {
   Session& s = ctx.session;
-  // Every error from here on is ignored, so that the run always ends; a
-  // fatal error raised on the way returns at once instead of starting
-  // another log-off.
+  // Every error from here on is ignored, so that the run always ends: a
+  // fatal error raised on the way ends the step it came from instead of
+  // starting another log-off.
   ctx.terminal.FatalInProgress = true;
   const bool goodbye = answer == 'G' && s.Opt.GoodbyeCommand;
 
-  if (goodbye && !s.GoodbyeFile.empty()) ShowGoodbyeFile(ctx);
-  SendText(ctx, "\r\n" + s.Colours.ColourReset + "Hang loose while I clean up my mess...");
+  if (goodbye && !s.GoodbyeFile.empty()) IgnoringFatalErrors([&] { ShowGoodbyeFile(ctx); });
+  IgnoringFatalErrors(
+      [&] { SendText(ctx, "\r\n" + s.Colours.ColourReset + "Hang loose while I clean up my mess..."); });
 
   // A fatal error during start-up may leave the control file locked.
-  if (ctx.board.ControlFile.IsOpen()) CloseData(ctx, ctx.board.ControlFile);
+  IgnoringFatalErrors([&] {
+    if (ctx.board.ControlFile.IsOpen()) CloseData(ctx, ctx.board.ControlFile);
+  });
   if (ctx.board.ControlRecordNumber != 0) {
     ctx.control.InDoor = 0;
-    WriteCallerRecord(ctx);
+    IgnoringFatalErrors([&] { WriteCallerRecord(ctx); });
   }
 
   if (!s.WorkDir.empty()) {
-    CleanWorkDir(ctx);
+    IgnoringFatalErrors([&] { CleanWorkDir(ctx); });
     // Leave the work directory before removing it; a run that never
     // entered it (a test, a fatal error on the way in) stays where it is.
     if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) dos::ChangeDir("..");
@@ -115,16 +109,20 @@ void LogOff(Context& ctx, char answer) {
   if (!s.StartDir.empty()) dos::ChangeDir(s.StartDir);
 
   if (!s.LocalSession && goodbye) {
-    if (!s.Opt.HostLogFormat) NoteHostLog(ctx);
-    SendText(ctx, "  Thanks for calling...\r\n");
-    WriteLog(ctx, "G)oodbye [Log off]");
-    PauseBeforeHangUp(ctx);
-    PortClose(ctx, true);
+    IgnoringFatalErrors([&] {
+      if (!s.Opt.HostLogFormat) NoteHostLog(ctx);
+    });
+    IgnoringFatalErrors([&] { SendText(ctx, "  Thanks for calling...\r\n"); });
+    IgnoringFatalErrors([&] { WriteLog(ctx, "G)oodbye [Log off]"); });
+    IgnoringFatalErrors([&] { PauseBeforeHangUp(ctx); });
+    IgnoringFatalErrors([&] { PortClose(ctx, true); });
   } else {
-    if (s.HostStarted) SendText(ctx, "  Returning to board...");
-    SendText(ctx, "\r\n");
-    WriteLog(ctx, answer == 'G' ? "G)oodbye [Quit]" : "Q)uit");
-    PortClose(ctx, false);
+    IgnoringFatalErrors([&] {
+      if (s.HostStarted) SendText(ctx, "  Returning to board...");
+    });
+    IgnoringFatalErrors([&] { SendText(ctx, "\r\n"); });
+    IgnoringFatalErrors([&] { WriteLog(ctx, answer == 'G' ? "G)oodbye [Quit]" : "Q)uit"); });
+    IgnoringFatalErrors([&] { PortClose(ctx, false); });
   }
   s.RemoteActive = false;
 

@@ -8,8 +8,4 @@ struct Context;
 
 [[noreturn]] void LogOff(Context& ctx, char answer);
 
-// Deletes every file of the work directory (not its subdirectories);
-// errors are ignored. Nothing happens before the work directory is set.
-void CleanWorkDir(Context& ctx);
-
 }  // namespace kavel

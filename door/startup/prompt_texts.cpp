@@ -1,6 +1,6 @@
 #include <string>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 
 namespace kavel {

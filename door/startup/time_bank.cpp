@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 
 namespace kavel {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "door/startup/context.h"
-#include "door/startup/version.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/version.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel {
 

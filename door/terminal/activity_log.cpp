@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/terminal/terminal_state.h"  // DateTime
+#include "door/core/terminal_state.h"  // DateTime
 
 namespace kavel {
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "door/startup/context.h"
-#include "door/startup/log_off.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/terminal/clock.h"
 
 namespace kavel {
@@ -15,7 +15,7 @@ void AutoLogoffPrompt(Context& ctx, bool hangUpAfter) {
                                s.Prompts.HangupHint + "now",
                            "H\x1b", key);
   if (pressed && key == '\x1b') return;  // the caller stays
-  LogOff(ctx, 'G');
+  EndCall(ctx, 'G');
 }
 
 }  // namespace kavel

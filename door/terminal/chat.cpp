@@ -2,7 +2,7 @@
 // with word wrap; Ctrl-Z or ESC ends it.
 #include <string>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 

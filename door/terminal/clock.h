@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/terminal/terminal_state.h"  // DateTime
+#include "door/core/terminal_state.h"  // DateTime
 
 namespace kavel {
 

@@ -1,8 +1,8 @@
 #include <cctype>
 #include <string>
 
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

@@ -7,8 +7,8 @@
 #include <clocale>
 #include <cstdio>
 
-#include "door/startup/context.h"
-#include "door/terminal/cp437.h"
+#include "door/core/context.h"
+#include "platform/cp437.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
@@ -40,7 +40,7 @@ void WriteCopyLine(Context& ctx, TextFile& destination, std::string_view line) {
 
 void CopyLines(Context& ctx, std::string_view source, TextFile& destination, int depth) {
   TextFile in;
-  if (OpenText(ctx, in, source, TextRead, false) != 0) {
+  if (OpenText(ctx, in, source, TextRead, OnFailure::Report) != 0) {
     std::string line = "Insert [" + UpperText(source) + "] not found";
     WriteLog(ctx, line);
     WriteCopyLine(ctx, destination, line);
@@ -75,7 +75,7 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 
   std::string file = HelpFileName(ctx);
   TextFile in;
-  if (OpenText(ctx, in, file, TextRead, false) != 0) {
+  if (OpenText(ctx, in, file, TextRead, OnFailure::Report) != 0) {
     SendText(ctx, c.ColourReset + c.ColourBold + c.ColourRed + "Help file not found" + "\r\n");
     WriteLog(ctx, file + " not found");
     return;
@@ -125,7 +125,7 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 
 void CopyDisplayFile(Context& ctx, std::string_view source, TextFile& destination,
                      bool openDestination, std::string_view destinationPath) {
-  if (openDestination) OpenText(ctx, destination, destinationPath, TextCreate, true);
+  if (openDestination) OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
   CopyLines(ctx, source, destination, 0);
   if (openDestination) {
     IoErrorFatal(ctx, destination.Flush(), destination.Path);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 

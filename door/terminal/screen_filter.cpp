@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 

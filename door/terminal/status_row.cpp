@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

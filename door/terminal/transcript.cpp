@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "door/startup/context.h"
-#include "door/terminal/cp437.h"
+#include "door/core/context.h"
+#include "platform/cp437.h"
 #include "door/terminal/local_screen.h"
 
 namespace kavel {

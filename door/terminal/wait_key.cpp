@@ -1,26 +1,13 @@
 #include <string>
 
-#include "door/external/program_runner.h"
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/terminal/clock.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 
 namespace kavel {
-
-namespace {
-
-void RunSysopShell(Context& ctx) {
-  const auto& c = ctx.session.Colours;
-  SendText(ctx, "\r\n\r\n" + c.ColourBold + c.ColourRed +
-                    "Please wait while the Sysop executes the DOS shell..." + "\r\n");
-  RunProgram(ctx, ctx.session.ShellPath, "");
-  SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "...the Sysop has returned, door online" +
-                    "\r\n" + c.ColourReset);
-}
-
-}  // namespace
 
 char WaitKey(Context& ctx) {
   int32_t start = ClockSeconds(ctx);
@@ -34,7 +21,7 @@ char WaitKey(Context& ctx) {
     if (LocalKeyPressed(ctx, key, extended)) {
       if (!extended) return static_cast<char>(key);
       if (key == ShellScanCode) {
-        RunSysopShell(ctx);
+        OpenSysopShell(ctx);
         return '\xff';
       }
     }

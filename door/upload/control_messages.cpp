@@ -3,16 +3,16 @@
 #include <cstring>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
-#include "door/data/conference_welcome.h"
+#include "door/terminal/conference_welcome.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/pointer_index.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
@@ -172,8 +172,8 @@ void FileRequest(Context& ctx, std::string_view command) {
       after = "] already on tagged file list";
     } else {
       TextFile list;
-      if (OpenText(ctx, list, listPath, TextAppend, false) != 0 &&
-          OpenText(ctx, list, listPath, TextCreate, false) != 0)
+      if (OpenText(ctx, list, listPath, TextAppend, OnFailure::Report) != 0 &&
+          OpenText(ctx, list, listPath, TextCreate, OnFailure::Report) != 0)
         return;
       const uint16_t e = list.WriteLine(TagLine(ctx, record));
       const uint16_t f = e == 0 ? list.Flush() : e;
@@ -193,7 +193,7 @@ bool FindFileInDatabase(Context& ctx, std::string_view name, bool showMissing,
   if (s.HostFileDatabase) base += "_" + std::to_string(FileAreaOf(name));
 
   DataFile ctl;
-  if (OpenData(ctx, ctl, FileRecordSize, base + ".CTL", KindPath, OpenExisting, false) != 0) {
+  if (OpenData(ctx, ctl, FileRecordSize, base + ".CTL", KindPath, OpenExisting, OnFailure::Report) != 0) {
     if (showMissing) {
       const ColourTable& c = s.Colours;
       SendText(ctx, c.ColourBold + c.ColourRed + "Files database not found" + c.ColourReset +
@@ -203,7 +203,7 @@ bool FindFileInDatabase(Context& ctx, std::string_view name, bool showMissing,
   }
   DataFileCloser ctlCloser(ctx, ctl);
   DataFile idx;
-  if (OpenData(ctx, idx, IndexRecordSize, base + ".IDX", KindPath, OpenExisting, false) != 0)
+  if (OpenData(ctx, idx, IndexRecordSize, base + ".IDX", KindPath, OpenExisting, OnFailure::Report) != 0)
     return false;
   DataFileCloser idxCloser(ctx, idx);
 

@@ -6,8 +6,8 @@
 
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 
@@ -73,7 +73,7 @@ std::string NodelistPath(const Context& ctx) {
 void CheckNodelist(Context& ctx) {
   ReplyState& r = ctx.replies;
   TextFile list;
-  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, false) != 0) {
+  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) {
     r.ReplyNote = "Nodelist not found";
     return;
   }
@@ -234,7 +234,7 @@ bool NodelistByName(Context& ctx) {
   ReplyState& r = ctx.replies;
   if (!ctx.session.Opt.NodelistCheck || r.Addressee.empty()) return false;
   TextFile list;
-  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, false) != 0) return false;
+  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) return false;
   const size_t n = r.Addressee.size();
   bool found = false;
   std::string line;

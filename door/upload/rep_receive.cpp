@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
-#include "door/download/packet_builder.h"
+#include "door/records/text_helpers.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
@@ -40,7 +39,7 @@ uint64_t FileSize(std::string_view path) {
 // archivers' signatures: "PK", "`", anything else LZH).
 char FirstByte(Context& ctx, const std::string& path) {
   TextFile file;
-  OpenText(ctx, file, path, TextRead, true);
+  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   char first[10] = {};
   size_t got = file.ReadBytes(first, sizeof first);
   CloseText(ctx, file);

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
-#include "door/startup/version.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
+#include "door/core/version.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 
@@ -112,7 +112,7 @@ bool PassesDuplicateCheck(Context& ctx, Conference& conf) {
   if (s.Opt.ExpressDupScan && !r.FirstReplyOfPacket) return true;
   SendText(ctx, c.ColourText + "Checking for duplicate messages... ");
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, true);
+  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   if (IsDuplicate(ctx, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +

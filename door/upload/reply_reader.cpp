@@ -1,3 +1,5 @@
+#include "door/data/file_paths.h"
+#include "door/data/file_access.h"
 #include "door/upload/reply_reader.h"
 
 #include <cstring>
@@ -5,10 +7,10 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/host_user.h"
-#include "door/data/text_helpers.h"
-#include "door/download/messages_dat.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/records/text_helpers.h"
+#include "door/records/qwk_format.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "door/upload/control_messages.h"
 #include "door/upload/netmail.h"
@@ -163,7 +165,7 @@ void ReadReplies(Context& ctx) {
   const std::string path = PacketFilePath(ctx, cfg.BoardId + ".MSG");
   if (r.File.IsOpen()) CloseData(ctx, r.File);
   r.FileBlocks = r.NextBlock = 0;
-  bool opened = OpenData(ctx, r.File, ReplyBlockSize, path, KindPath, OpenExisting, false) == 0;
+  bool opened = OpenData(ctx, r.File, ReplyBlockSize, path, KindPath, OpenExisting, OnFailure::Report) == 0;
   if (opened) r.FileBlocks = static_cast<uint32_t>((r.File.Size() + ReplyBlockSize - 1) / ReplyBlockSize);
   if (!opened || !HeaderMatches(ctx)) {
     const ColourTable& c = ctx.session.Colours;

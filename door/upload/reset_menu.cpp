@@ -1,16 +1,17 @@
+#include "door/data/file_paths.h"
 #include "door/upload/reset_menu.h"
 
 #include <string>
 
-#include "door/data/board_state.h"
-#include "door/data/bytes.h"
+#include "door/data/board_files.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
 #include "door/data/joins.h"
-#include "door/data/text_helpers.h"
-#include "door/download/messages_dat.h"
+#include "door/records/text_helpers.h"
+#include "door/records/qwk_format.h"
 #include "door/external/transfer_programs.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
@@ -118,7 +119,7 @@ bool UploadPointers(Context& ctx) {
   const std::string path = PacketFilePath(ctx, name);
   DataFile file;
   if (ctx.external.LastExitCode != 0 || !dos::FileExists(path) ||
-      OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting, false) != 0) {
+      OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) {
     RedLine(ctx, "WARNING: " + name + " file upload failed");
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + std::to_string(ctx.external.LastExitCode) + "] executing " +

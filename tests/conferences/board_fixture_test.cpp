@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "tests/support/door_context.h"
+#include "door/startup/door_config_file.h"
 #include "door/data/conference_table.h"
-#include "door/startup/door_config.h"
+#include "door/core/door_config.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "tests/conferences/test_board.h"
@@ -30,7 +32,7 @@ class BoardFixtureTest : public ::testing::Test {
  protected:
   TempDir tmp;
   fixture::Board board = fixture::DemoBoard(tmp.path());
-  Context ctx;
+  kavel::test::DoorContext ctx;
 
   void SetUp() override {
     // One conference served through KAVEL.CNF, one the door does not serve.

@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/door_context.h"
 #include "door/data/conference_table.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,7 +21,7 @@ namespace kavel::test {
 
 struct TestBoard {
   TempDir tmp;
-  Context ctx;
+  kavel::test::DoorContext ctx;
   std::string shown;  // everything sent to the local screen
 
   TestBoard() {

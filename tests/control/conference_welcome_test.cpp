@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/data/conference_welcome.h"
+#include "door/terminal/conference_welcome.h"
 #include "door/startup/early_phase.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "door/data/bytes.h"
-#include "door/data/text_helpers.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/upload/reset_menu.h"
 #include "tests/control/control_board.h"

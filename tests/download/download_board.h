@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
 #include "door/startup/early_phase.h"

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/text_helpers.h"
-#include "door/download/download_state.h"
+#include "tests/support/door_context.h"
+#include "door/records/text_helpers.h"
+#include "door/core/download_state.h"
 #include "door/download/mail_scan.h"
 #include "door/download/packet_builder.h"
 #include "tests/download/download_board.h"
@@ -128,7 +129,7 @@ TEST(MailSelection, Rules) {
       {"third reply slot outside netmail", 3, "Ann Lee", "All", 0, 5, 9, 1, 0, false, false, true, true},
   };
   for (const Case& k : cases) {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     ctx.session.CallerToName = "JOHN DOE";
     ctx.hostUser.UserNumber = 1;
     ctx.board.IsSysop = k.sysop;
@@ -151,7 +152,7 @@ TEST(MailSelection, Rules) {
 
 TEST(MailSelection, NetStatusLetsPrivateMailThroughOnlyWithTheOption) {
   for (bool option : {false, true}) {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     ctx.session.CallerToName = "JOHN DOE";
     ctx.hostUser.UserNumber = 1;
     ctx.config.NetStatusCaller = true;

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 
 namespace kavel::test {
 

@@ -1,3 +1,4 @@
+#include "tests/support/door_context.h"
 #include "door/external/program_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
@@ -38,7 +39,7 @@ std::string Lines(std::initializer_list<std::string> lines) {
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = std::make_unique<Context>();
+    ctx = kavel::test::NewDoorContext();
     ctx->terminal.Display = LocalDisplay::None;
     ctx->session.Opt.LogEnabled = false;
     ctx->session.StatusName = "Wanda Tester";
@@ -275,7 +276,7 @@ TEST(RunnerStdioTest, ProgramOutputNeverReachesAStdioLine) {
   chmod(prog.c_str(), 0755);
   CallerHarness caller(CallerHarness::Line::Stdio);
   caller.StartFunction([&prog] {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     ctx.terminal.Display = LocalDisplay::None;
     ctx.session.Opt.LogEnabled = false;
     PortInit(ctx);

@@ -1,4 +1,5 @@
-#include "door/external/serial_port.h"
+#include "tests/support/door_context.h"
+#include "door/line/serial_port.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "tests/support/caller_harness.h"
 #include "tests/external/port_reading.h"
 #include "tests/support/temp_dir.h"
@@ -40,7 +41,7 @@ class ScopedComEnv {
 class PortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = std::make_unique<Context>();
+    ctx = kavel::test::NewDoorContext();
     PortInit(*ctx);
   }
   void TearDown() override { PortClose(*ctx, false); }
@@ -278,7 +279,7 @@ TEST(PortRingTest, BytesKeepTheirOrderAcrossManyWrapArounds) {
   for (int i = 0; i < 3000; ++i) pattern += static_cast<char>(i % 251);
   CallerHarness caller(CallerHarness::Line::Socket);
   caller.StartFunction([&pattern] {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     PortInit(ctx);
     ctx.external.ReceiveSize = 7;
     ctx.external.TransmitSize = 5;
@@ -361,7 +362,7 @@ TEST_F(PortTest, CloseGivesUpOnAStalledLine) {
 TEST(PortStdioTest, StandardInputAndOutputAreTheLine) {
   CallerHarness caller(CallerHarness::Line::Stdio);
   caller.StartFunction([] {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     PortInit(ctx);
     if (PortOpen(ctx, 1, 0, 0, 1, 'N') != 0) return 3;
     for (char c : std::string("ready>")) PortWriteByte(ctx, static_cast<uint8_t>(c));

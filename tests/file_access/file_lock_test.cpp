@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door/data/file_access.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "tests/file_access/lock_holder.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
@@ -31,7 +31,7 @@ TEST_F(FileLock, CreateAgainstAnotherNodesLockIsFatal) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, false), DoorExit);
+  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << door.shown;
   EXPECT_FALSE(file.IsOpen());
   // The replace must not have emptied the file the other node is writing.
@@ -42,11 +42,11 @@ TEST_F(FileLock, EveryWritingModeLocksAndFailsFatallyWithoutTheFatalFlag) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   const std::pair<const char*, std::function<void(Context&)>> opens[] = {
-      {"data create", [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, CreateNew, false); }},
+      {"data create", [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
       {"data open-or-create",
-       [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, OpenOrCreate, false); }},
-      {"text create", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, false); }},
-      {"text append", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, false); }},
+       [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
+      {"text create", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
+      {"text append", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
   };
   for (const auto& [name, open] : opens) {
     test::QuietContext fresh;  // a run ends only once
@@ -62,7 +62,7 @@ TEST_F(FileLock, CreateWaitsOutALockReleasedInTime) {
   LockHolder other(Control(), 150);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), 0);
   EXPECT_TRUE(file.Locked);
   EXPECT_EQ(file.Size(), 0u);
   CloseData(ctx, file);
@@ -70,7 +70,7 @@ TEST_F(FileLock, CreateWaitsOutALockReleasedInTime) {
 
 TEST_F(FileLock, LockIsHeldUntilClose) {
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
   EXPECT_TRUE(file.Locked);
   EXPECT_TRUE(LockedByOther(Control()));
   EXPECT_EQ(test::ReadFile(Control()), "KEEP");  // open-or-create keeps the file
@@ -78,7 +78,7 @@ TEST_F(FileLock, LockIsHeldUntilClose) {
   EXPECT_FALSE(LockedByOther(Control()));
 
   TextFile text;
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, true), 0);
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Fatal), 0);
   EXPECT_TRUE(text.Locked);
   EXPECT_TRUE(LockedByOther(Control()));
   CloseText(ctx, text);
@@ -88,16 +88,16 @@ TEST_F(FileLock, LockIsHeldUntilClose) {
 TEST_F(FileLock, ReopeningAnOpenFileLetsGoOfItsLock) {
   drive.Write("GT/OTHER.DAT", "x");
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
   ASSERT_TRUE(LockedByOther(Control()));
-  ASSERT_EQ(OpenData(ctx, file, 1, "X:\\GT\\OTHER.DAT", KindPath, OpenExisting, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 1, "X:\\GT\\OTHER.DAT", KindPath, OpenExisting, OnFailure::Fatal), 0);
   EXPECT_FALSE(LockedByOther(Control()));
   CloseData(ctx, file);
 
   TextFile text;
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, true), 0);
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Fatal), 0);
   ASSERT_TRUE(LockedByOther(Control()));
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\OTHER.DAT", TextRead, true), 0);
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\OTHER.DAT", TextRead, OnFailure::Fatal), 0);
   EXPECT_FALSE(LockedByOther(Control()));
   CloseText(ctx, text);
 }
@@ -106,13 +106,13 @@ TEST_F(FileLock, PlainOpensTakeNoLockAndGoOnAfterWaiting) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
   EXPECT_FALSE(file.Locked);
   char buf[4];
   EXPECT_EQ(file.ReadRecord(0, buf), 0);
   CloseData(ctx, file);
   TextFile text;
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextRead, true), 0);
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextRead, OnFailure::Fatal), 0);
   EXPECT_FALSE(text.Locked);
   CloseText(ctx, text);
 }
@@ -122,7 +122,7 @@ TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
   LockHolder other(Control(), 150);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
   EXPECT_FALSE(LockedByOther(Control()));  // the open came back only after the release
   CloseData(ctx, file);
 }
@@ -132,11 +132,11 @@ TEST_F(FileLock, WithoutSharingNoLockIsTaken) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), 0);
   EXPECT_FALSE(file.Locked);
   CloseData(ctx, file);
   other.Release();
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
   EXPECT_FALSE(file.Locked);
   EXPECT_FALSE(LockedByOther(Control()));
   EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
@@ -148,7 +148,7 @@ TEST_F(FileLock, LockFileReportsTheConflict) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
   EXPECT_EQ(LockFile(ctx, file.Handle, true), 33);
   EXPECT_EQ(LockFile(ctx, file.Handle, false), 0);
   other.Release();

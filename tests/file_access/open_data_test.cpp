@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "door/data/file_access.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
 
@@ -24,7 +24,7 @@ class OpenDataTest : public ::testing::Test {
 };
 
 TEST_F(OpenDataTest, KindsBuildTheHostsPaths) {
-  const std::tuple<int, const char*, const char*> cases[] = {
+  const std::tuple<FileKind, const char*, const char*> cases[] = {
       {KindUserCtl, "", "X:\\GT\\USER.CTL"},
       {KindMessageCtl, "X:\\MSG\\1", "X:\\MSG\\1\\MESSAGE.CTL"},
       {KindUserMsgCtl, "X:\\MSG\\1", "X:\\MSG\\1\\USER_MSG.CTL"},
@@ -35,9 +35,9 @@ TEST_F(OpenDataTest, KindsBuildTheHostsPaths) {
       {KindJoins, "SYSOP", "X:\\GT\\JOINS\\SYSOP.CTL"},
       {KindPidFile, "", "X:\\GT\\PID_FILE.BBS"},
       {KindPath, "X:\\ANY\\FILE.DAT", "X:\\ANY\\FILE.DAT"},
-      {7, "X:\\OTHER.DAT", "X:\\OTHER.DAT"},
+      {static_cast<FileKind>(7), "X:\\OTHER.DAT", "X:\\OTHER.DAT"},  // no such kind: the path itself
   };
-  for (auto [kind, arg, path] : cases) EXPECT_EQ(DataFilePath(ctx, arg, kind), path) << kind;
+  for (auto [kind, arg, path] : cases) EXPECT_EQ(DataFilePath(ctx, arg, kind), path) << int(kind);
 
   std::string longDir = "X:\\" + std::string(80, 'D');
   EXPECT_EQ(DataFilePath(ctx, longDir, KindMessageCtl), longDir.substr(0, 79));
@@ -50,18 +50,18 @@ TEST_F(OpenDataTest, KindsBuildTheHostsPaths) {
 TEST_F(OpenDataTest, MissingFileInPlainOpenIsReturnedAndLeavesNothingOpen) {
   drive.Write("MSG/1/message.ctl");
   DataFile file;
-  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindUserMsgCtl, OpenExisting, false), 2);
+  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindUserMsgCtl, OpenExisting, OnFailure::Report), 2);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Locked);
-  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\9", KindUserMsgCtl, OpenExisting, false), 3);
-  EXPECT_EQ(OpenData(ctx, file, 16, "Q:\\MSG", KindUserMsgCtl, OpenExisting, false), 15);
-  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindPath, OpenExisting, false), 5);  // a directory
+  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\9", KindUserMsgCtl, OpenExisting, OnFailure::Report), 3);
+  EXPECT_EQ(OpenData(ctx, file, 16, "Q:\\MSG", KindUserMsgCtl, OpenExisting, OnFailure::Report), 15);
+  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindPath, OpenExisting, OnFailure::Report), 5);  // a directory
   EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(OpenDataTest, FatalFlagEndsTheRunWithTheIoErrorWords) {
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, true), DoorExit);
+  EXPECT_THROW(OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, OnFailure::Fatal), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: I/O error [3] on file [X:\\GT\\USER.CTL]")) << door.shown;
 }
 
@@ -69,20 +69,20 @@ TEST_F(OpenDataTest, ModesCreateReplaceAndKeep) {
   drive.Write("gt/Kavel.Ctl", "OLD!");
   DataFile file;
   // Open-or-create finds the file whatever its case and keeps it.
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenOrCreate, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
   EXPECT_EQ(file.RecordCount(), 1u);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "gt/Kavel.Ctl"), "OLD!");
 
   // Create replaces it.
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, CreateNew, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, CreateNew, OnFailure::Fatal), 0);
   EXPECT_EQ(file.Size(), 0u);
   EXPECT_EQ(file.AppendRecord("NEW1"), 0);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "gt/Kavel.Ctl"), "NEW1");
 
   // Open-or-create of a missing file creates it, spelt as the door spells it.
-  ASSERT_EQ(OpenData(ctx, file, 8, "", KindUserIdx, OpenOrCreate, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 8, "", KindUserIdx, OpenOrCreate, OnFailure::Fatal), 0);
   EXPECT_EQ(file.Size(), 0u);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "gt/USER.IDX"), "");
@@ -92,7 +92,7 @@ TEST_F(OpenDataTest, PathBeforeAnEmbeddedNulIsOpened) {
   drive.Write("GT/A.DAT", "abcd");
   DataFile file;
   std::string path("X:\\GT\\A.DAT\0X:\\GT\\B.DAT", 23);
-  ASSERT_EQ(OpenData(ctx, file, 4, path, KindPath, OpenExisting, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 4, path, KindPath, OpenExisting, OnFailure::Fatal), 0);
   EXPECT_EQ(file.Path, "X:\\GT\\A.DAT");
   char rec[4];
   EXPECT_EQ(file.ReadRecord(0, rec), 0);
@@ -102,7 +102,7 @@ TEST_F(OpenDataTest, PathBeforeAnEmbeddedNulIsOpened) {
 
 TEST_F(OpenDataTest, RecordsReadWriteAndAppend) {
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 4, "X:\\R.DAT", KindPath, CreateNew, true), 0);
+  ASSERT_EQ(OpenData(ctx, file, 4, "X:\\R.DAT", KindPath, CreateNew, OnFailure::Fatal), 0);
   EXPECT_EQ(file.AppendRecord("AAAA"), 0);
   EXPECT_EQ(file.AppendRecord("BBBB"), 0);
   EXPECT_EQ(file.WriteRecord(0, "CCCC"), 0);
@@ -123,16 +123,16 @@ TEST_F(OpenDataTest, RecordsReadWriteAndAppend) {
   EXPECT_EQ(file.ReadRecord(0, rec), 6);  // closed
 }
 
-TEST_F(OpenDataTest, LockFailDuringAnotherFatalErrorReturnsWithNothingOpen) {
+TEST_F(OpenDataTest, LockFailDuringAnotherFatalErrorLeavesNothingOpen) {
   drive.Write("GT/KAVEL.CTL", "x");
-  ctx.terminal.FatalInProgress = true;  // FatalError then returns
+  ctx.terminal.FatalInProgress = true;  // the nested error ends only the open
   int fd = open((drive / "GT/KAVEL.CTL").c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   flock range{};
   range.l_type = F_WRLCK;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &range), 0);
   DataFile file;
-  EXPECT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, true), 33);
+  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), NestedFatalError);
   EXPECT_FALSE(file.IsOpen());
   close(fd);
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "door/data/file_access.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
 
@@ -16,15 +16,15 @@ TEST(OpenDirectory, RefusedInEveryMode) {
   test::MappedDrive drive;
   test::QuietContext door;
   std::filesystem::create_directories(drive / "GT/Sub");
-  for (int mode : {TextRead, TextCreate, TextAppend}) {
+  for (TextMode mode : {TextRead, TextCreate, TextAppend}) {
     TextFile file;
-    EXPECT_EQ(OpenText(door.ctx, file, "X:\\GT\\SUB", mode, false), 5) << "text mode " << mode;
+    EXPECT_EQ(OpenText(door.ctx, file, "X:\\GT\\SUB", mode, OnFailure::Report), 5) << "text mode " << int(mode);
     EXPECT_FALSE(file.IsOpen());
   }
-  for (int mode : {OpenExisting, CreateNew, OpenOrCreate}) {
+  for (DataMode mode : {OpenExisting, CreateNew, OpenOrCreate}) {
     DataFile file;
-    EXPECT_EQ(OpenData(door.ctx, file, 16, "X:\\GT\\SUB", KindPath, mode, false), 5)
-        << "data mode " << mode;
+    EXPECT_EQ(OpenData(door.ctx, file, 16, "X:\\GT\\SUB", KindPath, mode, OnFailure::Report), 5)
+        << "data mode " << int(mode);
     EXPECT_FALSE(file.IsOpen());
   }
   EXPECT_TRUE(std::filesystem::is_directory(drive / "GT/Sub"));

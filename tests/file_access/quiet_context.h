@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "door/startup/context.h"
-#include "door/terminal/terminal_state.h"
+#include "tests/support/door_context.h"
+#include "door/core/context.h"
+#include "door/core/terminal_state.h"
 
 namespace kavel::test {
 
 struct QuietContext {
-  QuietContext() : owned(std::make_unique<Context>()), ctx(*owned) {
+  QuietContext() : owned(kavel::test::NewDoorContext()), ctx(*owned) {
     ctx.terminal.Display = LocalDisplay::Transcript;
     ctx.terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
     ctx.terminal.FatalPauseMs = 0;

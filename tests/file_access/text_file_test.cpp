@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/data/file_access.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
 
@@ -22,7 +22,7 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, WritesCrLfAndAppendsOverCtrlZ) {
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, "X:\\KAVEL1.LOG", TextCreate, true), 0);
+  ASSERT_EQ(OpenText(ctx, file, "X:\\KAVEL1.LOG", TextCreate, OnFailure::Fatal), 0);
   EXPECT_TRUE(file.OwnBuffer);
   EXPECT_EQ(file.WriteLine("first"), 0);
   EXPECT_EQ(file.Write("\x82t\xE9"), 0);  // code page 437 bytes pass unchanged
@@ -32,12 +32,12 @@ TEST_F(TextFileTest, WritesCrLfAndAppendsOverCtrlZ) {
   EXPECT_EQ(test::ReadFile(drive / "KAVEL1.LOG"), "first\r\n\x82t\xE9\r\n");
 
   test::WriteFile(drive / "KAVEL1.LOG", "old\r\n\x1A");
-  ASSERT_EQ(OpenText(ctx, file, "x:\\kavel1.log", TextAppend, true), 0);
+  ASSERT_EQ(OpenText(ctx, file, "x:\\kavel1.log", TextAppend, OnFailure::Fatal), 0);
   EXPECT_EQ(file.WriteLine("more"), 0);
   CloseText(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "KAVEL1.LOG"), "old\r\nmore\r\n");
 
-  EXPECT_EQ(OpenText(ctx, file, "X:\\NONE.LOG", TextAppend, false), 2);
+  EXPECT_EQ(OpenText(ctx, file, "X:\\NONE.LOG", TextAppend, OnFailure::Report), 2);
   EXPECT_FALSE(file.IsOpen());
 }
 
@@ -68,7 +68,7 @@ TEST_F(TextFileTest, LinesLongerThanTheBufferAndCrLfAcrossIt) {
   EXPECT_EQ(lines[2], "end");
 
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, "X:\\L.TXT", TextRead, true), 0);
+  ASSERT_EQ(OpenText(ctx, file, "X:\\L.TXT", TextRead, OnFailure::Fatal), 0);
   char buf[6000];
   EXPECT_EQ(file.ReadBytes(buf, sizeof buf), sizeof buf);
   EXPECT_EQ(std::string(buf + 4998, 4), "xx\r\n");
@@ -82,7 +82,7 @@ TEST_F(TextFileTest, LinesLongerThanTheBufferAndCrLfAcrossIt) {
 TEST_F(TextFileTest, PathIsCutAtNul) {
   test::WriteFile(drive / "A.TXT", "hello\r\n");
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, std::string("X:\\A.TXT\0.BAK", 13), TextRead, true), 0);
+  ASSERT_EQ(OpenText(ctx, file, std::string("X:\\A.TXT\0.BAK", 13), TextRead, OnFailure::Fatal), 0);
   EXPECT_EQ(file.Path, "X:\\A.TXT");
   std::string line;
   EXPECT_TRUE(file.ReadLine(line));

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/text_helpers.h"
-#include "door/startup/context.h"
+#include "tests/support/door_context.h"
+#include "door/data/file_paths.h"
+#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "platform/dos.h"
 #include "tests/platform/mapped_drive.h"
 
@@ -93,7 +95,7 @@ TEST(FindHostFile, CurrentDirectoryThenHostThenText) {
   drive.Write("GT/HOST.BBS");
   drive.Write("GT/TEXT/host.bbs");
   drive.Write("GT/TEXT/TEXT.BBS");
-  Context ctx;
+  kavel::test::DoorContext ctx;
   ctx.session.HostDir = "X:\\GT";
   ctx.session.Host.TextDir = "X:\\GT\\TEXT\\";
   ASSERT_EQ(dos::ChangeDir("X:\\WORK"), 0);

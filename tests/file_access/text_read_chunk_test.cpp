@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/data/file_access.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
 

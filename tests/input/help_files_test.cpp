@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/data/file_access.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "tests/input/input_fixture.h"
@@ -222,7 +222,7 @@ TEST_F(DisplayFileTest, SelfInsertionIsBounded) {
 TEST_F(DisplayFileTest, CopiesIntoAnOpenDestinationAndLeavesItOpen) {
   WriteFile(dir / "BULLET1", "Bulletin\r\n");
   TextFile out;
-  ASSERT_EQ(OpenText(ctx, out, dir / "OUT", TextCreate, false), 0);
+  ASSERT_EQ(OpenText(ctx, out, dir / "OUT", TextCreate, OnFailure::Report), 0);
   out.WriteLine("before");
   CopyDisplayFile(ctx, dir / "BULLET1", out, false);
   ASSERT_TRUE(out.IsOpen());

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "door/startup/early_phase.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "tests/terminal/terminal_fixture.h"
 

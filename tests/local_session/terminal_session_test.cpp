@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "door/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "tests/local_session/local_logon.h"
 #include "tests/support/tmux_session.h"
 

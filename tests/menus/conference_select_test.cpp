@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/menus/conference_select.h"
 #include "tests/menus/menu_board.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/menus/config_editor.h"
 #include "tests/menus/menu_board.h"
 

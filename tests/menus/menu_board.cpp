@@ -1,3 +1,4 @@
+#include "tests/support/door_context.h"
 #include "tests/menus/menu_board.h"
 
 #include <sys/stat.h>
@@ -7,12 +8,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "door/data/bytes.h"
-#include "door/data/text_helpers.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/local_screen.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
@@ -116,7 +117,7 @@ void MenuTest::WriteBoard() { fixture::WriteBoard(board); }
 
 void MenuTest::Start(const std::string& options) {
   WriteBoard();
-  ctx_ = std::make_unique<Context>();
+  ctx_ = kavel::test::NewDoorContext();
   Context& c = *ctx_;
   c.session.UsageWaitSeconds = 0;
   c.terminal.FatalPauseMs = 0;

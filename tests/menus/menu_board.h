@@ -20,8 +20,8 @@
 
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "fixtures/lib/board.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/saved_environment.h"

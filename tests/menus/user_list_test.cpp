@@ -2,7 +2,7 @@
 // own line in the value colour, kilobytes and megabytes, and the paging.
 #include <string>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/menus/user_list.h"
 #include "door/terminal/activity_log.h"
 #include "fixtures/lib/host_dates.h"

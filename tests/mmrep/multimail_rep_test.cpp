@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/control_file.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "tests/support/door_context.h"
+#include "door/records/bytes.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
@@ -85,7 +86,7 @@ TEST(ConcurrentNodes, PostingAtOnceNumbersEveryMessageOnceWithItsOwnText) {
   // Node A's i-th message answers message i + 1, and so does node B's: each
   // old message ends with exactly one reply link from each node.
   std::vector<int> codes = RunTwoNodes([&](int node) {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     NodeContext(ctx, b.board);
     Conference conf = EntryOf(c);
     for (int i = 0; i < kPerNode; ++i) {
@@ -153,7 +154,7 @@ TEST(ConcurrentNodes, JoiningAtOnceGivesEveryCallerARecordOfTheirOwn) {
   MakeUserSettingsDir(b.ctx);
 
   std::vector<int> codes = RunTwoNodes([&](int node) {
-    Context ctx;
+    kavel::test::DoorContext ctx;
     NodeContext(ctx, b.board);
     for (int i = 0; i < kCallersPerNode; ++i) {
       const fixture::User* u = callers[node * kCallersPerNode + i];

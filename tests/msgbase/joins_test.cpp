@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"

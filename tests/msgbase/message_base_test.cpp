@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/message_base.h"
 #include "fixtures/lib/records.h"
 #include "platform/dos.h"

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/door_context.h"
 #include "door/data/conference_table.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
 #include "tests/support/temp_dir.h"
@@ -33,7 +34,7 @@ inline void PointAtBoard(Context& ctx, const fixture::Board& board) {
 struct MsgBoard {
   TempDir tmp;
   fixture::Board board;
-  Context ctx;
+  kavel::test::DoorContext ctx;
   std::string shown;
 
   MsgBoard() : board(tmp.path()) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/pointer_index.h"
 #include "door/data/user_msg_file.h"
 #include "fixtures/lib/hashes.h"
@@ -35,8 +35,8 @@ class PointerIndexTest : public ::testing::Test {
   void Open() {
     test::WriteFile(b.Native(dir + "\\USER_MSG.CTL"), records);
     test::WriteFile(b.Native(dir + "\\USER_MSG.IDX"), index.Encode(0));
-    ASSERT_EQ(OpenData(b.ctx, ctl, UserMsgRecordSize, dir, KindUserMsgCtl, OpenExisting, false), 0);
-    ASSERT_EQ(OpenData(b.ctx, idx, IndexRecordSize, dir, KindUserMsgIdx, OpenExisting, false), 0);
+    ASSERT_EQ(OpenData(b.ctx, ctl, UserMsgRecordSize, dir, KindUserMsgCtl, OpenExisting, OnFailure::Report), 0);
+    ASSERT_EQ(OpenData(b.ctx, idx, IndexRecordSize, dir, KindUserMsgIdx, OpenExisting, OnFailure::Report), 0);
   }
   ~PointerIndexTest() override {
     if (ctl.IsOpen()) CloseData(b.ctx, ctl);

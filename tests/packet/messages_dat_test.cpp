@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/bytes.h"
-#include "door/data/text_helpers.h"
+#include "tests/support/door_context.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 #include "door/download/qwk_index.h"
 #include "tests/packet/packet_board.h"
 
@@ -97,7 +98,7 @@ TEST(MessagesDat, HeaderFieldsFromTheHostHeader) {
 TEST(MessagesDat, HostTimeOfHour24) {
   // The fixture writes the hours 0-23 only; the host's 24:10 goes straight
   // into the header record.
-  Context ctx;
+  kavel::test::DoorContext ctx;
   MessageHeader m;
   m.Number = 12;
   m.Date = "10-01-96";

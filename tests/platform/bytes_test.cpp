@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 
 namespace kavel {
 namespace {

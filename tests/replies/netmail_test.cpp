@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "door/data/conference_table.h"
-#include "door/startup/door_config.h"
+#include "door/core/door_config.h"
 #include "tests/replies/reply_board.h"
 
 namespace kavel::test {

@@ -88,7 +88,7 @@ struct LineReader {
     std::string file = ReplyFile({r}) + tail;
     WriteFile(b.Native(ReplyPath), file);
     ReplyState& s = b.ctx.replies;
-    EXPECT_EQ(OpenData(b.ctx, s.File, 128, ReplyPath, KindPath, OpenExisting, false), 0);
+    EXPECT_EQ(OpenData(b.ctx, s.File, 128, ReplyPath, KindPath, OpenExisting, OnFailure::Report), 0);
     s.FileBlocks = static_cast<uint32_t>((file.size() + 127) / 128);
     s.NextBlock = 2;
     s.TextBlocks = static_cast<uint16_t>(PadBlocks(text).size() / 128);

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/door_context.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "tests/replies/reply_board.h"
 
 namespace kavel::test {
@@ -23,7 +24,7 @@ std::string SubjectOf(int node, int i) { return "Node " + std::to_string(node) +
 // One node's upload, in a child process with its own Context.
 int UploadAsNode(ReplyBoard& shared, int node) {
   const char* names[] = {"John Doe", "Ann Lee"};
-  Context ctx;
+  kavel::test::DoorContext ctx;
   PointAtBoard(ctx, shared.board);
   ctx.terminal.TranscriptSink = [](std::string_view) {};
   ctx.session.SharingRetries = 2000;

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "tests/support/door_context.h"
 #include "door/external/transfer_programs.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 
 namespace kavel {
 namespace {
 
 // A remote caller on COM1 at 38400 (connect 14400), work directory on C:.
 struct CommandLines : ::testing::Test {
-  Context ctx;
+  kavel::test::DoorContext ctx;
   CommandLines() {
     Session& s = ctx.session;
     s.Host.ComPort = 1;

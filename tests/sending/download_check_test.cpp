@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/external/transfer_programs.h"
-#include "door/terminal/terminal_state.h"
+#include "door/core/terminal_state.h"
 #include "tests/file_access/quiet_context.h"
 
 namespace kavel {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/data/text_helpers.h"
-#include "door/download/download_state.h"
+#include "door/records/text_helpers.h"
+#include "door/core/download_state.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/upload/rep_receive.h"

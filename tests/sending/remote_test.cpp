@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_context.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_builder.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/upload/rep_receive.h"
@@ -48,7 +49,7 @@ struct Remote : SendingTest {
     WriteBoard();
     PassEnv(caller);
     caller.StartFunction([body] {
-      Context ctx;
+      kavel::test::DoorContext ctx;
       ctx.terminal.FatalPauseMs = 0;
       RunEarlyPhase(ctx, std::vector<std::string>{".", "D:"});
       StartSession(ctx);

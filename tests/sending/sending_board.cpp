@@ -1,3 +1,4 @@
+#include "tests/support/door_context.h"
 #include "tests/sending/sending_board.h"
 
 #include <dirent.h>
@@ -10,11 +11,11 @@
 
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
@@ -85,7 +86,7 @@ SendingTest::SendingTest() : board(fixture::MinimalBoard(root.path())) {
 }
 
 void SendingTest::NewContext() {
-  ctx_ = std::make_unique<Context>();
+  ctx_ = kavel::test::NewDoorContext();
   ctx_->session.UsageWaitSeconds = 0;
   ctx_->terminal.FatalPauseMs = 0;
   ctx_->terminal.Display = LocalDisplay::Transcript;

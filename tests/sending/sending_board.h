@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "fixtures/lib/board.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/saved_environment.h"

@@ -1,3 +1,4 @@
+#include "tests/support/door_context.h"
 #include "tests/session/session_board.h"
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
@@ -91,7 +92,7 @@ void SessionTest::CallerIs(const std::string& name) {
 void SessionTest::WriteBoard() { fixture::WriteBoard(board); }
 
 void SessionTest::NewContext() {
-  ctx_ = std::make_unique<Context>();
+  ctx_ = kavel::test::NewDoorContext();
   ctx_->session.UsageWaitSeconds = 0;
   ctx_->terminal.FatalPauseMs = 0;
   ctx_->terminal.Display = LocalDisplay::Transcript;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "door/data/control_file.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "fixtures/lib/board.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/saved_environment.h"

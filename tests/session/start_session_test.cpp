@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/local_screen.h"
 #include "platform/dos.h"
 #include "fixtures/lib/hashes.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/startup/early_phase.h"
-#include "door/startup/session.h"
+#include "door/core/session.h"
 
 namespace kavel {
 namespace {

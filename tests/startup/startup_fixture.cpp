@@ -1,10 +1,11 @@
+#include "tests/support/door_context.h"
 #include "tests/startup/startup_fixture.h"
 
 #include <cstdlib>
 
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel::test {
 
@@ -16,7 +17,7 @@ StartupTest::StartupTest() {
 }
 
 void StartupTest::NewContext() {
-  ctx_ = std::make_unique<Context>();
+  ctx_ = kavel::test::NewDoorContext();
   ctx_->session.UsageWaitSeconds = 0;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/saved_environment.h"
 

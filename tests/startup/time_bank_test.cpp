@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/startup/context.h"
+#include "tests/support/door_context.h"
+#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/time_bank.h"
 
@@ -39,7 +40,7 @@ TEST(TimeBankTest, ParsesTheTimeBankItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Context ctx;
+    kavel::test::DoorContext ctx;
     ApplyOptions(ctx.session.Opt, c.options);
     ctx.session.Authorities = c.authorities;
     ParseTimeBank(ctx);

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 
 namespace kavel::test {
 

@@ -2,10 +2,11 @@
 // on a pseudo-terminal or a socket pair, the door code runs in a forked copy.
 #include <gtest/gtest.h>
 
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "tests/support/door_context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 #include "door/terminal/clock.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +28,7 @@ class CallerLineTest : public ::testing::TestWithParam<LineCase> {
     int port = GetParam().port;
     std::string logDir = dir.path();
     harness.StartFunction([=] {
-      auto owned = std::make_unique<Context>();
+      auto owned = kavel::test::NewDoorContext();
       Context& ctx = *owned;
       ctx.session.Host.ComPort = static_cast<uint8_t>(port);
       ctx.session.Host.LogDir = logDir;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/terminal/activity_log.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/terminal_fixture.h"
@@ -68,9 +68,14 @@ TEST_F(FatalErrorTest, RedBarAndBellsForAnAnsiCaller) {
   EXPECT_EQ(ctx.terminal.Screen[static_cast<size_t>(row * 80 + 79)].Attr, 0x4F);
 }
 
-TEST_F(FatalErrorTest, AFatalErrorWhileOneIsHandledReturnsAtOnce) {
+TEST_F(FatalErrorTest, AFatalErrorWhileOneIsHandledEndsOnlyItsStep) {
   ctx.terminal.FatalInProgress = true;
-  FatalError(ctx, "second");  // returns: no throw
+  bool after = false;
+  IgnoringFatalErrors([&] {
+    FatalError(ctx, "second");
+    after = true;
+  });
+  EXPECT_FALSE(after);
   EXPECT_EQ(transcript, "");
   EXPECT_FALSE(LogIsOpen(ctx));
   EXPECT_EQ(ReadFile(dir / "KAVEL.LOG"), "");

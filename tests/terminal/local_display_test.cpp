@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "door/startup/context.h"
+#include "tests/support/door_context.h"
+#include "door/core/context.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
@@ -23,7 +24,7 @@ namespace {
 // A local logon in miniature: a question, the sysop's answer read key by
 // key from the local keyboard, a reply.
 int AskNameLocally() {
-  auto owned = std::make_unique<Context>();
+  auto owned = kavel::test::NewDoorContext();
   Context& ctx = *owned;
   ctx.session.LocalSession = true;
   ctx.session.LogonMinute = static_cast<uint16_t>(ClockSeconds(ctx) / 60);

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "door/external/serial_port.h"
-#include "door/startup/context.h"
+#include "door/line/serial_port.h"
+#include "door/core/context.h"
 
 namespace kavel::test {
 

@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "door/startup/context.h"
+#include "tests/support/door_context.h"
+#include "door/core/context.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/terminal_state.h"
+#include "door/core/terminal_state.h"
 
 namespace kavel::test {
 
@@ -40,7 +41,7 @@ struct FakeClock {
 
 class TerminalTest : public ::testing::Test {
  protected:
-  TerminalTest() : owned_(std::make_unique<Context>()), ctx(*owned_) {
+  TerminalTest() : owned_(kavel::test::NewDoorContext()), ctx(*owned_) {
     ctx.terminal.Display = LocalDisplay::None;
     ctx.terminal.TimeSliceMs = 0;
     ctx.terminal.FatalPauseMs = 0;

@@ -1,5 +1,6 @@
 // KVCONV: TELDO.CTL and release 1.0 KAVEL.CTL files converted, the result
 // read back with the door's own code.
+#include "tests/support/door_context.h"
 #include "tools/kvconv/kvconv.h"
 
 #include <filesystem>
@@ -8,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "door/data/control_file.h"
-#include "door/startup/context.h"
-#include "door/terminal/fatal_error.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "fixtures/lib/host_dates.h"
 #include "tests/tools/old_control_files.h"
 #include "tests/tools/tools_board.h"
@@ -160,7 +161,7 @@ TEST_F(KvConvTest, DoorTakesTheConvertedFile) {
   board.Write("TELDO.CTL", TeldoFile({TeldoUser("ANN LEE")}));
   ASSERT_EQ(Run("2\ny\n"), 0) << shown;
 
-  Context ctx;
+  kavel::test::DoorContext ctx;
   ctx.session.HostDir = "C:\\GT";
   ctx.session.Host.DataDir = "C:\\GT";
   ctx.session.Host.LogDir = "C:\\GT";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door/data/board_state.h"
+#include "door/data/board_files.h"
 #include "platform/dos.h"
 #include "tests/users/users_board.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "door/data/control_file.h"
 #include "platform/dos.h"
 #include "tests/users/users_board.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/data/host_user.h"
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 #include "tests/users/users_board.h"
 
 namespace kavel::test {

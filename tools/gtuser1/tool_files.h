@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/data/file_access.h"
+#include "platform/dos_handles.h"
 
 namespace kavel {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "door/data/bytes.h"
-#include "door/data/control_file.h"
+#include "door/records/bytes.h"
+#include "door/records/control_record.h"
 #include "platform/dos.h"
 #include "tools/gtuser1/gtuser1.h"
 #include "tools/gtuser1/tool_exit.h"

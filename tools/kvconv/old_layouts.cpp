@@ -1,6 +1,6 @@
 #include "tools/kvconv/old_layouts.h"
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 
 namespace kavel {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <optional>
 
-#include "door/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "tools/gtuser1/gtuser1.h"
 #include "tools/gtuser1/tool_exit.h"
 #include "tools/kvuser/kvuser_screen.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "door/data/bytes.h"
+#include "door/records/bytes.h"
 #include "platform/dos.h"
 #include "tools/gtuser1/gtuser1.h"
 #include "tools/gtuser1/tool_exit.h"

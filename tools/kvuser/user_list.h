@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/data/control_file.h"
+#include "door/records/control_record.h"
 
 namespace kavel {
 

@@ -1,12 +1,11 @@
 // The string helpers the data files and screens share.
-#include "door/data/text_helpers.h"
+#include "door/records/text_helpers.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
 
-#include "door/startup/context.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -79,20 +78,6 @@ std::string ProperName(std::string_view s) {
   CapitaliseAfter(name, "Mc");
   CapitaliseAfter(name, "Mac");
   return name;
-}
-
-std::string FindHostFile(const Context& ctx, std::string_view name) {
-  auto in = [&](const std::string& dir) -> std::string {
-    if (dir.empty()) return {};
-    char last = dir.back();
-    std::string sep = (last == '\\' || last == '/' || last == ':') ? "" : dir[0] == '/' ? "/" : "\\";
-    std::string path = dir + sep + std::string(name);
-    return dos::FileExists(path) ? path : std::string();
-  };
-  if (dos::FileExists(name)) return dos::FullPath(name);
-  std::string hit = in(ctx.session.HostDir);
-  if (hit.empty()) hit = in(ctx.session.Host.TextDir);
-  return hit;
 }
 
 int32_t SecondsToday() {

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "door/data/file_access.h"
+#include "platform/dos_handles.h"
 
 namespace kavel {
-
-struct Context;
 
 // Bits of NetmailRights.
 inline constexpr uint8_t NetmailFileAttach = 0x01;   // FA
@@ -40,12 +37,5 @@ struct BoardState {
   uint8_t NewUser = CallerFound;
   DataFile ControlFile;
 };
-
-// True when the two letters of `code` occur anywhere in Authorities.
-bool HasAuthority(const Context& ctx, std::string_view code);
-
-void ReadSchedule(Context& ctx);
-void ReadPasswords(Context& ctx);
-void SetNodeActivity(Context& ctx, std::string_view text);
 
 }  // namespace kavel

@@ -49,9 +49,4 @@ int NetworkIndex(const DoorConfig& config, std::string_view netId);
 // index (0 when the list is full).
 int AddNetwork(DoorConfig& config, std::string_view netId);
 
-// Reads KAVEL.CNF from HostDir, else DataDir; without it the defaults stay.
-// Conference lines and the caller's SP line go into the conference table,
-// IR lines into the serial port table.
-void ReadDoorConfig(Context& ctx);
-
 }  // namespace kavel

@@ -1,4 +1,4 @@
-#include "door/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace kavel {
 

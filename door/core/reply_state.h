@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "door/data/file_access.h"
-#include "door/data/message_base.h"
+#include "door/records/message_header.h"
+#include "platform/dos_handles.h"
 
 namespace kavel {
 

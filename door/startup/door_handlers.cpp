@@ -1,12 +1,15 @@
-#include "door/terminal/fatal_error.h"
+#include "door/startup/door_handlers.h"
 
 #include <chrono>
 #include <string>
 #include <thread>
 
-#include "door/startup/context.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/external/sysop_shell.h"
 #include "door/startup/log_off.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/input.h"
 #include "door/terminal/output.h"
 
 namespace kavel {
@@ -33,23 +36,30 @@ void ShowFatal(Context& ctx, const std::string& text) {
   SendText(ctx, "\x1b[K" + c.ColourReset + "\r\n");
 }
 
+void LogOffHandler(Context& ctx, char answer) { LogOff(ctx, answer); }
+
 }  // namespace
 
-void FatalError(Context& ctx, std::string_view message) {
-  if (ctx.terminal.FatalInProgress) return;
+void HandleFatalError(Context& ctx, std::string_view message) {
+  if (ctx.terminal.FatalInProgress) throw NestedFatalError{};
   ctx.terminal.FatalInProgress = true;
   std::string text = "Fatal Error: " + std::string(message);
-  ShowFatal(ctx, text);
-  WriteLog(ctx, text);
+  IgnoringFatalErrors([&] { ShowFatal(ctx, text); });
+  IgnoringFatalErrors([&] { WriteLog(ctx, text); });
   if (ctx.terminal.FatalPauseMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.FatalPauseMs));
   LogOff(ctx, 'Q');  // the quit form: the caller is not hung up on
 }
 
-void IoErrorFatal(Context& ctx, uint16_t code, std::string_view file) {
-  if (code == 0) return;
-  std::string name(file.substr(0, file.find('\0')));
-  FatalError(ctx, "I/O error [" + std::to_string(code) + "] on file [" + name + "]");
+void InstallDoorHandlers(Context& ctx) {
+  DoorOutput& out = ctx.output;
+  out.Send = SendText;
+  out.Log = WriteLog;
+  out.AskMore = AskMore;
+  out.WaitEnter = WaitEnter;
+  out.Fatal = HandleFatalError;
+  out.LogOff = LogOffHandler;
+  out.SysopShell = RunSysopShell;
 }
 
 }  // namespace kavel

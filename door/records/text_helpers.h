@@ -8,15 +8,12 @@
 
 namespace kavel {
 
-struct Context;
-
 std::string UpperText(std::string_view s);
 std::string FieldText(const uint8_t* field, size_t n);
 void StoreField(std::string_view s, uint8_t* field, size_t n);
 std::string NumberText(int32_t v);
 int32_t TextNumber(std::string_view s);
 std::string ProperName(std::string_view s);
-std::string FindHostFile(const Context& ctx, std::string_view name);
 int32_t SecondsToday();
 std::string TrimRight(std::string_view s);
 std::string TrimLeft(std::string_view s);

@@ -1,4 +1,4 @@
-#include "door/external/serial_port.h"
+#include "door/line/serial_port.h"
 
 #include <signal.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "door/external/serial_line.h"
-#include "door/startup/context.h"
+#include "door/line/serial_line.h"
+#include "door/core/context.h"
 
 namespace kavel {
 

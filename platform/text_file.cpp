@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "door/data/file_access.h"
+#include "platform/dos_handles.h"
 #include "platform/dos.h"
 
 namespace kavel {

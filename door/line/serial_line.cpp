@@ -1,4 +1,4 @@
-#include "door/external/serial_line.h"
+#include "door/line/serial_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

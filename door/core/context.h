@@ -3,16 +3,17 @@
 // global state.
 #pragma once
 
-#include "door/data/board_state.h"
-#include "door/data/conference_table.h"
-#include "door/data/control_file.h"
-#include "door/data/host_user.h"
-#include "door/download/download_state.h"
-#include "door/external/external_state.h"
-#include "door/startup/door_config.h"
-#include "door/startup/session.h"
-#include "door/terminal/terminal_state.h"
-#include "door/upload/reply_state.h"
+#include "door/core/board_state.h"
+#include "door/core/conferences.h"
+#include "door/core/door_config.h"
+#include "door/core/door_output.h"
+#include "door/core/download_state.h"
+#include "door/core/external_state.h"
+#include "door/core/reply_state.h"
+#include "door/core/session.h"
+#include "door/core/terminal_state.h"
+#include "door/records/control_record.h"
+#include "door/records/host_user_record.h"
 
 namespace kavel {
 
@@ -27,6 +28,7 @@ struct Context {
   ExternalState external;      // serial port and program runner
   DownloadState download;      // the call's packet and transfer flags
   ReplyState replies;          // the REP upload being read
+  DoorOutput output;           // screen, log and log-off for the lower layers
 };
 
 }  // namespace kavel

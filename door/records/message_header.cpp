@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "door/data/bytes.h"
-#include "door/data/message_base.h"
-#include "door/data/text_helpers.h"
+#include "door/records/bytes.h"
+#include "door/records/message_header.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 

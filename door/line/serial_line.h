@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/external/external_state.h"
+#include "door/core/external_state.h"
 
 namespace kavel {
 

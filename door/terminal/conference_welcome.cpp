@@ -1,10 +1,10 @@
-#include "door/data/conference_welcome.h"
+#include "door/terminal/conference_welcome.h"
 
 #include <string>
 
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/startup/context.h"
+#include "door/core/context.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 
@@ -18,9 +18,9 @@ constexpr size_t LineWidth = 79;
 
 bool OpenWelcome(Context& ctx, const Conference& conference, TextFile& file) {
   const std::string base = conference.Directory + "\\WELCOME";
-  if (ctx.session.CallerHasAnsi && OpenText(ctx, file, base + ".CBS", TextRead, false) == 0)
+  if (ctx.session.CallerHasAnsi && OpenText(ctx, file, base + ".CBS", TextRead, OnFailure::Report) == 0)
     return true;
-  return OpenText(ctx, file, base + ".BBS", TextRead, false) == 0;
+  return OpenText(ctx, file, base + ".BBS", TextRead, OnFailure::Report) == 0;
 }
 
 }  // namespace

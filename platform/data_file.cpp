@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "door/data/file_access.h"
+#include "platform/dos_handles.h"
 #include "platform/dos.h"
 
 namespace kavel {

@@ -1,0 +1,31 @@
+#include "door/core/door_output.h"
+
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
+
+namespace kavel {
+
+void ShowText(Context& ctx, std::string_view text) {
+  if (ctx.output.Send) ctx.output.Send(ctx, text);
+}
+
+void LogLine(Context& ctx, std::string_view text) {
+  if (ctx.output.Log) ctx.output.Log(ctx, text);
+}
+
+bool AskMoreLines(Context& ctx) { return ctx.output.AskMore ? ctx.output.AskMore(ctx) : true; }
+
+void WaitForEnter(Context& ctx) {
+  if (ctx.output.WaitEnter) ctx.output.WaitEnter(ctx);
+}
+
+void EndCall(Context& ctx, char answer) {
+  if (ctx.output.LogOff) ctx.output.LogOff(ctx, answer);
+  throw DoorExit{answer == 'G' ? 0 : 1};
+}
+
+void OpenSysopShell(Context& ctx) {
+  if (ctx.output.SysopShell) ctx.output.SysopShell(ctx);
+}
+
+}  // namespace kavel

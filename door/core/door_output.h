@@ -1,0 +1,32 @@
+// The caller's screen, the activity log and the ways out of the run, as the
+// layers below the terminal reach them. The program entry installs the
+// terminal's and log-off's routines in the context; until then nothing is
+// shown or logged.
+#pragma once
+
+#include <string_view>
+
+namespace kavel {
+
+struct Context;
+
+struct DoorOutput {
+  void (*Send)(Context&, std::string_view) = nullptr;  // to the caller and the local screen
+  void (*Log)(Context&, std::string_view) = nullptr;   // one activity-log line
+  bool (*AskMore)(Context&) = nullptr;                 // the "More" prompt; false: stop
+  void (*WaitEnter)(Context&) = nullptr;               // "Press [ENTER]"
+  // Shows "Fatal Error: " + message, logs it and logs off; never returns.
+  void (*Fatal)(Context&, std::string_view) = nullptr;
+  // Log-off with the menu's answer ('G' or 'Q'); never returns.
+  void (*LogOff)(Context&, char) = nullptr;
+  void (*SysopShell)(Context&) = nullptr;
+};
+
+void ShowText(Context& ctx, std::string_view text);
+void LogLine(Context& ctx, std::string_view text);
+bool AskMoreLines(Context& ctx);
+void WaitForEnter(Context& ctx);
+[[noreturn]] void EndCall(Context& ctx, char answer);
+void OpenSysopShell(Context& ctx);
+
+}  // namespace kavel

@@ -1,0 +1,34 @@
+#include "door/data/file_paths.h"
+
+#include "door/core/context.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+std::string InDirectory(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  char last = dir.back();
+  std::string_view sep = (last == '\\' || last == '/' || last == ':') ? "" : dir[0] == '/' ? "/" : "\\";
+  std::string path(dir);
+  path += sep;
+  path += name;
+  return path;
+}
+
+std::string FindHostFile(const Context& ctx, std::string_view name) {
+  auto in = [&](const std::string& dir) -> std::string {
+    if (dir.empty()) return {};
+    std::string path = InDirectory(dir, name);
+    return dos::FileExists(path) ? path : std::string();
+  };
+  if (dos::FileExists(name)) return dos::FullPath(name);
+  std::string hit = in(ctx.session.HostDir);
+  if (hit.empty()) hit = in(ctx.session.Host.TextDir);
+  return hit;
+}
+
+std::string PacketFilePath(const Context& ctx, std::string_view name) {
+  return InDirectory(ctx.session.WorkDir, name);
+}
+
+}  // namespace kavel

@@ -1,0 +1,51 @@
+// The QWK packet's block format, shared by the packet writer and the reply
+// reader: 128-byte blocks, the header block's fields, the line end and the
+// character filter of stored text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavel {
+
+inline constexpr size_t QwkBlockSize = 128;
+inline constexpr char QwkLineEnd = '\xE3';
+inline constexpr uint8_t QwkActiveMessage = 0xE1;
+inline constexpr char MessagesDatName[] = "MESSAGES.DAT";
+// Block 1, padded with spaces to 128 bytes.
+inline constexpr std::string_view QwkLeadingText =
+    "Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved       "
+    "Above for Compatibility with Qmail";
+// Longest text line the door handles, as the host's strings are.
+inline constexpr size_t QwkLongestLine = 255;
+
+// A header block's fields as stored: the text fields at their full width
+// (space-padded), the numbers binary.
+struct QwkHeader {
+  char Status = ' ';
+  std::string Number;     // 7
+  std::string Date;       // 8, MM-DD-YY
+  std::string Time;       // 5, HH:MM
+  std::string To;         // 25
+  std::string From;       // 25
+  std::string Subject;    // 25
+  std::string Password;   // 12
+  std::string Reference;  // 8
+  std::string Blocks;     // 6, including the header block
+  uint8_t Active = QwkActiveMessage;
+  uint16_t Conference = 0;
+  uint16_t LogicalNumber = 0;
+};
+// Text fields are space-padded or cut to their width.
+void EncodeQwkHeader(const QwkHeader& header, uint8_t* block);
+void DecodeQwkHeader(const uint8_t* block, QwkHeader& header);
+
+// The character filter of every text byte stored (also used by the reply
+// poster): 00h, 18h and 1Ah become "~"; a conference asking for plain
+// characters also turns 80h-FDh and FFh into "~" and FEh into "*". 0xE3 is
+// never changed.
+char FilterQwkChar(char c, bool plainCharacters);
+
+}  // namespace kavel

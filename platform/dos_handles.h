@@ -1,0 +1,63 @@
+// Open DOS files: a fixed-record file and a line file, each with the DOS
+// path it was opened by. The door opens and closes them under the board's
+// locking rules (door/data/file_access.h); the tools open them plainly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavel {
+
+// A fixed-record file. Record numbers count from 0.
+struct DataFile {
+  int Handle = -1;
+  uint16_t RecordSize = 0;
+  bool Locked = false;
+  std::string Path;  // DOS form, as shown in messages
+
+  bool IsOpen() const { return Handle >= 0; }
+  // Number of whole records in the file.
+  uint32_t RecordCount() const;
+  uint64_t Size() const;
+  // Read or write one record; 0 or a DOS error number (a short read is 30,
+  // "read fault").
+  uint16_t ReadRecord(uint32_t index, void* buffer) const;
+  uint16_t WriteRecord(uint32_t index, const void* buffer);
+  uint16_t AppendRecord(const void* buffer);
+  // Raw access at a byte offset.
+  uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
+  uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
+  uint16_t Truncate(uint64_t length);
+};
+
+// A text file is read in pieces of this size.
+inline constexpr size_t TextReadChunk = 16 * 1024;
+
+// A line file: lines written end in CR LF, lines read may end in CR LF or LF.
+struct TextFile {
+  int Handle = -1;
+  bool Locked = false;
+  bool OwnBuffer = false;
+  std::string Path;  // DOS form
+
+  bool IsOpen() const { return Handle >= 0; }
+  // Next line without its line end; false at the end of the file. A Ctrl-Z
+  // (1Ah) ends the file as DOS text files do.
+  bool ReadLine(std::string& line);
+  // Up to `length` raw bytes; returns the count (0 at the end).
+  size_t ReadBytes(char* buffer, size_t length);
+  bool AtEnd();
+  uint16_t Write(std::string_view text);      // bytes as they are
+  uint16_t WriteLine(std::string_view line);  // text + CR LF
+  uint16_t Flush();
+
+  // internal buffer state
+  std::string ReadBuffer;
+  size_t ReadPos = 0;
+  bool Eof = false;
+  std::string WriteBuffer;
+};
+
+}  // namespace kavel
