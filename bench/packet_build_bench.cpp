@@ -19,9 +19,9 @@
 #include <iostream>
 #include <string>
 
+#include "door/core/context.h"
 #include "door/core/download_state.h"
 #include "door/download/packet_builder.h"
-#include "door/core/context.h"
 #include "door/startup/door_handlers.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"

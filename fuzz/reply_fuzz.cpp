@@ -9,12 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "door/records/bytes.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/core/context.h"
+#include "door/records/bytes.h"
 #include "door/startup/door_handlers.h"
-#include "door/core/fatal_error.h"
 #include "door/upload/reply_reader.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"

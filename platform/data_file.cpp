@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_handles.h"
 #include "platform/dos.h"
+#include "platform/dos_handles.h"
 
 namespace kavel {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/dos_handles.h"
 #include "platform/dos.h"
+#include "platform/dos_handles.h"
 
 namespace kavel {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
+#include "door/records/text_helpers.h"
 #include "platform/dos.h"
 
 namespace kavel {

@@ -1,17 +1,17 @@
 // KAVEL.CTL and the per-user KAVELUSR files: record codecs, the caller's
 // record at start-up and its later write-backs.
 #include "door/data/control_file.h"
-#include "door/data/conference_table.h"
 
 #include <cstring>
 #include <ctime>
 
-#include "door/records/bytes.h"
-#include "door/data/file_access.h"
-#include "door/data/message_base.h"
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/data/file_access.h"
+#include "door/data/message_base.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 #include "platform/dos.h"
 
 namespace kavel {

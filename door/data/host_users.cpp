@@ -2,13 +2,13 @@
 // end of a download or upload.
 #include <cstring>
 
-#include "door/records/bytes.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
 #include "door/data/message_base.h"
+#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
-#include "door/core/fatal_error.h"
 #include "platform/dos.h"
 
 namespace kavel {

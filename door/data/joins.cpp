@@ -1,13 +1,13 @@
 #include "door/data/joins.h"
 
-#include "door/records/bytes.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
-#include "door/core/context.h"
-#include "door/core/door_output.h"
-#include "door/core/fatal_error.h"
+#include "door/records/bytes.h"
 
 namespace kavel {
 

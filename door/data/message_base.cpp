@@ -3,11 +3,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "door/records/bytes.h"
-#include "door/data/conference_table.h"
 #include "door/core/context.h"
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/records/bytes.h"
 #include "platform/dos.h"
 
 namespace kavel {

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/data/file_paths.h"
+#include "door/core/context.h"
+#include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
+#include "door/data/file_paths.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
-#include "door/core/fatal_error.h"
-#include "door/core/door_output.h"
 
 namespace kavel {
 

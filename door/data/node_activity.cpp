@@ -1,9 +1,9 @@
 // PID_FILE.BBS: what the caller is doing, for the host's node display.
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 
 namespace kavel {
 

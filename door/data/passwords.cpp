@@ -2,12 +2,12 @@
 // caller's class, and the values the door derives from the authorities.
 #include <string>
 
-#include "door/data/file_paths.h"
-#include "door/data/board_files.h"
-#include "door/data/file_access.h"
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/board_files.h"
+#include "door/data/file_access.h"
+#include "door/data/file_paths.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 

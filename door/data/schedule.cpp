@@ -1,9 +1,9 @@
 // SCHEDULE.BBS: the board's own net number, which decides whether a
 // netmail costs a credit.
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 
 namespace kavel {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "door/records/bytes.h"
-#include "door/data/conference_table.h"
-#include "door/data/message_base.h"
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/data/message_base.h"
+#include "door/records/bytes.h"
 #include "platform/dos.h"
 
 namespace kavel {

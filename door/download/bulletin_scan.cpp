@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/file_access.h"
-#include "door/records/text_helpers.h"
 #include "door/download/messages_dat.h"
 #include "door/download/new_files_scan.h"
-#include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"

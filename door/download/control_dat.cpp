@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "door/records/text_helpers.h"
-#include "door/download/packet_files.h"
 #include "door/core/context.h"
+#include "door/download/packet_files.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
 
 namespace kavel {

@@ -1,9 +1,9 @@
 #include <string>
 
+#include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_files.h"
-#include "door/core/context.h"
 #include "door/terminal/help_files.h"
 #include "platform/dos.h"
 

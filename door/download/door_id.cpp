@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "door/download/packet_files.h"
 #include "door/core/context.h"
 #include "door/core/version.h"
+#include "door/download/packet_files.h"
 
 namespace kavel {
 

@@ -1,9 +1,9 @@
 // The D command itself: kept apart from the builder so that the builder
 // and its tests do not need the sender linked in.
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
-#include "door/core/context.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "door/data/board_files.h"
-#include "door/records/bytes.h"
-#include "door/data/conference_table.h"
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/board_files.h"
+#include "door/data/conference_table.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/input.h"
 
 namespace kavel {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "door/records/bytes.h"
-#include "door/data/conference_table.h"
-#include "door/records/text_helpers.h"
-#include "door/download/qwk_index.h"
 #include "door/core/context.h"
+#include "door/data/conference_table.h"
+#include "door/download/qwk_index.h"
+#include "door/records/bytes.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"

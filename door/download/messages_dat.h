@@ -24,8 +24,8 @@
 
 #include "door/data/file_paths.h"
 #include "door/data/message_base.h"
-#include "door/records/qwk_format.h"
 #include "door/download/packet_output.h"
+#include "door/records/qwk_format.h"
 
 namespace kavel {
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
 
-#include "door/records/text_helpers.h"
+#include "door/core/context.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_files.h"
-#include "door/core/context.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/message_base.h"
-#include "door/records/text_helpers.h"
 #include "door/download/messages_dat.h"
-#include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"
 

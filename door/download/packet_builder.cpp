@@ -1,21 +1,21 @@
 #include "door/download/packet_builder.h"
-#include "door/external/transfer_programs.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/records/text_helpers.h"
+#include "door/data/work_dir.h"
 #include "door/download/bulletin_scan.h"
 #include "door/download/mail_scan.h"
 #include "door/download/messages_dat.h"
 #include "door/download/new_files_scan.h"
 #include "door/download/packet_files.h"
-#include "door/core/context.h"
-#include "door/data/work_dir.h"
+#include "door/external/transfer_programs.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

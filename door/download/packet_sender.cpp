@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
 #include "door/data/joins.h"
-#include "door/records/text_helpers.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_files.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
-#include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"

@@ -1,7 +1,7 @@
+#include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_files.h"
-#include "door/core/fatal_error.h"
 
 namespace kavel {
 

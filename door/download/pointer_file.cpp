@@ -1,10 +1,10 @@
 #include <string>
 
-#include "door/records/bytes.h"
+#include "door/core/context.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_files.h"
 #include "door/download/packet_output.h"
-#include "door/core/context.h"
+#include "door/records/bytes.h"
 
 namespace kavel {
 

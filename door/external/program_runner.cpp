@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
-#include "door/terminal/activity_log.h"
-#include "platform/cp437.h"
 #include "door/core/fatal_error.h"
+#include "door/line/serial_port.h"
+#include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 
 extern char** environ;

@@ -4,13 +4,13 @@
 #include <chrono>
 #include <string>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
-#include "door/records/text_helpers.h"
 #include "door/external/program_runner.h"
 #include "door/line/serial_port.h"
-#include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "door/line/serial_line.h"
 #include "door/core/context.h"
+#include "door/line/serial_line.h"
 
 namespace kavel {
 

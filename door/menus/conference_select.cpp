@@ -1,17 +1,17 @@
 #include "door/menus/conference_select.h"
-#include "door/menus/conference_page.h"
 
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/conference_table.h"
-#include "door/terminal/conference_welcome.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
+#include "door/menus/conference_page.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/conference_welcome.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/control_file.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"

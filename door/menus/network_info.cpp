@@ -1,10 +1,10 @@
 // The I)nfo screen of the conference pages.
 #include <string>
 
-#include "door/data/conference_table.h"
-#include "door/records/text_helpers.h"
-#include "door/menus/conference_select.h"
 #include "door/core/context.h"
+#include "door/data/conference_table.h"
+#include "door/menus/conference_select.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "door/records/bytes.h"
 #include "door/records/message_header.h"
+#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
 
 namespace kavel {

@@ -1,8 +1,8 @@
 #include <ctime>
 #include <string>
 
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "door/startup/door_config_file.h"
-#include "door/data/conference_table.h"
-#include "door/data/file_access.h"
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
 #include "door/core/door_config.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/data/file_access.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
-#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
 

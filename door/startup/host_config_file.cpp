@@ -1,8 +1,8 @@
 #include <string>
 
+#include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"

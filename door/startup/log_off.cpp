@@ -1,19 +1,19 @@
 #include "door/startup/log_off.h"
-#include "door/data/work_dir.h"
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "door/data/file_access.h"
-#include "door/data/control_file.h"
-#include "door/records/text_helpers.h"
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/data/control_file.h"
+#include "door/data/file_access.h"
+#include "door/data/work_dir.h"
+#include "door/line/serial_port.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
-#include "door/core/fatal_error.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

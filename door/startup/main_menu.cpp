@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "door/core/context.h"
+#include "door/core/version.h"
 #include "door/data/board_files.h"
 #include "door/download/new_mail_check.h"
 #include "door/download/packet_builder.h"
 #include "door/menus/conference_select.h"
 #include "door/menus/config_editor.h"
 #include "door/menus/user_list.h"
-#include "door/core/context.h"
 #include "door/startup/log_off.h"
-#include "door/core/version.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"

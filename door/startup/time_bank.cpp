@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
+#include "door/records/text_helpers.h"
 
 namespace kavel {
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "door/core/context.h"
-#include "door/core/version.h"
 #include "door/core/fatal_error.h"
+#include "door/core/version.h"
 
 namespace kavel {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"

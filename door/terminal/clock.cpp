@@ -3,10 +3,10 @@
 #include <ctime>
 #include <string>
 
-#include "door/records/text_helpers.h"
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/line/serial_port.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/status_row.h"
 
 namespace kavel {

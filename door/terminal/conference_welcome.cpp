@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "door/core/context.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/core/context.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 

@@ -1,8 +1,8 @@
 #include <cctype>
 #include <string>
 
-#include "door/records/text_helpers.h"
 #include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "door/core/context.h"
-#include "platform/cp437.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "platform/cp437.h"
 
 namespace kavel {
 

@@ -2,12 +2,12 @@
 // display files that expands insert lines.
 #include <string>
 
+#include "door/terminal/help_files.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
-#include "door/core/fatal_error.h"
-#include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
+#include "door/line/serial_port.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
+#include "door/line/serial_port.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

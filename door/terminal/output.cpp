@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
-#include "door/terminal/clock.h"
 #include "door/core/fatal_error.h"
+#include "door/line/serial_port.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/status_row.h"
 

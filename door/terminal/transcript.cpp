@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "door/core/context.h"
-#include "platform/cp437.h"
 #include "door/terminal/local_screen.h"
+#include "platform/cp437.h"
 
 namespace kavel {
 

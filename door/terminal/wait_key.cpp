@@ -1,10 +1,10 @@
 #include <string>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/terminal/clock.h"
 #include "door/core/fatal_error.h"
+#include "door/line/serial_port.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

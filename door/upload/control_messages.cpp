@@ -3,17 +3,17 @@
 #include <cstring>
 #include <vector>
 
-#include "door/records/bytes.h"
+#include "door/core/context.h"
 #include "door/data/conference_table.h"
-#include "door/terminal/conference_welcome.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/pointer_index.h"
+#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/conference_welcome.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 

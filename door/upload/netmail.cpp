@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/records/text_helpers.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
-#include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"

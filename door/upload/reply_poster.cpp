@@ -3,16 +3,16 @@
 #include <cstring>
 #include <vector>
 
-#include "door/records/bytes.h"
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/core/version.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
+#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
-#include "door/core/version.h"
 #include "door/terminal/activity_log.h"
-#include "door/core/fatal_error.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 

@@ -1,16 +1,16 @@
-#include "door/data/file_paths.h"
-#include "door/data/file_access.h"
 #include "door/upload/reply_reader.h"
 
 #include <cstring>
 
-#include "door/data/conference_table.h"
-#include "door/data/control_file.h"
-#include "door/data/host_user.h"
-#include "door/records/text_helpers.h"
-#include "door/records/qwk_format.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/data/control_file.h"
+#include "door/data/file_access.h"
+#include "door/data/file_paths.h"
+#include "door/data/host_user.h"
+#include "door/records/qwk_format.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/output.h"
 #include "door/upload/control_messages.h"
 #include "door/upload/netmail.h"

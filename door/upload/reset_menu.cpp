@@ -1,17 +1,17 @@
-#include "door/data/file_paths.h"
 #include "door/upload/reset_menu.h"
 
 #include <string>
 
+#include "door/core/context.h"
 #include "door/data/board_files.h"
-#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
+#include "door/data/file_paths.h"
 #include "door/data/joins.h"
-#include "door/records/text_helpers.h"
-#include "door/records/qwk_format.h"
 #include "door/external/transfer_programs.h"
-#include "door/core/context.h"
+#include "door/records/bytes.h"
+#include "door/records/qwk_format.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"

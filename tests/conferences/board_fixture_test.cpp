@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "tests/support/door_context.h"
-#include "door/startup/door_config_file.h"
-#include "door/data/conference_table.h"
 #include "door/core/door_config.h"
+#include "door/data/conference_table.h"
+#include "door/startup/door_config_file.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "tests/conferences/test_board.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "door/menus/conference_page.h"
-#include "door/data/conference_table.h"
 #include "door/core/door_config.h"
+#include "door/data/conference_table.h"
+#include "door/menus/conference_page.h"
 #include "door/terminal/activity_log.h"
 #include "platform/dos.h"
 #include "tests/conferences/test_board.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "door/startup/door_config_file.h"
-#include "door/data/conference_table.h"
 #include "door/core/door_config.h"
+#include "door/data/conference_table.h"
+#include "door/startup/door_config_file.h"
 #include "tests/conferences/test_board.h"
 
 namespace kavel::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/data/conference_table.h"
 #include "door/core/door_config.h"
+#include "door/data/conference_table.h"
 #include "tests/conferences/test_board.h"
 
 namespace kavel::test {

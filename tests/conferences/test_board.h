@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
-#include "door/data/conference_table.h"
 #include "door/core/context.h"
-#include "door/terminal/activity_log.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/terminal/activity_log.h"
 #include "platform/dos.h"
+#include "tests/support/door_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/terminal/conference_welcome.h"
 #include "door/startup/early_phase.h"
+#include "door/terminal/conference_welcome.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 #include "tests/control/control_board.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
+#include "door/records/bytes.h"
 #include "tests/msgbase/msgbase_board.h"
 #include "tests/replies/reply_board.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "door/records/bytes.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
+#include "door/records/bytes.h"
 #include "door/startup/early_phase.h"
 #include "tests/packet/packet_board.h"
 

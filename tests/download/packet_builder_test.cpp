@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
-#include "door/records/text_helpers.h"
 #include "door/core/download_state.h"
 #include "door/download/mail_scan.h"
 #include "door/download/packet_builder.h"
+#include "door/records/text_helpers.h"
 #include "tests/download/download_board.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 namespace {

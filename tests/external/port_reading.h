@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
+#include "door/line/serial_port.h"
 
 namespace kavel::test {
 

@@ -1,5 +1,5 @@
-#include "tests/support/door_context.h"
 #include "door/external/program_runner.h"
+#include "tests/support/door_context.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -15,13 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
+#include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
-#include "tests/support/caller_harness.h"
 #include "tests/external/port_reading.h"
+#include "tests/support/caller_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel {

@@ -1,5 +1,5 @@
-#include "tests/support/door_context.h"
 #include "door/line/serial_port.h"
+#include "tests/support/door_context.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "door/core/context.h"
-#include "tests/support/caller_harness.h"
 #include "tests/external/port_reading.h"
+#include "tests/support/caller_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel {

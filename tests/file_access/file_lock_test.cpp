@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/file_access.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/file_access.h"
 #include "tests/file_access/lock_holder.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"

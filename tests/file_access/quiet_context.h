@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/door_context.h"
 #include "door/core/context.h"
 #include "door/core/terminal_state.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 

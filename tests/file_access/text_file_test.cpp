@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/data/file_access.h"
 #include "door/core/context.h"
+#include "door/data/file_access.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
 

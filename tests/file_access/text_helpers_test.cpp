@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
+#include "door/core/context.h"
 #include "door/data/file_paths.h"
 #include "door/records/text_helpers.h"
-#include "door/core/context.h"
 #include "platform/dos.h"
 #include "tests/platform/mapped_drive.h"
+#include "tests/support/door_context.h"
 
 namespace kavel {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "door/data/file_access.h"
 #include "door/core/context.h"
+#include "door/data/file_access.h"
 #include "tests/file_access/quiet_context.h"
 #include "tests/platform/mapped_drive.h"
 

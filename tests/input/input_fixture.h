@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "door/startup/early_phase.h"
 #include "door/core/fatal_error.h"
+#include "door/startup/early_phase.h"
 #include "door/terminal/output.h"
 #include "tests/terminal/terminal_fixture.h"
 

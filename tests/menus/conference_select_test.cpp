@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "door/records/text_helpers.h"
 #include "door/menus/conference_select.h"
+#include "door/records/text_helpers.h"
 #include "tests/menus/menu_board.h"
 
 namespace kavel::test {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "door/records/text_helpers.h"
 #include "door/menus/config_editor.h"
+#include "door/records/text_helpers.h"
 #include "tests/menus/menu_board.h"
 
 namespace kavel::test {

@@ -1,4 +1,3 @@
-#include "tests/support/door_context.h"
 #include "tests/menus/menu_board.h"
 
 #include <sys/stat.h>
@@ -8,16 +7,17 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "door/core/fatal_error.h"
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
-#include "door/core/fatal_error.h"
 #include "door/terminal/local_screen.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "door/data/conference_table.h"
-#include "door/data/control_file.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
+#include "door/data/control_file.h"
 #include "fixtures/lib/board.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/saved_environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace kavel::test {
 

@@ -2,8 +2,8 @@
 // own line in the value colour, kilobytes and megabytes, and the paging.
 #include <string>
 
-#include "door/records/text_helpers.h"
 #include "door/menus/user_list.h"
+#include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "fixtures/lib/host_dates.h"
 #include "tests/menus/menu_board.h"

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/records/bytes.h"
 #include "door/data/control_file.h"
+#include "door/records/bytes.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"

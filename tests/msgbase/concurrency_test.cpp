@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_context.h"
-#include "door/records/bytes.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
+#include "door/records/bytes.h"
 #include "tests/msgbase/msgbase_board.h"
+#include "tests/support/door_context.h"
 
 namespace kavel {
 namespace {

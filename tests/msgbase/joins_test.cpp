@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "door/records/bytes.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
+#include "door/records/bytes.h"
 #include "fixtures/lib/hashes.h"
 #include "platform/dos.h"
 #include "tests/msgbase/msgbase_board.h"

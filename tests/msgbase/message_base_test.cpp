@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "door/records/bytes.h"
 #include "door/data/message_base.h"
+#include "door/records/bytes.h"
 #include "fixtures/lib/records.h"
 #include "platform/dos.h"
 #include "tests/msgbase/msgbase_board.h"

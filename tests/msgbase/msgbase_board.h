@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
-#include "door/data/conference_table.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/conference_table.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
+#include "tests/support/door_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {

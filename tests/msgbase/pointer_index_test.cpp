@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "door/records/bytes.h"
 #include "door/data/pointer_index.h"
 #include "door/data/user_msg_file.h"
+#include "door/records/bytes.h"
 #include "fixtures/lib/hashes.h"
 #include "fixtures/lib/records.h"
 #include "tests/msgbase/msgbase_board.h"

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
+#include "door/download/qwk_index.h"
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "door/download/qwk_index.h"
 #include "tests/packet/packet_board.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 namespace {

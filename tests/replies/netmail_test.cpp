@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/conference_table.h"
 #include "door/core/door_config.h"
+#include "door/data/conference_table.h"
 #include "tests/replies/reply_board.h"
 
 namespace kavel::test {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/records/text_helpers.h"
 #include "tests/replies/reply_board.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tests/support/door_context.h"
-#include "door/external/transfer_programs.h"
 #include "door/core/context.h"
+#include "door/external/transfer_programs.h"
+#include "tests/support/door_context.h"
 
 namespace kavel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "door/external/transfer_programs.h"
 #include "door/core/terminal_state.h"
+#include "door/external/transfer_programs.h"
 #include "tests/file_access/quiet_context.h"
 
 namespace kavel {

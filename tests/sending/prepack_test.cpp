@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "door/records/text_helpers.h"
 #include "door/core/download_state.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
+#include "door/records/text_helpers.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
 #include "tests/support/caller_harness.h"

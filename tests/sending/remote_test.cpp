@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_context.h"
+#include "door/core/context.h"
 #include "door/download/messages_dat.h"
 #include "door/download/packet_builder.h"
-#include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
+#include "tests/support/door_context.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {

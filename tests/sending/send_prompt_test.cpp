@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "door/data/host_user.h"
 #include "door/core/download_state.h"
+#include "door/data/host_user.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "tests/sending/sending_board.h"

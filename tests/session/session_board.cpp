@@ -1,4 +1,3 @@
-#include "tests/support/door_context.h"
 #include "tests/session/session_board.h"
 
 #include <fcntl.h>
@@ -9,15 +8,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "door/core/fatal_error.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/log_off.h"
 #include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
-#include "door/core/fatal_error.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 

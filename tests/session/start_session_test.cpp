@@ -9,9 +9,9 @@
 
 #include "door/records/text_helpers.h"
 #include "door/terminal/local_screen.h"
-#include "platform/dos.h"
 #include "fixtures/lib/hashes.h"
 #include "fixtures/lib/presets.h"
+#include "platform/dos.h"
 #include "tests/session/session_board.h"
 
 namespace kavel::test {

@@ -1,11 +1,11 @@
-#include "tests/support/door_context.h"
 #include "tests/startup/startup_fixture.h"
 
 #include <cstdlib>
 
+#include "door/core/fatal_error.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
-#include "door/core/fatal_error.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 

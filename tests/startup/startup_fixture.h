@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/saved_environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace kavel::test {
 

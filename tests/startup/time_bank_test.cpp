@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
 #include "door/core/context.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/time_bank.h"
+#include "tests/support/door_context.h"
 
 namespace kavel {
 namespace {

@@ -2,13 +2,13 @@
 // on a pseudo-terminal or a socket pair, the door code runs in a forked copy.
 #include <gtest/gtest.h>
 
-#include "tests/support/door_context.h"
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
-#include "door/terminal/clock.h"
 #include "door/core/fatal_error.h"
+#include "door/line/serial_port.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/door_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {

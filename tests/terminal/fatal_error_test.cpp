@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/terminal/activity_log.h"
 #include "door/core/fatal_error.h"
+#include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/terminal_fixture.h"

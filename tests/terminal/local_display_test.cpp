@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/door_context.h"
 #include "door/core/context.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/door_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {

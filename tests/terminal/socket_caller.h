@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "door/line/serial_port.h"
 #include "door/core/context.h"
+#include "door/line/serial_port.h"
 
 namespace kavel::test {
 

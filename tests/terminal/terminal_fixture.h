@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/door_context.h"
 #include "door/core/context.h"
-#include "door/terminal/local_screen.h"
 #include "door/core/terminal_state.h"
+#include "door/terminal/local_screen.h"
+#include "tests/support/door_context.h"
 
 namespace kavel::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/terminal/clock.h"
 #include "door/core/fatal_error.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "tests/terminal/socket_caller.h"
 #include "tests/terminal/terminal_fixture.h"

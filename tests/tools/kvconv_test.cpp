@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/control_file.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/data/control_file.h"
 #include "fixtures/lib/host_dates.h"
 #include "tests/tools/old_control_files.h"
 #include "tests/tools/tools_board.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/records/bytes.h"
 #include "door/data/control_file.h"
+#include "door/records/bytes.h"
 #include "platform/dos.h"
 #include "tests/users/users_board.h"
 

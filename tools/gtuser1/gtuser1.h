@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/data/host_user.h"
+#include "door/records/host_user_record.h"
 
 namespace kavel {
 

@@ -6,10 +6,10 @@
 #include <ctime>
 #include <optional>
 
+#include "tools/kvuser/kvuser_screen.h"
 #include "platform/cp437.h"
 #include "tools/gtuser1/gtuser1.h"
 #include "tools/gtuser1/tool_exit.h"
-#include "tools/kvuser/kvuser_screen.h"
 #include "tools/kvuser/user_list.h"
 
 namespace kavel {
