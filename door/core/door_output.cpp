@@ -1,5 +1,7 @@
 #include "door/core/door_output.h"
 
+#include <string>
+
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 
@@ -7,6 +9,15 @@ namespace kavel {
 
 void ShowText(Context& ctx, std::string_view text) {
   if (ctx.output.Send) ctx.output.Send(ctx, text);
+}
+
+void RedLine(Context& ctx, std::string_view text, LineBreak start) {
+  const ColourTable& c = ctx.session.Colours;
+  std::string line = start == LineBreak::Before ? "\r\n" : "";
+  line += c.ColourBold + c.ColourRed;
+  line += text;
+  line += "\r\n";
+  ShowText(ctx, line);
 }
 
 void LogLine(Context& ctx, std::string_view text) {

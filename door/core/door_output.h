@@ -23,6 +23,10 @@ struct DoorOutput {
 };
 
 void ShowText(Context& ctx, std::string_view text);
+// The door's error line: bright red text ending the line; `Before` starts
+// it on a line of its own first.
+enum class LineBreak : bool { None, Before };
+void RedLine(Context& ctx, std::string_view text, LineBreak start = LineBreak::None);
 void LogLine(Context& ctx, std::string_view text);
 bool AskMoreLines(Context& ctx);
 void WaitForEnter(Context& ctx);

@@ -15,11 +15,6 @@ namespace {
 
 constexpr uint16_t JoinRecordSize = 8;
 
-void Sorry(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  ShowText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
-}
-
 void Report(Context& ctx, const std::string& what, const Conference& conf) {
   const ColourTable& c = ctx.session.Colours;
   ShowText(ctx, c.ColourText + what + c.ColourValue + ConferenceTitle(conf) + "\r\n");
@@ -92,7 +87,7 @@ uint16_t FindCallerPointer(Context& ctx, Conference& conf) {
 
 bool JoinConference(Context& ctx, Conference& conf) {
   if (conf.State != NotJoined) {
-    Sorry(ctx, "SORRY: You are already joined to conference " + ConferenceTitle(conf));
+    RedLine(ctx, "SORRY: You are already joined to conference " + ConferenceTitle(conf));
     return false;
   }
   const uint16_t userNumber = ctx.hostUser.UserNumber;
@@ -171,12 +166,12 @@ void AddJoinRecord(Context& ctx, const Conference& conf) {
 
 bool UnjoinConference(Context& ctx, Conference& conf) {
   if (conf.State == NotJoined) {
-    Sorry(ctx, "SORRY: You are not joined to conference " + ConferenceTitle(conf));
+    RedLine(ctx, "SORRY: You are not joined to conference " + ConferenceTitle(conf));
     return false;
   }
   if (conf.Number == ctx.conferences.MailConference ||
       conf.Number == ctx.conferences.SysopConference) {
-    Sorry(ctx, "SORRY: You are not authorised to unjoin conference " + ConferenceTitle(conf));
+    RedLine(ctx, "SORRY: You are not authorised to unjoin conference " + ConferenceTitle(conf));
     return false;
   }
   {

@@ -64,7 +64,7 @@ uint32_t NewBulletinScan(Context& ctx) {
     }
   }
   std::string result = count == 0 ? std::string("No new bulletins found")
-                                  : NumberText(static_cast<int32_t>(count)) +
+                                  : NumberText(count) +
                                         (count == 1 ? " new bulletin found" : " new bulletins found");
   SendText(ctx, "\x1b[ucomplete   " + result + "\r\n");
   return count;

@@ -32,7 +32,7 @@ void WriteControlDat(Context& ctx, uint32_t messageCount, const DisplayFiles& fi
       caller,
       "",
       "0",
-      NumberText(static_cast<int32_t>(messageCount)),
+      NumberText(messageCount),
   };
 
   std::vector<const Conference*> listed;

@@ -179,7 +179,7 @@ void FinishPart(Context& ctx, QwkPacket& p) {
   size_t tail = static_cast<size_t>(p.TextBytes % QwkBlockSize);
   if (tail != 0) AppendPacketBytes(ctx, p.Messages, std::string(QwkBlockSize - tail, ' '));
   uint64_t textBlocks = (p.TextBytes + QwkBlockSize - 1) / QwkBlockSize;
-  p.Header.Blocks = NumberText(static_cast<int32_t>(textBlocks + 1));
+  p.Header.Blocks = NumberText(textBlocks + 1);
   WriteHeaderBlock(ctx, p, true);
   p.InMessage = false;
 }

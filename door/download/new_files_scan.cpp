@@ -270,7 +270,7 @@ uint32_t NewFilesScan(Context& ctx) {
 
   SendText(ctx, "\x1b[u" + std::string("complete      ") +
                     (scan.count == 0 ? std::string("No new files found")
-                                     : NumberText(static_cast<int32_t>(scan.count)) +
+                                     : NumberText(scan.count) +
                                            (scan.count == 1 ? " new file found" : " new files found")) +
                     "\r\n");
   IoErrorFatal(ctx, scan.out.Flush(), scan.out.Path);

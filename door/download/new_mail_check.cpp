@@ -17,10 +17,8 @@ namespace {
 
 constexpr std::string_view kClearLine = "\x1b[80D\x1b[K";
 
-std::string Number(uint32_t n) { return NumberText(static_cast<int32_t>(n)); }
-
 std::string Messages(uint32_t n, size_t width) {
-  return PadLeft(Number(n), width) + " message" + (n == 1 ? "" : "s");
+  return PadLeft(NumberText(n), width) + " message" + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ void NewMailCheck(Context& ctx) {
       total += count;
       personalTotal += personal;
       if (count > 0) {
-        SendText(ctx, PadLeft(Number(personal), 8) + PadLeft(Number(count), 8) + "\r\n");
+        SendText(ctx, PadLeft(NumberText(personal), 8) + PadLeft(NumberText(count), 8) + "\r\n");
         ++lines;
         lineOpen = false;
       } else if (conf.ScanMode != 0) {
@@ -98,7 +96,7 @@ void NewMailCheck(Context& ctx) {
   if (lineOpen) SendText(ctx, std::string(kClearLine));
 
   if (total > 0) {
-    size_t width = Number(total).size();
+    size_t width = NumberText(total).size();
     SendText(ctx, "\r\n" + c.ColourText + "Personal: " + Messages(personalTotal, width) + "\r\n" +
                       "   Total: " + Messages(total, width) + "\r\n");
   } else {

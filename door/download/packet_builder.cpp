@@ -28,8 +28,6 @@ namespace {
 constexpr std::string_view kTableHead = "  Num Net/Conference    Flags Remain Personal  Bagged";
 constexpr std::string_view kClearLine = "\x1b[80D\x1b[K";
 
-std::string Number(uint32_t n) { return NumberText(static_cast<int32_t>(n)); }
-
 std::string Plural(uint32_t n, std::string_view word) {
   return std::string(word) + (n == 1 ? "" : "s");
 }
@@ -60,7 +58,7 @@ uint32_t SpaceLimit(Context& ctx) {
   uint64_t free = d.FreeDiskBytes ? d.FreeDiskBytes() : dos::FreeDiskSpace(ctx.session.WorkDir);
   uint64_t allowed = std::min<uint64_t>(free / 1024 / 2, INT32_MAX);
   SendText(ctx, "\r\n" + ctx.session.Colours.ColourText + "Disk space allocated for messages file: " +
-                    Number(static_cast<uint32_t>(allowed)) + " K Bytes\r\n");
+                    NumberText(static_cast<uint32_t>(allowed)) + " K Bytes\r\n");
   return static_cast<uint32_t>(std::min<uint64_t>(allowed, ctx.control.MaxPacketK));
 }
 
@@ -166,14 +164,14 @@ bool Builder::ScanConference(Conference& conf) {
   if (conf.ScanMode != 0) conf.NewLastRead = lastHeader;
 
   if (taken > 0) {
-    SendText(ctx_, PadLeft(Number(last - lastHeader), 6) + PadLeft(Number(personal), 9) +
-                       PadLeft(Number(taken), 8) + "\r\n");
+    SendText(ctx_, PadLeft(NumberText(last - lastHeader), 6) + PadLeft(NumberText(personal), 9) +
+                       PadLeft(NumberText(taken), 8) + "\r\n");
     if (!logHeadShown_) {
       WriteLog(ctx_, "Net/Description    Pers Total");
       logHeadShown_ = true;
     }
-    WriteLog(ctx_, " " + conf.NetId + "/" + conf.Name + PadLeft(Number(personal), 6) +
-                       PadLeft(Number(taken), 6));
+    WriteLog(ctx_, " " + conf.NetId + "/" + conf.Name + PadLeft(NumberText(personal), 6) +
+                       PadLeft(NumberText(taken), 6));
     lineOpen_ = false;
   } else if (conf.ScanMode != 0) {
     SendText(ctx_, "\r");
@@ -188,16 +186,16 @@ void Builder::ShowTotals() {
   const ColourTable& c = ctx_.session.Colours;
   if (lineOpen_) SendText(ctx_, std::string(kClearLine));
   if (ctx_.download.PacketFull) {
-    SendText(ctx_, "\r\n" + c.ColourText + "Maximum packet size reached\r\n" + Number(left_) + " " +
+    SendText(ctx_, "\r\n" + c.ColourText + "Maximum packet size reached\r\n" + NumberText(left_) + " " +
                        Plural(left_, "conference") + " left to process\r\n");
   }
   const uint32_t total = packet_.MessageCount;
   if (total > 0) {
-    size_t width = Number(total).size();
+    size_t width = NumberText(total).size();
     SendText(ctx_, "\r\n" + c.ColourText + "    Personal: " + c.ColourValue +
-                       PadLeft(Number(packet_.PersonalCount), width) + c.ColourText + " " +
+                       PadLeft(NumberText(packet_.PersonalCount), width) + c.ColourText + " " +
                        Plural(packet_.PersonalCount, "message") + "\r\n" + "Total bagged: " +
-                       c.ColourValue + PadLeft(Number(total), width) + c.ColourText + " " +
+                       c.ColourValue + PadLeft(NumberText(total), width) + c.ColourText + " " +
                        Plural(total, "message") + "\r\n");
   }
 }
@@ -213,17 +211,17 @@ void Builder::AddExtraFiles() {
 
   std::string newFiles = "SKP";
   if (ctx_.control.ListNewFiles && ctx_.session.Opt.NewFilesScan)
-    newFiles = PadLeft(Number(NewFilesScan(ctx_)), 3);
+    newFiles = PadLeft(NumberText(NewFilesScan(ctx_)), 3);
   else
     SendText(ctx_, c.ColourText + "New files scan skipped\r\n");
   std::string bulletins = "SKP";
   if (ctx_.control.NewBulletins && ctx_.board.BulletinScan)
-    bulletins = PadLeft(Number(NewBulletinScan(ctx_)), 3);
+    bulletins = PadLeft(NumberText(NewBulletinScan(ctx_)), 3);
   else
     SendText(ctx_, c.ColourText + "New bulletin scan skipped\r\n");
 
-  WriteLog(ctx_, "Packet Totals" + PadLeft(Number(packet_.PersonalCount), 10) +
-                     PadLeft(Number(packet_.MessageCount), 6) + "  Files " + newFiles + "   Bulletins " +
+  WriteLog(ctx_, "Packet Totals" + PadLeft(NumberText(packet_.PersonalCount), 10) +
+                     PadLeft(NumberText(packet_.MessageCount), 6) + "  Files " + newFiles + "   Bulletins " +
                      bulletins + "   " + ArchiverTag(ctx_.control.Archiver));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/data/board_files.h"
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
@@ -24,14 +25,7 @@ namespace kavel {
 
 namespace {
 
-std::string Number(uint64_t n) { return std::to_string(n); }
-
 std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
-
-void RedLine(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + text + "\r\n");
-}
 
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
@@ -131,12 +125,12 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
   const uint32_t now = PackDateTime(ClockNow(ctx));
   const std::string stamp = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false);
   const uint32_t run = ctx.external.LastRunSeconds;
-  const std::string time = Number(run / 3600) + ":" + ZeroPad(Number(run / 60 % 60), 2) + "." +
-                           ZeroPad(Number(run % 60), 2);
+  const std::string time = NumberText(run / 3600) + ":" + ZeroPad(NumberText(run / 60 % 60), 2) + "." +
+                           ZeroPad(NumberText(run % 60), 2);
   std::vector<std::string> lines;
   lines.push_back(stamp + "   " + (ctx.control.Protocol == 'H' ? "HS/LINK" : "ZMODEM") + " TX: " +
-                  Number(send.Totals.Files) + " FILES  " + Number(send.Totals.TaggedBytes) + " BYTES  " +
-                  time + " TIME  " + Number(rate) + " CPS");
+                  NumberText(send.Totals.Files) + " FILES  " + NumberText(send.Totals.TaggedBytes) + " BYTES  " +
+                  time + " TIME  " + NumberText(rate) + " CPS");
   for (const TaggedFile& f : send.Tagged) {
     std::string size = f.Line.substr(0, f.Line.find(' '));
     lines.push_back(stamp + "     " + PadRight(f.Name, 12) + PadLeft(StripZeros(size), 9));
@@ -157,7 +151,7 @@ void SettleTimeBank(Context& ctx, uint32_t countedK, uint32_t countedFiles) {
   const ColourTable& c = ctx.session.Colours;
   HostUser& user = ctx.hostUser;
   auto credits = [&](uint32_t n, const char* before, const char* after) {
-    SendText(ctx, "\r\n" + c.ColourText + before + c.ColourValue + Number(n) + c.ColourText + " credit" +
+    SendText(ctx, "\r\n" + c.ColourText + before + c.ColourValue + NumberText(n) + c.ColourText + " credit" +
                       Plural(n) + after);
   };
 
@@ -198,10 +192,10 @@ void CommitTransfer(Context& ctx, const Send& send) {
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
   const uint32_t seconds = ctx.external.LastRunSeconds == 0 ? 1 : ctx.external.LastRunSeconds;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
-  std::string report = "Transmitted " + Number(t.PacketBytes) + " bytes of [" + send.PacketName + "]";
+  std::string report = "Transmitted " + NumberText(t.PacketBytes) + " bytes of [" + send.PacketName + "]";
   if (!s.LocalSession) {
-    report += " at " + Number(rate) + " cps";
-    SendText(ctx, "\r\n" + c.ColourText + "Average transfer speed: " + c.ColourValue + Number(rate) +
+    report += " at " + NumberText(rate) + " cps";
+    SendText(ctx, "\r\n" + c.ColourText + "Average transfer speed: " + c.ColourValue + NumberText(rate) +
                       c.ColourText + " bytes/second" + "\r\n");
   }
   WriteLog(ctx, report);
@@ -243,8 +237,8 @@ void CompressPacket(Context& ctx) {
   RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
   const uint16_t code = ctx.external.LastExitCode;
   if (!ProgramSucceeded(code)) {
-    RedLine(ctx, "Compression program exited with errorlevel " + Number(code));
-    WriteLog(ctx, "Error [" + Number(code) + "] executing " + ArchiverTag(archiver));
+    RedLine(ctx, "Compression program exited with errorlevel " + NumberText(code), LineBreak::Before);
+    WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ArchiverTag(archiver));
     return;
   }
   SendPacket(ctx);
@@ -286,8 +280,8 @@ bool SendPacket(Context& ctx) {
 
   const uint16_t code = ctx.external.LastExitCode;
   if (!ProgramSucceeded(code)) {
-    RedLine(ctx, "WARNING: " + send.PacketName + " file download failed");
-    if (!s.LocalSession) WriteLog(ctx, "Error [" + Number(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
+    if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
     d.LastTransferSucceeded = false;
   } else {
     d.LastTransferSucceeded = true;

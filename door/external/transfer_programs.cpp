@@ -52,8 +52,6 @@ std::string Irq(const Context& ctx, int port) {
   return std::to_string(ctx.external.PortIrq[static_cast<size_t>(port - 1)]);
 }
 
-std::string Number(uint64_t n) { return std::to_string(n); }
-
 }  // namespace
 
 std::string ProtocolName(char letter) {
@@ -205,11 +203,11 @@ std::string TransferListPath(const Context& ctx) { return ctx.session.HostDir + 
 
 std::string TransferListCallerLine(const Context& ctx) {
   const uint64_t offset = static_cast<uint64_t>(ctx.board.HostUserRecord) * HostUserSize;
-  return ZeroPad(Number(offset), 10) + " " + ctx.session.CallerClass + " " + ctx.session.CallerName;
+  return ZeroPad(NumberText(offset), 10) + " " + ctx.session.CallerClass + " " + ctx.session.CallerName;
 }
 
 std::string TransferListFileLine(uint64_t size, std::string_view path) {
-  return ZeroPad(Number(size), 10) + " 3 0 0 " + std::string(path);
+  return ZeroPad(NumberText(size), 10) + " 3 0 0 " + std::string(path);
 }
 
 bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
@@ -239,7 +237,7 @@ std::string EstimateMinutesText(uint32_t seconds) {
     ++minutes;
     tenths = 0;
   }
-  return Number(minutes) + "." + Number(tenths);
+  return NumberText(minutes) + "." + NumberText(tenths);
 }
 
 DownloadCheck CheckDownload(Context& ctx, TransferTotals& totals, std::string_view fileName,
@@ -253,7 +251,7 @@ DownloadCheck CheckDownload(Context& ctx, TransferTotals& totals, std::string_vi
     return "\r\n" + c.ColourText + label + c.ColourValue + value + c.ColourText + after;
   };
   SendText(ctx, line("Download time: ", EstimateMinutesText(seconds), " minutes") +
-                    line("    File size: ", Number(size), " bytes (" + Number((size + 127) / 128) + " blocks)") +
+                    line("    File size: ", NumberText(size), " bytes (" + NumberText((size + 127) / 128) + " blocks)") +
                     line("     Protocol: ", ProtocolName(ctx.control.Protocol)) +
                     line("File selected: ", name) + "\r\n");
 

@@ -46,7 +46,7 @@ void StoreField(std::string_view s, uint8_t* field, size_t n) {
   std::memset(field + len, 0, n - len);
 }
 
-std::string NumberText(int32_t v) { return std::to_string(v); }
+std::string NumberText(int64_t v) { return std::to_string(v); }
 
 int32_t TextNumber(std::string_view s) {
   size_t i = 0;

@@ -11,7 +11,7 @@ namespace kavel {
 std::string UpperText(std::string_view s);
 std::string FieldText(const uint8_t* field, size_t n);
 void StoreField(std::string_view s, uint8_t* field, size_t n);
-std::string NumberText(int32_t v);
+std::string NumberText(int64_t v);
 int32_t TextNumber(std::string_view s);
 std::string ProperName(std::string_view s);
 int32_t SecondsToday();

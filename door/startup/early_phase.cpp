@@ -61,8 +61,8 @@ void RunEarlyPhase(Context& ctx, const std::vector<std::string>& args) {
   ReadEnvironment(ctx);
   ReadCommandLine(ctx, args);
 
-  s.PortSpeedText = NumberText(static_cast<int32_t>(s.PortSpeed));
-  s.ConnectSpeedText = NumberText(static_cast<int32_t>(s.ConnectSpeed));
+  s.PortSpeedText = NumberText(s.PortSpeed);
+  s.ConnectSpeedText = NumberText(s.ConnectSpeed);
   s.CallerKey = UpperText(s.CallerName);
 
   if (s.CallerHasAnsi) SetAnsiColours(s);

@@ -33,8 +33,6 @@ void ShowLogFailure(Context& ctx) {
   ScreenFilter(ctx, "Unable to log error message to disk\r\n");  // local screen only
 }
 
-std::string Num(int v) { return std::to_string(v); }
-
 // Opens the log for appending; a log that does not exist yet is created
 // with its "LOG STARTED" header. False when neither works.
 bool OpenLog(Context& ctx) {
@@ -68,7 +66,7 @@ std::string LogFileName(const Context& ctx) {
     name += "GT";
   } else {
     name += "KAVEL";
-    if (ctx.session.Host.NodeNumber != 0) name += Num(ctx.session.Host.NodeNumber);
+    if (ctx.session.Host.NodeNumber != 0) name += NumberText(ctx.session.Host.NodeNumber);
   }
   name += ".LOG";
   if (name.size() > 79) name.resize(79);
@@ -128,19 +126,19 @@ std::string FormatDate(const Context& ctx, uint32_t packed, bool fullYear) {
   std::string first, second, third;
   switch (ctx.session.Country.DateOrder) {
     case 0:
-      first = PadLeft(Num(month), 2);
-      second = Num(day);
-      third = Num(y);
+      first = PadLeft(NumberText(month), 2);
+      second = NumberText(day);
+      third = NumberText(y);
       break;
     case 2:
-      first = ZeroPad(Num(y), 2);
-      second = Num(month);
-      third = Num(day);
+      first = ZeroPad(NumberText(y), 2);
+      second = NumberText(month);
+      third = NumberText(day);
       break;
     default:
-      first = PadLeft(Num(day), 2);
-      second = Num(month);
-      third = Num(y);
+      first = PadLeft(NumberText(day), 2);
+      second = NumberText(month);
+      third = NumberText(y);
       break;
   }
   char sep = ctx.session.Country.DateSep;
@@ -152,8 +150,8 @@ std::string FormatTime(const Context& ctx, uint32_t packed, bool withSeconds) {
   int minute = static_cast<int>((packed >> 5) & 0x3F);
   int second = static_cast<int>(packed & 0x1F) * 2;
   char sep = ctx.session.Country.TimeSep;
-  std::string s = PadLeft(Num(hour), 2) + sep + ZeroPad(Num(minute), 2);
-  if (withSeconds) s += sep + ZeroPad(Num(second), 2);
+  std::string s = PadLeft(NumberText(hour), 2) + sep + ZeroPad(NumberText(minute), 2);
+  if (withSeconds) s += sep + ZeroPad(NumberText(second), 2);
   return s;
 }
 

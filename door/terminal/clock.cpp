@@ -20,13 +20,11 @@ int WeekDay(int y, int m, int d) {
   return (y + y / 4 - y / 100 + y / 400 + kOffset[(m - 1) % 12] + d) % 7 + 1;
 }
 
-std::string Num(int v) { return std::to_string(v); }
-
 void SetClockFieldsFrom(Context& ctx, const DateTime& dt) {
   auto& t = ctx.terminal;
   t.Clock = dt;
-  t.ClockTime = PadLeft(Num(dt.Hour), 2) + ":" + ZeroPad(Num(dt.Minute), 2);
-  t.ClockDate = PadLeft(Num(dt.Month), 2) + "-" + ZeroPad(Num(dt.Day), 2) + "-" + Num(dt.Year);
+  t.ClockTime = PadLeft(NumberText(dt.Hour), 2) + ":" + ZeroPad(NumberText(dt.Minute), 2);
+  t.ClockDate = PadLeft(NumberText(dt.Month), 2) + "-" + ZeroPad(NumberText(dt.Day), 2) + "-" + NumberText(dt.Year);
   t.DayOfWeek = WeekDay(dt.Year, dt.Month, dt.Day);
 }
 
@@ -67,8 +65,8 @@ void ClockTick(Context& ctx) {
     if (minute < ctx.session.LogonMinute) minute += 1440;  // past midnight
     int used = minute - ctx.session.LogonMinute;
     t.TimeLeft = ctx.session.TimeLimit - used;
-    PutStatusText(ctx, StatusUsedHoursCol, PadLeft(Num(used / 60), 2));
-    PutStatusText(ctx, StatusUsedMinutesCol, ":" + ZeroPad(Num(used % 60), 2));
+    PutStatusText(ctx, StatusUsedHoursCol, PadLeft(NumberText(used / 60), 2));
+    PutStatusText(ctx, StatusUsedMinutesCol, ":" + ZeroPad(NumberText(used % 60), 2));
     PutStatusText(ctx, StatusClockCol, t.ClockTime);
     t.LastClockMinute = static_cast<uint16_t>(now);
   }
@@ -79,7 +77,7 @@ void ClockTick(Context& ctx) {
   }
   if (PortCarrier(ctx)) return;
   ctx.session.RemoteActive = false;
-  FatalError(ctx, "No carrier present on COM" + Num(ctx.session.Host.ComPort));
+  FatalError(ctx, "No carrier present on COM" + NumberText(ctx.session.Host.ComPort));
 }
 
 }  // namespace kavel

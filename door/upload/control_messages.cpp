@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
@@ -22,11 +23,6 @@ namespace kavel {
 namespace {
 
 constexpr size_t LongestPath = 79;
-
-void Sorry(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
-}
 
 void OneCommand(Context& ctx, Conference& conference, std::string_view given) {
   const std::string command = UpperText(TrimRight(given));
@@ -121,7 +117,7 @@ void ControlCommand(Context& ctx, uint16_t blocks, Conference& conference,
 void ResetCommand(Context& ctx, Conference& conference, std::string_view argument) {
   const ColourTable& c = ctx.session.Colours;
   if (conference.State != Joined) {
-    Sorry(ctx, std::string(conference.State == JoinPending
+    RedLine(ctx, std::string(conference.State == JoinPending
                                ? "SORRY: The Sysop must approve your access to conference "
                                : "SORRY: You are not joined to conference ") +
                    ConferenceTitle(conference));
@@ -130,7 +126,7 @@ void ResetCommand(Context& ctx, Conference& conference, std::string_view argumen
   const std::string text = argument.empty() ? std::string("0") : std::string(argument);
   int32_t n = 0;
   if (!ReadSignedNumber(text, n) || n < INT16_MIN || n > INT16_MAX) {
-    Sorry(ctx, "SORRY: RESET " + std::string(argument) + " is invalid");
+    RedLine(ctx, "SORRY: RESET " + std::string(argument) + " is invalid");
     return;
   }
   int32_t p = n;
@@ -139,7 +135,7 @@ void ResetCommand(Context& ctx, Conference& conference, std::string_view argumen
     p = room < -n ? conference.Low : conference.LastRead + n;
   }
   if (p > conference.High) {
-    Sorry(ctx, "SORRY: " + NumberText(p) + " is above the last message in conference " +
+    RedLine(ctx, "SORRY: " + NumberText(p) + " is above the last message in conference " +
                    ConferenceTitle(conference));
     return;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
 #include "door/records/text_helpers.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr char LineEnd = '\xE3';
 constexpr size_t LongestNodelistLine = 80;
-
-void RedLine(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
-}
 
 // Digits only (blanks around them allowed), at most a word.
 bool ParseNumber(std::string_view text, uint16_t& value) {

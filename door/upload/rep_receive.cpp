@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/external/program_runner.h"
@@ -21,13 +22,6 @@ namespace {
 std::string InWorkDir(const Context& ctx, std::string_view name) {
   return ctx.session.WorkDir + "\\" + std::string(name);
 }
-
-void RedLine(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + text + "\r\n");
-}
-
-std::string Number(uint64_t n) { return std::to_string(n); }
 
 uint64_t FileSize(std::string_view path) {
   std::vector<dos::DirEntry> found;
@@ -63,7 +57,7 @@ void Expand(Context& ctx, const std::string& repName) {
       if (!program.empty()) {
         RunProgram(ctx, program, UnpackTail(unpacker, repName));
       } else {
-        RedLine(ctx, std::string("SORRY: Your REP packet cannot be un-") + (arj ? "ARJ" : "LZH") + "'ed");
+        RedLine(ctx, std::string("SORRY: Your REP packet cannot be un-") + (arj ? "ARJ" : "LZH") + "'ed", LineBreak::Before);
         WriteLog(ctx, arj ? "Un ARJ failure" : "Un LZH failure");
       }
       break;
@@ -110,19 +104,19 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
 
   const std::string repPath = InWorkDir(ctx, repName);
   if (!dos::FileExists(repPath) || ext.LastExitCode != 0) {
-    RedLine(ctx, "WARNING: " + repName + " file upload failed");
+    RedLine(ctx, "WARNING: " + repName + " file upload failed", LineBreak::Before);
     if (!s.LocalSession)
-      WriteLog(ctx, "Error [" + Number(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
+      WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
     return;
   }
 
   const uint64_t size = FileSize(repPath);
   const uint32_t seconds = ext.LastRunSeconds == 0 ? 1 : ext.LastRunSeconds;
-  const std::string report = "Received " + Number(size) + " bytes of [" + repName + "]";
+  const std::string report = "Received " + NumberText(size) + " bytes of [" + repName + "]";
   if (s.LocalSession) {
     WriteLog(ctx, report);
   } else {
-    const std::string speed = Number(size / seconds);
+    const std::string speed = NumberText(size / seconds);
     WriteLog(ctx, report + " at " + speed + " cps");
     SendText(ctx, "\r\n" + c.ColourText + "Average transfer speed: " + c.ColourValue + speed + c.ColourText +
                       " bytes/second" + "\r\n");
@@ -147,8 +141,8 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
     WriteLog(ctx, "No [" + msgName + "] in REP packet");
     return;
   }
-  RedLine(ctx, "Decompression program exited with errorlevel " + Number(ext.LastExitCode));
-  WriteLog(ctx, "Error [" + Number(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
+  RedLine(ctx, "Decompression program exited with errorlevel " + NumberText(ext.LastExitCode), LineBreak::Before);
+  WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
 }
 
 }  // namespace kavel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/core/version.h"
 #include "door/data/conference_table.h"
@@ -26,11 +27,6 @@ struct FieldRange {
 };
 constexpr FieldRange DuplicateFields[] = {{3, 31}, {34, 31}, {65, 31}, {96, 9}, {107, 6}};
 constexpr uint32_t ScanChunk = 256;  // records read at once by the duplicate scan
-
-void RedLine(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
-}
 
 bool StartsWithUpper(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && UpperText(text.substr(0, prefix.size())) == prefix;

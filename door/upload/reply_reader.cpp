@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr char LineEnd = '\xE3';
 constexpr size_t LongestLine = 255;
-
-void RedLine(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourBold + c.ColourRed + text + "\r\n");
-}
 
 void Separator(Context& ctx) {
   const ColourTable& c = ctx.session.Colours;
@@ -190,13 +186,13 @@ void ReadReplies(Context& ctx) {
     if (blocks < 1) {
       // Not a reply's header: try the next block.
       if (badRun++ == 0)
-        RedLine(ctx, "SORRY: Block " + NumberText(static_cast<int32_t>(at)) + " of " +
+        RedLine(ctx, "SORRY: Block " + NumberText(at) + " of " +
                          cfg.BoardId + ".MSG" + " is not a message header -- skipped");
       continue;
     }
     badRun = 0;
     if (static_cast<uint32_t>(blocks - 1) > r.FileBlocks - r.NextBlock) {
-      RedLine(ctx, "SORRY: The message in block " + NumberText(static_cast<int32_t>(at)) +
+      RedLine(ctx, "SORRY: The message in block " + NumberText(at) +
                        " runs past the end of " + cfg.BoardId + ".MSG" + " -- skipped");
       break;
     }

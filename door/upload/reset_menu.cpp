@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/core/context.h"
+#include "door/core/door_output.h"
 #include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr uint16_t PointerRecordSize = 4;
 constexpr int32_t DisplaceLimit = 32766;
 const std::string Rule = "\xC4";
-
-void RedLine(Context& ctx, const std::string& text) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + text + "\r\n");
-}
 
 std::string Padded(uint32_t value, size_t width) {
   return PadLeft(std::to_string(value), width);
@@ -100,11 +96,11 @@ void AskDisplace(Context& ctx) {
   if (answer == "\x1b") return;
   int32_t n = 0;
   if (!ReadSignedNumber(answer, n)) {
-    RedLine(ctx, "SORRY: Your entry is invalid");
+    RedLine(ctx, "SORRY: Your entry is invalid", LineBreak::Before);
     return;
   }
   if (n < -DisplaceLimit || n > DisplaceLimit) {
-    RedLine(ctx, "SORRY: " + answer + " is out of range");
+    RedLine(ctx, "SORRY: " + answer + " is out of range", LineBreak::Before);
     return;
   }
   ResetAll(ctx, ResetMode::Displace, n);
@@ -120,7 +116,7 @@ bool UploadPointers(Context& ctx) {
   DataFile file;
   if (ctx.external.LastExitCode != 0 || !dos::FileExists(path) ||
       OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) {
-    RedLine(ctx, "WARNING: " + name + " file upload failed");
+    RedLine(ctx, "WARNING: " + name + " file upload failed", LineBreak::Before);
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + std::to_string(ctx.external.LastExitCode) + "] executing " +
                         ProtocolTag(ctx.control.Protocol));
@@ -131,7 +127,7 @@ bool UploadPointers(Context& ctx) {
       GetWord(first, 2) == NoConference) {
     ResetAll(ctx, ResetMode::Upload, 0, &file);
   } else {
-    RedLine(ctx, "Received invalid .PTR file");
+    RedLine(ctx, "Received invalid .PTR file", LineBreak::Before);
     WriteLog(ctx, "Invalid [" + name + "] file");
   }
   CloseData(ctx, file);
