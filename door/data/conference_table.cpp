@@ -45,13 +45,11 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
   ConferenceTable& table = ctx.conferences;
   if ((number >> 8) == 0x20 || number == 0) {
     FatalError(ctx, "Invalid conference number [" + NumberText(number) + "]");
-    return nullptr;
   }
   Conference* existing = FindConference(ctx, number);
   if (existing && !existing->Name.empty()) {
     if (existing->Directory == path) return existing;
     FatalError(ctx, "Conference number already in use [" + NumberText(number) + "]");
-    return nullptr;
   }
   Conference r = existing ? *existing : Conference{};
   if (!dos::DirectoryExists(path)) {
@@ -99,7 +97,6 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
     return &*table.Entries.insert(at, r);
   } catch (const std::bad_alloc&) {
     FatalError(ctx, "Out of memory for conference [" + NumberText(number) + "]");
-    return nullptr;
   }
 }
 

@@ -49,7 +49,6 @@ void FindOrCreateCaller(Context& ctx) {
     CloseData(ctx, file);
     FatalError(ctx, "KAVEL.CTL found [" + header.UserName.substr(0, 10) + "] expected [" +
                         std::string(RevisionName) + "]");
-    return;
   }
 
   // Whole records only: a torn last record from a crash is overwritten by

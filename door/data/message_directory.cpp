@@ -169,7 +169,6 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
         // Beyond a word the number would name another conference.
         if (number < 0 || number > 65535) {
           FatalError(ctx, "Invalid conference number [" + NumberText(number) + "]");
-          return true;
         }
         AddConference(ctx, static_cast<uint16_t>(number), name, classChar, state.NetId, directory,
                       state.GroupName);

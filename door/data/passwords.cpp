@@ -67,7 +67,6 @@ void ReadPasswords(Context& ctx) {
   std::string path = FindHostFile(ctx, "GTPASSWD.BBS");
   if (path.empty()) {
     FatalError(ctx, "Cannot find file [GTPASSWD.BBS]");
-    return;
   }
   TextFile file;
   OpenText(ctx, file, path, TextRead, OnFailure::Fatal);

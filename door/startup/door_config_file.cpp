@@ -135,7 +135,6 @@ void ReadConferenceLine(Context& ctx, std::string line) {
   if (line.size() >= 24 && line[23] == '|') line.insert(23, "   ");
   if (line.size() < 27 || line[6] != '|' || line[10] != '|' || line[26] != '|') {
     FatalError(ctx, "Incorrect KAVEL.CNF format [" + line + "]");
-    return;
   }
   std::string numberText = line.substr(0, 5);
   size_t digits = numberText.find_first_not_of(' ');
@@ -146,7 +145,6 @@ void ReadConferenceLine(Context& ctx, std::string line) {
   // another conference, so it is refused like any other bad number.
   if (!valid || TextNumber(numberText) > 65535) {
     FatalError(ctx, "Invalid conference number [" + numberText + "]");
-    return;
   }
   uint16_t number = static_cast<uint16_t>(TextNumber(numberText));
   char classChar = line[8];

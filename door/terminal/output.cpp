@@ -26,7 +26,6 @@ void SendText(Context& ctx, std::string_view text) {
         // Cleared first, so the fatal path shows its message locally only.
         ctx.session.RemoteActive = false;
         FatalError(ctx, "COM I/O timeout");
-        return;
       }
       ReleaseTimeSlice(ctx);
     }

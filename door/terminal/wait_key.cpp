@@ -29,11 +29,9 @@ char WaitKey(Context& ctx) {
     int32_t elapsed = (ClockSeconds(ctx) - start + 86400) % 86400;
     if (elapsed > 120) {
       FatalError(ctx, "Input timeout");
-      return '\x1b';  // only reached while another fatal error is shown
     }
     if (ctx.terminal.TimeLeft < 1) {
       FatalError(ctx, "Time limit has expired");
-      return '\x1b';
     }
     ReleaseTimeSlice(ctx);
   }

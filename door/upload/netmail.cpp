@@ -8,6 +8,7 @@
 #include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
+#include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
@@ -16,7 +17,6 @@ namespace kavel {
 
 namespace {
 
-constexpr char LineEnd = '\xE3';
 constexpr size_t LongestNodelistLine = 80;
 
 // Digits only (blanks around them allowed), at most a word.
@@ -52,7 +52,7 @@ std::string FirstLineOfReply(Context& ctx) {
   size_t got = 0;
   r.File.ReadAt(static_cast<uint64_t>(r.NextBlock) * ReplyBlockSize, block, ReplyBlockSize, &got);
   std::string first;
-  for (size_t i = 0; i < ReplyBlockSize - 1 && block[i] != static_cast<uint8_t>(LineEnd); ++i)
+  for (size_t i = 0; i < ReplyBlockSize - 1 && block[i] != static_cast<uint8_t>(QwkLineEnd); ++i)
     first += static_cast<char>(block[i]);
   return first;
 }

@@ -22,7 +22,6 @@ namespace kavel {
 
 namespace {
 
-constexpr char LineEnd = '\xE3';
 constexpr size_t LongestLine = 255;
 
 void Separator(Context& ctx) {
@@ -235,7 +234,7 @@ std::string NextReplyLine(Context& ctx, uint16_t& blocksLeft, bool& atEnd) {
       continue;
     }
     char c = static_cast<char>(r.Block[r.BlockPos++]);
-    if (c == LineEnd) return line;
+    if (c == QwkLineEnd) return line;
     if (line.size() < LongestLine) line += c;
   }
 }
