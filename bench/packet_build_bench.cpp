@@ -32,7 +32,7 @@ namespace {
 using namespace kavel;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMessagesPerConference = 1000;
+constexpr int MessagesPerConference = 1000;
 
 void MakeBoard(const std::string& dir, int conferences) {
   fixture::Board b(dir);
@@ -44,7 +44,7 @@ void MakeBoard(const std::string& dir, int conferences) {
     lines.push_back("Line " + std::to_string(i) + " " + std::string(70, static_cast<char>('a' + i)));
   for (int n = 1; n <= conferences; ++n) {
     auto& c = b.AddConference(static_cast<uint16_t>(n), "Conf" + std::to_string(n));
-    for (int m = 0; m < kMessagesPerConference; ++m)
+    for (int m = 0; m < MessagesPerConference; ++m)
       c.AddMessage("Ann Lee", "All", "Message " + std::to_string(m)).Lines = lines;
   }
   fixture::WriteBoard(b);
@@ -80,7 +80,7 @@ int Build(const std::string& dir, int conferences) {
   std::filesystem::create_directories(dir + "/KAVEL1.WRK");
   ctx->terminal.Display = LocalDisplay::None;
   ctx->hostUser.UserNumber = 1;
-  ctx->control.MaxPerConference = kMessagesPerConference;
+  ctx->control.MaxPerConference = MessagesPerConference;
   ctx->control.MaxPerPacket = 65535;
   ctx->control.MaxPacketK = 32767;
   ctx->control.ListNewFiles = false;

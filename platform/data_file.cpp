@@ -10,7 +10,7 @@
 namespace kavel {
 namespace {
 
-constexpr uint16_t kReadFault = 30;
+constexpr uint16_t ReadFault = 30;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ uint16_t DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* 
     *got = done;
     return dos::Ok;
   }
-  return done == length ? uint16_t{dos::Ok} : kReadFault;
+  return done == length ? uint16_t{dos::Ok} : ReadFault;
 }
 
 uint16_t DataFile::WriteAt(uint64_t offset, const void* buffer, size_t length) {

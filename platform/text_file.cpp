@@ -11,10 +11,10 @@
 namespace kavel {
 namespace {
 
-constexpr size_t kChunk = 4096;  // writes are flushed at this size
+constexpr size_t Chunk = 4096;  // writes are flushed at this size
 // A GTMSGS file of ten messages fits in one read.
-constexpr size_t kReadChunk = TextReadChunk;
-constexpr char kCtrlZ = 0x1A;
+constexpr size_t ReadChunk = TextReadChunk;
+constexpr char CtrlZ = 0x1A;
 
 }  // namespace
 
@@ -22,11 +22,11 @@ constexpr char kCtrlZ = 0x1A;
 static bool Fill(TextFile& f) {
   if (f.ReadPos < f.ReadBuffer.size()) return true;
   if (f.Eof || f.Handle < 0) return false;
-  f.ReadBuffer.resize(kReadChunk);
+  f.ReadBuffer.resize(ReadChunk);
   f.ReadPos = 0;
   ssize_t n;
   do {
-    n = read(f.Handle, f.ReadBuffer.data(), kReadChunk);
+    n = read(f.Handle, f.ReadBuffer.data(), ReadChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     f.ReadBuffer.clear();
@@ -34,7 +34,7 @@ static bool Fill(TextFile& f) {
     return false;
   }
   f.ReadBuffer.resize(static_cast<size_t>(n));
-  size_t z = f.ReadBuffer.find(kCtrlZ);
+  size_t z = f.ReadBuffer.find(CtrlZ);
   if (z != std::string::npos) {
     f.ReadBuffer.resize(z);
     f.Eof = true;
@@ -98,7 +98,7 @@ uint16_t TextFile::Flush() {
 uint16_t TextFile::Write(std::string_view text) {
   if (Handle < 0) return dos::InvalidHandle;
   WriteBuffer.append(text);
-  if (WriteBuffer.size() >= kChunk || !OwnBuffer) return Flush();
+  if (WriteBuffer.size() >= Chunk || !OwnBuffer) return Flush();
   return dos::Ok;
 }
 

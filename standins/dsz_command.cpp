@@ -19,9 +19,9 @@ int PortAtAddress(const std::string& hex) {
   if (hex.empty() || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return 0;
   unsigned long address = std::strtoul(hex.c_str(), nullptr, 16);
   // The fixed PC addresses of COM1-4.
-  static constexpr unsigned long kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  static constexpr unsigned long Bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   for (int i = 0; i < 4; ++i)
-    if (kBases[i] == address) return i + 1;
+    if (Bases[i] == address) return i + 1;
   return 0;
 }
 

@@ -16,8 +16,8 @@
 namespace kavel {
 namespace {
 
-constexpr size_t kMaxPath = 79;
-constexpr size_t kTextBufferSize = 4096;
+constexpr size_t MaxPath = 79;
+constexpr size_t TextBufferSize = 4096;
 
 std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
@@ -80,7 +80,7 @@ std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, FileKin
   }
   // DOS paths are held in 79 characters; a native path is not cut, since
   // Linux directories are often longer and a cut one names another file.
-  if (path.size() > kMaxPath && path[0] != '/') path.resize(kMaxPath);
+  if (path.size() > MaxPath && path[0] != '/') path.resize(MaxPath);
   return path;
 }
 
@@ -141,8 +141,8 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   file.Handle = fd;
   file.Locked = locked;
   try {
-    file.ReadBuffer.reserve(kTextBufferSize);
-    file.WriteBuffer.reserve(kTextBufferSize);
+    file.ReadBuffer.reserve(TextBufferSize);
+    file.WriteBuffer.reserve(TextBufferSize);
     file.OwnBuffer = true;
   } catch (const std::bad_alloc&) {
     file.OwnBuffer = false;  // unbuffered writes still work

@@ -14,9 +14,9 @@ namespace kavel {
 
 namespace {
 
-constexpr uint32_t kChunkRecords = 64;
-constexpr size_t kOffLow = 1;
-constexpr size_t kOffStatus = 119;
+constexpr uint32_t ChunkRecords = 64;
+constexpr size_t OffLow = 1;
+constexpr size_t OffStatus = 119;
 
 bool StartsEveryone(const std::string& to) { return !to.empty() && to[0] == ToEveryoneMark; }
 
@@ -81,7 +81,7 @@ HeaderScan::HeaderScan(Context& ctx, const Conference& conf) : ctx_(ctx) {
   OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base_.ReadRecord(0, record), base_.Path);
-  low_ = GetWord(record, kOffLow);
+  low_ = GetWord(record, OffLow);
   count_ = base_.RecordCount();
 }
 
@@ -104,7 +104,7 @@ bool HeaderScan::Fill() {
   // Another node may have appended since the file was opened.
   if (next_ >= count_) count_ = base_.RecordCount();
   if (next_ >= count_) return false;
-  uint32_t records = std::min(kChunkRecords, count_ - next_);
+  uint32_t records = std::min(ChunkRecords, count_ - next_);
   chunk_.resize(size_t{records} * MessageHeaderSize);
   size_t got = 0;
   IoErrorFatal(ctx_, base_.ReadAt(uint64_t{next_} * MessageHeaderSize, chunk_.data(), chunk_.size(), &got),
@@ -127,7 +127,7 @@ bool HeaderScan::Next(MessageHeader& header) {
 }
 
 void HeaderScan::RewriteStatus(uint8_t status) {
-  uint64_t at = uint64_t{next_ - 1} * MessageHeaderSize + kOffStatus;
+  uint64_t at = uint64_t{next_ - 1} * MessageHeaderSize + OffStatus;
   IoErrorFatal(ctx_, base_.WriteAt(at, &status, 1), base_.Path);
 }
 

@@ -15,8 +15,8 @@ namespace kavel {
 
 namespace {
 
-constexpr char kFe = '\xFE';
-constexpr size_t kHeaderNameWidth = 25;
+constexpr char Fe = '\xFE';
+constexpr size_t HeaderNameWidth = 25;
 
 std::string Cut(std::string s, size_t n) {
   if (s.size() > n) s.resize(n);
@@ -52,7 +52,7 @@ void ExpandLine(std::string_view hostLine, std::string& out) {
 // The net-line forms a reader shows as such; true when the line was
 // rewritten.
 bool NormaliseNetLine(std::string& line) {
-  static constexpr std::string_view kMarked = " \xFE ";
+  static constexpr std::string_view Marked = " \xFE ";
   if (StartsWith(line, "  Route:")) {
     line = std::string(" \xFE Route:") + line.substr(8);
   } else if (StartsWith(line, " QRoute:")) {
@@ -72,13 +72,13 @@ bool NormaliseNetLine(std::string& line) {
     broken.append(rest, pos, std::string::npos);
     if (ended) broken += QwkLineEnd;
     line = std::string(" \xFE Node:") + broken;
-  } else if (StartsWith(line, "## ") || StartsWith(line, kMarked)) {
-    line = std::string(kMarked) + line.substr(3);
+  } else if (StartsWith(line, "## ") || StartsWith(line, Marked)) {
+    line = std::string(Marked) + line.substr(3);
   } else if (StartsWith(line, "\xFE ")) {
-    line = std::string(kMarked) + line.substr(2);
+    line = std::string(Marked) + line.substr(2);
   } else if (line.size() >= 2 && line[0] == '#' && line[1] == '#' &&
              (line.size() < 3 || line[2] != '#')) {
-    line = std::string(kMarked) + line.substr(2);
+    line = std::string(Marked) + line.substr(2);
   } else {
     return false;
   }
@@ -87,7 +87,7 @@ bool NormaliseNetLine(std::string& line) {
 }
 
 // First characters of the lines NormaliseNetLine rewrites.
-bool MayBeNetLine(char first) { return first == ' ' || first == '.' || first == '#' || first == kFe; }
+bool MayBeNetLine(char first) { return first == ' ' || first == '.' || first == '#' || first == Fe; }
 
 bool BlankLine(std::string_view line) {
   for (char c : line) {
@@ -243,9 +243,9 @@ QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t con
   h.Date = QwkDate(m.Date);
   h.Time = QwkTime(m.Time);
   bool toEveryone = !m.To.empty() && m.To[0] == ToEveryoneMark;
-  h.To = Cut(toEveryone ? ctx.session.CallerToName : UpperText(m.To), kHeaderNameWidth);
-  h.From = Cut(UpperText(m.From), kHeaderNameWidth);
-  h.Subject = Cut(CleanSubject(m.Subject), kHeaderNameWidth);
+  h.To = Cut(toEveryone ? ctx.session.CallerToName : UpperText(m.To), HeaderNameWidth);
+  h.From = Cut(UpperText(m.From), HeaderNameWidth);
+  h.Subject = Cut(CleanSubject(m.Subject), HeaderNameWidth);
   if (m.ReplyTo != 0) h.Reference = NumberText(m.ReplyTo);
   h.Conference = conference;
   h.LogicalNumber = static_cast<uint16_t>(logicalNumber);

@@ -19,8 +19,8 @@ namespace kavel {
 
 namespace {
 
-constexpr char kListName[] = "NEWFILES.DAT";
-constexpr char kScanText[] = "New files scan";
+constexpr char ListName[] = "NEWFILES.DAT";
+constexpr char ScanText[] = "New files scan";
 
 enum class ListMode { Directory, Uploads };
 
@@ -76,10 +76,10 @@ void NewFiles::ScanList(const std::string& listPath, const std::string& dir, Lis
     std::string missing = UpperText(listPath) + " not found";
     SendText(ctx, "\x1b[80D\x1b[K" + missing + "\r\n");
     WriteLog(ctx, missing);
-    SendText(ctx, std::string(kScanText) + " \x1b[s");
+    SendText(ctx, std::string(ScanText) + " \x1b[s");
     return;
   }
-  SendText(ctx, "\x1b[80D" + std::string(kScanText) + " \x1b[s");
+  SendText(ctx, "\x1b[80D" + std::string(ScanText) + " \x1b[s");
   const uint32_t last = ctx.control.LastDownload;
   std::string line;
   uint32_t lines = 0;
@@ -211,11 +211,11 @@ uint32_t ListedDateStamp(std::string_view text) {
 uint32_t NewFilesScan(Context& ctx) {
   const Session& s = ctx.session;
   NewFiles scan(ctx);
-  const std::string outPath = PacketFilePath(ctx, kListName);
+  const std::string outPath = PacketFilePath(ctx, ListName);
   OpenText(ctx, scan.out, outPath, TextCreate, OnFailure::Fatal);
   SendText(ctx, "\r\n" + s.Colours.ColourText);
 
-  std::string hostList = JoinDosPath(s.HostDir, kListName);
+  std::string hostList = JoinDosPath(s.HostDir, ListName);
   if (dos::FileExists(hostList)) {
     TextFile in;
     if (OpenText(ctx, in, hostList, TextRead, OnFailure::Report) == 0) {
@@ -225,7 +225,7 @@ uint32_t NewFilesScan(Context& ctx) {
     }
     IoErrorFatal(ctx, scan.out.Flush(), scan.out.Path);
     CloseText(ctx, scan.out);
-    SendText(ctx, std::string(kScanText) + " complete\r\n");
+    SendText(ctx, std::string(ScanText) + " complete\r\n");
     return 0;
   }
 

@@ -15,7 +15,7 @@ namespace kavel {
 
 namespace {
 
-constexpr std::string_view kClearLine = "\x1b[80D\x1b[K";
+constexpr std::string_view ClearLine = "\x1b[80D\x1b[K";
 
 std::string Messages(uint32_t n, size_t width) {
   return PadLeft(NumberText(n), width) + " message" + (n == 1 ? "" : "s");
@@ -83,17 +83,17 @@ void NewMailCheck(Context& ctx) {
 
     bool last = i + 1 == entries.size();
     if (lines > 22 || (last && lines >= 20)) {
-      SendText(ctx, std::string(kClearLine));
+      SendText(ctx, std::string(ClearLine));
       lineOpen = false;
       if (!AskMore(ctx)) {
-        SendText(ctx, std::string(kClearLine));
+        SendText(ctx, std::string(ClearLine));
         break;
       }
       lines = 0;
     }
   }
   SetCurrentConference(ctx, nullptr);
-  if (lineOpen) SendText(ctx, std::string(kClearLine));
+  if (lineOpen) SendText(ctx, std::string(ClearLine));
 
   if (total > 0) {
     size_t width = NumberText(total).size();

@@ -25,8 +25,8 @@ namespace kavel {
 
 namespace {
 
-constexpr std::string_view kTableHead = "  Num Net/Conference    Flags Remain Personal  Bagged";
-constexpr std::string_view kClearLine = "\x1b[80D\x1b[K";
+constexpr std::string_view TableHead = "  Num Net/Conference    Flags Remain Personal  Bagged";
+constexpr std::string_view ClearLine = "\x1b[80D\x1b[K";
 
 std::string Plural(uint32_t n, std::string_view word) {
   return std::string(word) + (n == 1 ? "" : "s");
@@ -115,7 +115,7 @@ void Builder::Abort() {
 bool Builder::ScanConference(Conference& conf) {
   const ColourTable& c = ctx_.session.Colours;
   if (!headShown_) {
-    SendText(ctx_, " \r\n" + c.ColourText + std::string(kTableHead) + "\r\n" + RepeatChar(53, '\xC4') +
+    SendText(ctx_, " \r\n" + c.ColourText + std::string(TableHead) + "\r\n" + RepeatChar(53, '\xC4') +
                        "\r\n");
     headShown_ = true;
   }
@@ -184,7 +184,7 @@ bool Builder::ScanConference(Conference& conf) {
 
 void Builder::ShowTotals() {
   const ColourTable& c = ctx_.session.Colours;
-  if (lineOpen_) SendText(ctx_, std::string(kClearLine));
+  if (lineOpen_) SendText(ctx_, std::string(ClearLine));
   if (ctx_.download.PacketFull) {
     SendText(ctx_, "\r\n" + c.ColourText + "Maximum packet size reached\r\n" + NumberText(left_) + " " +
                        Plural(left_, "conference") + " left to process\r\n");

@@ -10,13 +10,13 @@ namespace kavel {
 
 namespace {
 
-constexpr uint16_t kRecordSize = 4;
+constexpr uint16_t RecordSize = 4;
 
 void AppendRecord(std::string& out, uint16_t first, uint16_t second) {
-  uint8_t record[kRecordSize];
+  uint8_t record[RecordSize];
   PutWord(record, 0, first);
   PutWord(record, 2, second);
-  out.append(reinterpret_cast<char*>(record), kRecordSize);
+  out.append(reinterpret_cast<char*>(record), RecordSize);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void WritePointerFile(Context& ctx) {
   AppendRecord(bytes, NoConference, NoConference);
   for (const Conference& c : ctx.conferences.Entries) AppendRecord(bytes, c.Number, c.NewLastRead);
   PacketOutput out;
-  CreatePacketOutput(ctx, out, PacketFilePath(ctx, ctx.config.BoardId + ".PTR"), kRecordSize);
+  CreatePacketOutput(ctx, out, PacketFilePath(ctx, ctx.config.BoardId + ".PTR"), RecordSize);
   AppendPacketBytes(ctx, out, bytes);
   ClosePacketOutput(ctx, out);
 }

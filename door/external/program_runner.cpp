@@ -25,7 +25,7 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t kMaxTail = 126;
+constexpr size_t MaxTail = 126;
 
 // How the line reaches the child: DOS_COM<n> and the descriptors it names.
 struct ChildLine {
@@ -147,7 +147,7 @@ void ShowStatusOnTerminal(Context& ctx, const std::string& line) {
 }  // namespace
 
 std::vector<std::string> SplitCommandTail(std::string_view commandTail) {
-  std::string_view tail = commandTail.substr(0, std::min(commandTail.size(), kMaxTail));
+  std::string_view tail = commandTail.substr(0, std::min(commandTail.size(), MaxTail));
   std::vector<std::string> args;
   size_t i = 0;
   while (i < tail.size()) {

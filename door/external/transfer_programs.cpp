@@ -27,14 +27,14 @@ struct ProtocolRow {
   const char* Suffix;
 };
 
-constexpr ProtocolRow kProtocols[] = {
+constexpr ProtocolRow Protocols[] = {
     {'B', "Y-Modem Batch", "[BYMODM]", "b"}, {'G', "Y-Modem G", "[YMODMG]", "b -g"},
     {'H', "HS/Link", "[HSLINK]", ""},        {'X', "X-Modem", "[XMODEM]", "x"},
     {'Y', "Y-Modem", "[YMODEM]", "x -k"},    {'Z', "Z-Modem", "[ZMODEM]", "z -m"},
 };
 
 const ProtocolRow* FindProtocol(char letter) {
-  for (const ProtocolRow& row : kProtocols)
+  for (const ProtocolRow& row : Protocols)
     if (row.Letter == Upper(letter)) return &row;
   return nullptr;
 }

@@ -57,12 +57,12 @@ void MakeRaw(termios& t) {
 
 speed_t SpeedCode(uint32_t speed) {
   // The highest standard rate not above the one asked for.
-  static constexpr struct { uint32_t bps; speed_t code; } kRates[] = {
+  static constexpr struct { uint32_t bps; speed_t code; } Rates[] = {
       {115200, B115200}, {57600, B57600}, {38400, B38400}, {19200, B19200}, {9600, B9600},
       {4800, B4800},     {2400, B2400},   {1800, B1800},   {1200, B1200},   {600, B600},
       {300, B300},       {200, B200},     {150, B150},     {134, B134},     {110, B110},
       {75, B75},         {50, B50}};
-  for (const auto& r : kRates)
+  for (const auto& r : Rates)
     if (speed >= r.bps) return r.code;
   return B50;
 }
@@ -166,9 +166,9 @@ void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopB
     cfsetospeed(&t, SpeedCode(speed));
   }
   if (dataBits != 0) {
-    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    static constexpr tcflag_t Sizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-    t.c_cflag |= kSizes[dataBits - 5];
+    t.c_cflag |= Sizes[dataBits - 5];
     if (stopBits == 2) t.c_cflag |= CSTOPB;
     switch (parity) {
       case 'E': t.c_cflag |= PARENB; break;

@@ -205,8 +205,8 @@ void PortFlushTransmit(Context& ctx) {
 }
 
 uint16_t PortBaseAddress(int port) {
-  static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-  return (port >= 1 && port <= 4) ? kBases[port - 1] : 0;
+  static constexpr uint16_t Bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  return (port >= 1 && port <= 4) ? Bases[port - 1] : 0;
 }
 
 std::string PortLineName(int port) {

@@ -122,9 +122,9 @@ std::string StripZeros(std::string_view s) {
 }
 
 std::string HexWord(uint16_t v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string out(4, '0');
-  for (int i = 3; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
+  for (int i = 3; i >= 0; --i, v >>= 4) out[i] = Digits[v & 15];
   return out;
 }
 

@@ -10,8 +10,8 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t kNameLength = 30;
-constexpr uint32_t kLocalSpeed = 115200;
+constexpr size_t NameLength = 30;
+constexpr uint32_t LocalSpeed = 115200;
 
 uint16_t MinuteOfDayNow() {
   std::time_t now = std::time(nullptr);
@@ -39,13 +39,13 @@ void ReadLocalLogon(Context& ctx, const std::vector<std::string>& args) {
 
   std::string name = a.substr(4);
   if (args.size() >= 4 && args[3] != ";") name += " " + args[3];
-  name = name.substr(0, kNameLength);
+  name = name.substr(0, NameLength);
   if (name.starts_with('*')) name.erase(0, 1);
   s.CallerName = name;
 
   s.Authorities.clear();
   s.LocalSession = true;
-  s.PortSpeed = s.ConnectSpeed = kLocalSpeed;
+  s.PortSpeed = s.ConnectSpeed = LocalSpeed;
   s.CallerHasAnsi = s.Opt.AnsiInLocal;
   s.TimeLimit = 60;
   s.LogonMinute = MinuteOfDayNow();

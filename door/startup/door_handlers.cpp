@@ -16,7 +16,7 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t kWidestLine = 76;
+constexpr size_t WidestLine = 76;
 
 void ShowFatal(Context& ctx, const std::string& text) {
   const auto& c = ctx.session.Colours;
@@ -24,9 +24,9 @@ void ShowFatal(Context& ctx, const std::string& text) {
   SendText(ctx, c.ColourReset + "\r\n" + c.ColourOnRed + "\r\n");
   SendText(ctx, "\x1b[K\r\n");  // a full-width red line
   std::string rest = text;
-  if (text.size() > kWidestLine) {
+  if (text.size() > WidestLine) {
     // Break at the last space at or before the 77th character.
-    size_t space = text.rfind(' ', kWidestLine);
+    size_t space = text.rfind(' ', WidestLine);
     if (space != std::string::npos && space > 0) {
       SendText(ctx, "\x1b[K  " + text.substr(0, space) + "\r\n");
       rest = text.substr(space + 1);

@@ -11,8 +11,8 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t kNameLength = 30;
-constexpr uint32_t kLocalSpeed = 115200;
+constexpr size_t NameLength = 30;
+constexpr uint32_t LocalSpeed = 115200;
 
 std::string CollapseBlanks(std::string_view line) {
   std::string out;
@@ -74,14 +74,14 @@ void ReadDropFile(Context& ctx) {
 
   std::string name = items[0];
   if (!items[1].empty() && !items[1].starts_with(';')) name += " " + items[1];
-  s.CallerName = name.substr(0, kNameLength);
+  s.CallerName = name.substr(0, NameLength);
 
   s.Authorities = items[2];
 
   std::string connection = items[3];
   if (connection == "LOCAL") {
     s.LocalSession = true;
-    s.PortSpeed = s.ConnectSpeed = kLocalSpeed;
+    s.PortSpeed = s.ConnectSpeed = LocalSpeed;
   } else {
     s.LocalSession = false;
     size_t comma = connection.find(',');

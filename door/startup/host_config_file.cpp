@@ -13,7 +13,7 @@ namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, white)
 // to ANSI order.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void ApplyHostLine(Session& s, const std::string& line) {
   if (line.size() < 2) return;
@@ -58,7 +58,7 @@ void SetColourValue(std::string& slot, std::string_view value, bool foreground) 
     n -= 8;
     if (foreground) slot[2] = '1';
   }
-  std::string digits = std::to_string((foreground ? 30 : 40) + kAnsiColour[n]);
+  std::string digits = std::to_string((foreground ? 30 : 40) + AnsiColour[n]);
   slot.replace(foreground ? 4 : 7, 2, digits);
 }
 

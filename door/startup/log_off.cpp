@@ -23,7 +23,7 @@ namespace kavel {
 
 namespace {
 
-constexpr int kHangUpPauseMs = 5000;
+constexpr int HangUpPauseMs = 5000;
 
 // Discards what the caller typed ahead, on the line and in the buffer.
 void DiscardModemInput(Context& ctx) {
@@ -68,7 +68,7 @@ void NoteHostLog(Context& ctx) {
 }
 
 void PauseBeforeHangUp(Context& ctx) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangUpPauseMs);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangUpPauseMs);
   while (std::chrono::steady_clock::now() < end) {
     // Lets the queued "Thanks for calling" reach the caller meanwhile.
     PortTransmitCount(ctx);

@@ -30,13 +30,13 @@ namespace kavel {
 
 namespace {
 
-constexpr int kStatusNameCol = 1;
-constexpr int kStatusClassCol = 46;
-constexpr int kStatusSpeedCol = 59;
-constexpr int kStatusLocalCol = 62;
-constexpr size_t kStatusNameLength = 43;
-constexpr size_t kToNameLength = 25;
-constexpr int kBannerWidth = 48;
+constexpr int StatusNameCol = 1;
+constexpr int StatusClassCol = 46;
+constexpr int StatusSpeedCol = 59;
+constexpr int StatusLocalCol = 62;
+constexpr size_t StatusNameLength = 43;
+constexpr size_t ToNameLength = 25;
+constexpr int BannerWidth = 48;
 
 std::string ConnectionText(const Session& s) {
   return s.LocalSession ? std::string("LOCAL") : s.ConnectSpeedText + ":" + s.PortSpeedText;
@@ -50,10 +50,10 @@ void FindCaller(Context& ctx) {
   const HostUser& u = ctx.hostUser;
   s.CallerClass = u.Class;
   s.CallerName = ProperName(u.Name);
-  s.CallerToName = UpperText(s.CallerName).substr(0, kToNameLength);
-  s.StatusName = (s.CallerName + "~" + u.InfoText).substr(0, kStatusNameLength);
-  PutStatusText(ctx, kStatusNameCol, s.StatusName);
-  PutStatusText(ctx, kStatusClassCol, std::string(1, s.CallerClass));
+  s.CallerToName = UpperText(s.CallerName).substr(0, ToNameLength);
+  s.StatusName = (s.CallerName + "~" + u.InfoText).substr(0, StatusNameLength);
+  PutStatusText(ctx, StatusNameCol, s.StatusName);
+  PutStatusText(ctx, StatusClassCol, std::string(1, s.CallerClass));
   WriteLog(ctx, s.StatusName + " [" + ConnectionText(s) + "] [" + std::string(DoorNameAndVersion) + "]");
 }
 
@@ -68,12 +68,12 @@ uint16_t ScaleToSpeed(uint16_t value, uint32_t speed) {
 void OpenCallerLine(Context& ctx) {
   Session& s = ctx.session;
   if (s.LocalSession) {
-    PutStatusText(ctx, kStatusLocalCol, "LOCAL");
+    PutStatusText(ctx, StatusLocalCol, "LOCAL");
     return;
   }
   std::string speed = s.ConnectSpeedText.substr(0, 5) + ":" + s.PortSpeedText.substr(0, 6);
   int lead = (12 - static_cast<int>(speed.size())) / 2;
-  PutStatusText(ctx, kStatusSpeedCol + std::max(lead, 0), speed);
+  PutStatusText(ctx, StatusSpeedCol + std::max(lead, 0), speed);
   // Speed 0 and data bits 0 keep what the host set on the line.
   int r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
   if (r != 0)
@@ -108,20 +108,20 @@ std::string Centred(std::string_view text, int width) {
 void Greet(Context& ctx) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  const std::string margin((80 - kBannerWidth) / 2, ' ');
+  const std::string margin((80 - BannerWidth) / 2, ' ');
   const std::string inner = c.ColourOnBlue + c.ColourYellow;
   auto row = [&](const std::string& text) {
     SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + "\xDB" + inner + text +
                       c.ColourOnMagenta + c.ColourWhite + "\xDB" + c.ColourReset + "\r\n");
   };
   SendText(ctx, c.ColourReset + "\f\r\n");
-  SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + RepeatChar(kBannerWidth, '\xDF') +
+  SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + RepeatChar(BannerWidth, '\xDF') +
                     c.ColourReset + "\r\n");
-  row(Centred("", kBannerWidth - 2));
-  row(Centred(DoorNameAndVersion, kBannerWidth - 2));
-  row(Centred("QWK Mail Door for GT Power 17/18 Host Mode", kBannerWidth - 2));
-  row(Centred("", kBannerWidth - 2));
-  SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + RepeatChar(kBannerWidth, '\xDC') +
+  row(Centred("", BannerWidth - 2));
+  row(Centred(DoorNameAndVersion, BannerWidth - 2));
+  row(Centred("QWK Mail Door for GT Power 17/18 Host Mode", BannerWidth - 2));
+  row(Centred("", BannerWidth - 2));
+  SendText(ctx, margin + c.ColourOnMagenta + c.ColourWhite + RepeatChar(BannerWidth, '\xDC') +
                     c.ColourReset + "\r\n\r\n");
   SendText(ctx, c.ColourText + "Standby, " + c.ColourValue + s.CallerName + c.ColourText +
                     ". Initialising the door...");

@@ -9,8 +9,8 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t kItemLength = 37;  // the long form
-constexpr size_t kShortLength = 31;
+constexpr size_t ItemLength = 37;  // the long form
+constexpr size_t ShortLength = 31;
 
 // The number in positions a to b (counting from 1); 0 when it does not parse.
 uint16_t Number(const std::string& item, size_t a, size_t b) {
@@ -26,15 +26,15 @@ void ParseTimeBank(Context& ctx) {
   bank = TimeBankRates{};
 
   size_t at = s.Authorities.find("TB=");
-  std::string item = s.Authorities.substr(at == std::string::npos ? 0 : at, kItemLength);
+  std::string item = s.Authorities.substr(at == std::string::npos ? 0 : at, ItemLength);
 
-  if (item.size() == kItemLength && item[29] == ':') {
+  if (item.size() == ItemLength && item[29] == ':') {
     bank.BankOn = s.Opt.LongBankRates;
     bank.DepositPerReply = Number(item, 28, 29);
     bank.DepositPerMessage = Number(item, 25, 26);
     item.erase(23, 6);  // positions 24-29: what is left reads as the short form
   }
-  if (!bank.BankOn && item.size() == kShortLength && item[23] == ':') {
+  if (!bank.BankOn && item.size() == ShortLength && item[23] == ':') {
     bank.BankOn = true;
     bank.DepositPerReply = static_cast<uint16_t>(Number(item, 16, 17) * 100);
     bank.DepositPerMessage = static_cast<uint16_t>(Number(item, 19, 20) * 100);

@@ -13,7 +13,7 @@ namespace kavel {
 
 namespace {
 
-constexpr const char* kUsageScreen[] = {
+constexpr const char* UsageScreen[] = {
     "QWK Mail Door for GT Power 17/18 Host Mode",
     "",
     "  KAVEL options drive:",
@@ -42,7 +42,7 @@ void UsageError(Context& ctx, UsageKind kind, std::string_view text) {
       out += std::string(text) + " environment variable is not set\n";
       break;
     case UsageCommandLine:
-      for (const char* line : kUsageScreen) out += std::string(line) + "\n";
+      for (const char* line : UsageScreen) out += std::string(line) + "\n";
       break;
     case UsageUnreadableFile:
       out += "Error reading file " + std::string(text) + "\n";

@@ -10,11 +10,11 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t kChatWidth = 79;
-constexpr size_t kLongestMovedWord = 20;
+constexpr size_t ChatWidth = 79;
+constexpr size_t LongestMovedWord = 20;
 
 void ChatKey(Context& ctx, std::string& line, char key) {
-  if (line.size() < kChatWidth) {
+  if (line.size() < ChatWidth) {
     line += key;
     SendText(ctx, std::string(1, key));
     return;
@@ -28,7 +28,7 @@ void ChatKey(Context& ctx, std::string& line, char key) {
   std::string word = space == std::string::npos ? std::string() : line.substr(space + 1);
   // A line that ends in a space has no word to move; "\e[0D" would still
   // move the caller's cursor one column left.
-  if (!word.empty() && word.size() <= kLongestMovedWord) {
+  if (!word.empty() && word.size() <= LongestMovedWord) {
     SendText(ctx, "\x1b[" + std::to_string(word.size()) + "D" + "\x1b[K");
     line = word + key;
   } else {

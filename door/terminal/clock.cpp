@@ -15,9 +15,9 @@ namespace {
 
 // 1 = Sunday.
 int WeekDay(int y, int m, int d) {
-  static constexpr int kOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  static constexpr int Offset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (m < 3) y -= 1;
-  return (y + y / 4 - y / 100 + y / 400 + kOffset[(m - 1) % 12] + d) % 7 + 1;
+  return (y + y / 4 - y / 100 + y / 400 + Offset[(m - 1) % 12] + d) % 7 + 1;
 }
 
 void SetClockFieldsFrom(Context& ctx, const DateTime& dt) {

@@ -18,7 +18,7 @@ namespace {
 
 // PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 grey) to the curses colour.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 bool ColoursUsable(const Context& ctx) { return ctx.terminal.Curses && has_colors() && COLOR_PAIRS >= 64; }
@@ -45,7 +45,7 @@ bool CursesStart(Context& ctx) {
   if (has_colors() && start_color() == OK && COLOR_PAIRS >= 64) {
     for (int f = 0; f < 8; ++f)
       for (int b = 0; b < 8; ++b)
-        if (PairFor(f, b) != 0) init_pair(PairFor(f, b), kCursesColour[f], kCursesColour[b]);
+        if (PairFor(f, b) != 0) init_pair(PairFor(f, b), CursesColour[f], CursesColour[b]);
   }
   return true;
 }

@@ -16,13 +16,13 @@ namespace kavel {
 
 namespace {
 
-constexpr char kPageBreak = 0x05;
-constexpr char kInsert = 0x06;
-constexpr int kPageLines = 23;
-constexpr size_t kLongestLine = 255;
+constexpr char PageBreak = 0x05;
+constexpr char InsertMark = 0x06;
+constexpr int PageLines = 23;
+constexpr size_t LongestLine = 255;
 // Insert lines nest at most this many levels, so a file that inserts itself
 // (directly or through others) ends instead of recursing.
-constexpr int kInsertDepth = 8;
+constexpr int InsertDepth = 8;
 
 bool IsAbortKey(char k) {
   return k == 0x03 || k == 0x0b || k == 0x18 || k == 0x1b || k == ' ';
@@ -48,14 +48,14 @@ void CopyLines(Context& ctx, std::string_view source, TextFile& destination, int
   }
   std::string line;
   while (in.ReadLine(line)) {
-    if (line.size() > kLongestLine) line.resize(kLongestLine);
-    if (line.empty() || line[0] != kInsert) {
+    if (line.size() > LongestLine) line.resize(LongestLine);
+    if (line.empty() || line[0] != InsertMark) {
       WriteCopyLine(ctx, destination, line);
       continue;
     }
     // DOS ignores blanks after a file name; an editor may leave some.
     std::string name = TrimRight(std::string_view(line).substr(1));
-    if (depth >= kInsertDepth) {
+    if (depth >= InsertDepth) {
       std::string note = "Insert [" + UpperText(name) + "] nested too deep";
       WriteLog(ctx, note);
       WriteCopyLine(ctx, destination, note);
@@ -100,8 +100,8 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
   int count = 0;
   while (in.ReadLine(line)) {
     if (!line.empty() && line[0] == '$') break;
-    bool pageBreak = !line.empty() && line[0] == kPageBreak;
-    if (pageBreak || count >= kPageLines) {
+    bool pageBreak = !line.empty() && line[0] == PageBreak;
+    if (pageBreak || count >= PageLines) {
       ctx.terminal.TypeAhead.clear();
       if (!AskMore(ctx)) {
         stopped = true;

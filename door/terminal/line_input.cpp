@@ -13,12 +13,12 @@ namespace kavel {
 
 namespace {
 
-constexpr char kCtrlU = 0x15;
-constexpr char kBackspace = 0x08;
-constexpr char kCtrlP = 0x10;
-constexpr char kEsc = 0x1b;
-constexpr char kShellReturn = '\xff';
-constexpr int kLineWidth = 80;
+constexpr char CtrlU = 0x15;
+constexpr char Backspace = 0x08;
+constexpr char CtrlP = 0x10;
+constexpr char Esc = 0x1b;
+constexpr char ShellReturn = '\xff';
+constexpr int LineWidth = 80;
 
 void DropLeadingSpaces(std::string& s) {
   size_t n = s.find_first_not_of(' ');
@@ -31,32 +31,32 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 std::string ReadLine(Context& ctx, bool newlineAfter, std::string_view preset) {
   std::string& line = ctx.terminal.TypeAhead;
-  size_t room = static_cast<size_t>(std::max(0, kLineWidth - ctx.terminal.CursorCol));
+  size_t room = static_cast<size_t>(std::max(0, LineWidth - ctx.terminal.CursorCol));
   line = std::string(preset.substr(0, std::min(room, preset.size())));
   if (!line.empty()) SendText(ctx, line);
 
   char key;
   while (true) {
     key = WaitKey(ctx);
-    if (key == '\r' || key == kEsc) break;
-    if (key == kCtrlU) {
+    if (key == '\r' || key == Esc) break;
+    if (key == CtrlU) {
       if (!line.empty()) {
         std::string rub;
         for (size_t i = 0; i < line.size(); ++i) rub += "\b \b";
         SendText(ctx, rub);
         line.clear();
       }
-    } else if (key == kBackspace) {
+    } else if (key == Backspace) {
       if (!line.empty()) {
         SendText(ctx, "\b \b");
         line.pop_back();
       }
-    } else if (key == kShellReturn) {
-      return std::string(1, kShellReturn);
-    } else if (key == kCtrlP) {
+    } else if (key == ShellReturn) {
+      return std::string(1, ShellReturn);
+    } else if (key == CtrlP) {
       RunChat(ctx);
       ctx.terminal.TypeAhead.clear();
-      return std::string(1, kShellReturn);
+      return std::string(1, ShellReturn);
     } else if (static_cast<unsigned char>(key) >= 0x20 && static_cast<unsigned char>(key) <= 0x7f) {
       if (line.size() < room) {
         SendText(ctx, std::string(1, key));
@@ -65,7 +65,7 @@ std::string ReadLine(Context& ctx, bool newlineAfter, std::string_view preset) {
     }
   }
 
-  if (key == kEsc) line = std::string(1, kEsc);
+  if (key == Esc) line = std::string(1, Esc);
   if (newlineAfter) SendText(ctx, "\r\n");
   std::replace(line.begin(), line.end(), ';', ' ');
   DropLeadingSpaces(line);

@@ -43,10 +43,10 @@ std::string RepeatChar(int count, char ch) {
 }
 
 void SpinProgress(Context& ctx) {
-  static constexpr char kMarks[4] = {'\xC4', '\\', '\xB3', '/'};
+  static constexpr char Marks[4] = {'\xC4', '\\', '\xB3', '/'};
   auto& step = ctx.terminal.SpinStep;
   step = step % 4 + 1;
-  SendText(ctx, ctx.session.Colours.ColourReset + kMarks[step - 1] + "\b");
+  SendText(ctx, ctx.session.Colours.ColourReset + Marks[step - 1] + "\b");
 }
 
 void ReleaseTimeSlice(Context& ctx) {

@@ -11,8 +11,8 @@ namespace kavel {
 
 namespace {
 
-constexpr char kEsc = 0x1b;
-constexpr char kShellReturn = '\xff';
+constexpr char Esc = 0x1b;
+constexpr char ShellReturn = '\xff';
 
 // The prompt row and the message row two below it, both cleared.
 struct PromptRows {
@@ -94,7 +94,7 @@ std::string AskLineWithDefault(Context& ctx, std::string_view prompt, std::strin
   do {
     SendText(ctx, shown);
     answer = ReadLine(ctx, false, "");
-  } while (answer == std::string(1, kShellReturn));
+  } while (answer == std::string(1, ShellReturn));
   if (answer == "\r") {
     answer = ReadLine(ctx, true, preset);
   } else {
@@ -121,7 +121,7 @@ bool AskChoice(Context& ctx, std::string_view prompt, std::string_view suffix,
     }
     ctx.terminal.TypeAhead.clear();
     if (first == '\r') continue;
-    if (first == kEsc || first == kShellReturn) {
+    if (first == Esc || first == ShellReturn) {
       key = first;
       SendText(ctx, rows.below + rows.here);
       return false;
@@ -144,9 +144,9 @@ int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, b
     if (!ParseNumber(answer, n)) {
       ctx.terminal.TypeAhead.clear();
       char first = answer[0];
-      if (first == kEsc || first == kShellReturn) {
+      if (first == Esc || first == ShellReturn) {
         SendText(ctx, rows.below + rows.here);
-        return first == kEsc ? 1 : 2;
+        return first == Esc ? 1 : 2;
       }
       if (first == '\r') continue;
       SendText(ctx, rows.below + SorryText(ctx) + "Numeric entry expected");
@@ -169,7 +169,7 @@ bool AskMore(Context& ctx) {
     std::string answer = ReadLine(ctx, false, "");
     SendText(ctx, "\r\x1b[K");
     char first = answer[0];
-    if (first == 'N' || first == kEsc) return false;
+    if (first == 'N' || first == Esc) return false;
     if (first == 'Y' || first == '\r') return true;
   }
 }

@@ -12,7 +12,7 @@ namespace kavel {
 
 namespace {
 
-constexpr uint8_t kAnsiToPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t AnsiToPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A decimal parameter; false when it is empty or holds anything else.
 bool ParamNumber(std::string_view s, int& value) {
@@ -76,13 +76,13 @@ void SgrFilter(Context& ctx, std::string_view params, std::string& modem) {
       if (code != a.CurFore) {
         out += std::string(piece) + ";";
         a.CurFore = static_cast<uint8_t>(code);
-        a.AttrFore = kAnsiToPcColour[code - 30];
+        a.AttrFore = AnsiToPcColour[code - 30];
       }
     } else if (code >= 40 && code <= 47) {
       if (code != a.CurBack) {
         out += std::string(piece) + ";";
         a.CurBack = static_cast<uint8_t>(code);
-        a.AttrBack = kAnsiToPcColour[code - 40];
+        a.AttrBack = AnsiToPcColour[code - 40];
       }
     }
     if (semi == std::string_view::npos) break;

@@ -9,7 +9,7 @@ namespace {
 
 // A message directory with every kind of line the door reads. The caller
 // is of class M.
-const char* const kDirectory =
+const char* const DirectoryText =
     "; the board's boards\r\n"
     ".Z main Main boards\r\n"
     "Z ~C:\\GT\\MAILDIR,1/Private_Mail  Your %$mailbox$%\r\n"
@@ -41,7 +41,7 @@ class MessageDirectoryTest : public ::testing::Test {
     for (const char* dir : {"MAILDIR", "HOSTONLY", "GEN", "HIGH", "APPR", "EXACTN", "STAFF",
                             "FIDO", "FIDO2", "ILINK", "ILINK2"})
       board.MakeDir(std::string("GT\\") + dir);
-    board.Write("GT\\GTMDIR.BBS", kDirectory);
+    board.Write("GT\\GTMDIR.BBS", DirectoryText);
   }
 
   std::vector<uint16_t> Numbers() const {

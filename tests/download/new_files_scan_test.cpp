@@ -27,16 +27,16 @@ fixture::AreaFile File(std::string name, Date uploaded, std::string description 
   return f;
 }
 
-const Date kNew{1996, 4, 1};
-const Date kOld{1995, 6, 1};
+const Date NewDate{1996, 4, 1};
+const Date Old{1995, 6, 1};
 
 TEST(NewFilesScan, NewFilesOfADirectoryArea) {
   DownloadBoard b;
   auto& area = b.board.AddFileArea("Uploads", "C:\\GT\\FILES");  // no trailing "\"
-  area.Files.push_back(File("NEW.ZIP", kNew, "New stuff"));
+  area.Files.push_back(File("NEW.ZIP", NewDate, "New stuff"));
   area.Files.back().More = {"second line"};
-  area.Files.push_back(File("OLD.ZIP", kOld));
-  area.Files.push_back(File("GONE.ZIP", kNew));
+  area.Files.push_back(File("OLD.ZIP", Old));
+  area.Files.push_back(File("GONE.ZIP", NewDate));
   area.Files.back().OnDisk = false;
   b.Ready();
 
@@ -49,7 +49,7 @@ TEST(NewFilesScan, NewFilesOfADirectoryArea) {
 
 TEST(NewFilesScan, NoNewFilesLeavesNoList) {
   DownloadBoard b;
-  b.board.AddFileArea("Uploads", "C:\\GT\\FILES").Files.push_back(File("OLD.ZIP", kOld));
+  b.board.AddFileArea("Uploads", "C:\\GT\\FILES").Files.push_back(File("OLD.ZIP", Old));
   b.Ready();
   EXPECT_EQ(NewFilesScan(b.ctx), 0u);
   EXPECT_FALSE(b.Has("NEWFILES.DAT"));
@@ -60,10 +60,10 @@ TEST(NewFilesScan, ListPathsAndCdAreas) {
   DownloadBoard b;
   auto& listed = b.board.AddFileArea("Listed", "C:\\GT\\LISTED\\");
   listed.ListPath = "C:\\GT\\LISTS\\LISTED.LST";
-  listed.Files.push_back(File("LISTED.ZIP", kNew));
+  listed.Files.push_back(File("LISTED.ZIP", NewDate));
   auto& cd = b.board.AddFileArea("Disc", "C:\\GT\\DISC\\");
   cd.Cd = true;
-  cd.Files.push_back(File("DISC.ZIP", kNew));
+  cd.Files.push_back(File("DISC.ZIP", NewDate));
   std::filesystem::create_directories(b.Native("C:\\GT\\LISTS"));
   b.Ready();
   EXPECT_EQ(NewFilesScan(b.ctx), 1u);
@@ -78,7 +78,7 @@ TEST(NewFilesScan, AccessBySectionAreaClassAndMark) {
     auto& a = b.board.AddFileArea(name, "C:\\GT\\" + file);
     a.Class = cls;
     a.ExactClass = exact;
-    a.Files.push_back(File(file + ".ZIP", kNew));
+    a.Files.push_back(File(file + ".ZIP", NewDate));
   };
   add("Higher", 'C', false, "HIGHER");
   add("Lower", 'A', false, "LOWER");
@@ -92,7 +92,7 @@ TEST(NewFilesScan, AccessBySectionAreaClassAndMark) {
   closed.Areas.emplace_back();
   closed.Areas.back().Name = "Hidden";
   closed.Areas.back().Dir = "C:\\GT\\HIDDEN";
-  closed.Areas.back().Files.push_back(File("HIDDEN.ZIP", kNew));
+  closed.Areas.back().Files.push_back(File("HIDDEN.ZIP", NewDate));
   b.Ready();
 
   EXPECT_EQ(NewFilesScan(b.ctx), 3u);
@@ -107,8 +107,8 @@ TEST(NewFilesScan, AccessBySectionAreaClassAndMark) {
 
 TEST(NewFilesScan, MissingListIsReportedAndTheScanGoesOn) {
   DownloadBoard b;
-  b.board.AddFileArea("Lost", "C:\\GT\\LOST").Files.push_back(File("LOST.ZIP", kNew));
-  b.board.AddFileArea("Here", "C:\\GT\\HERE").Files.push_back(File("HERE.ZIP", kNew));
+  b.board.AddFileArea("Lost", "C:\\GT\\LOST").Files.push_back(File("LOST.ZIP", NewDate));
+  b.board.AddFileArea("Here", "C:\\GT\\HERE").Files.push_back(File("HERE.ZIP", NewDate));
   b.Ready();
   std::filesystem::remove(b.Native("C:\\GT\\LOST\\FILES.BBS"));
   EXPECT_EQ(NewFilesScan(b.ctx), 1u);
@@ -119,7 +119,7 @@ TEST(NewFilesScan, MissingListIsReportedAndTheScanGoesOn) {
 
 TEST(NewFilesScan, HostListReplacesTheScan) {
   DownloadBoard b;
-  b.board.AddFileArea("Uploads", "C:\\GT\\FILES").Files.push_back(File("NEW.ZIP", kNew));
+  b.board.AddFileArea("Uploads", "C:\\GT\\FILES").Files.push_back(File("NEW.ZIP", NewDate));
   b.board.AddFile("C:\\GT\\NEWFILES.DAT", "From the host\r\nSecond\r\n");
   b.Ready();
   EXPECT_EQ(NewFilesScan(b.ctx), 0u);
@@ -129,7 +129,7 @@ TEST(NewFilesScan, HostListReplacesTheScan) {
 
 TEST(NewFilesScan, UploadsListAndHeadersWithTheFileDatabase) {
   DownloadBoard b;
-  b.board.AddFileArea("Uploads", "C:\\GT\\FILES").Files.push_back(File("AREA.ZIP", kNew));
+  b.board.AddFileArea("Uploads", "C:\\GT\\FILES").Files.push_back(File("AREA.ZIP", NewDate));
   b.board.AddFile("C:\\GT\\UPLOADS.BBS",
                   "=B MINE.ZIP      100 04-02-96 For class B\r\n"
                   "A SECRET.ZIP     100 04-02-96 Class A only\r\n"
@@ -174,11 +174,11 @@ struct BulletinBoard : DownloadBoard {
 TEST(BulletinScan, NewNumberedBulletinsAndTheirColourFiles) {
   for (bool ansi : {true, false}) {
     BulletinBoard b;
-    b.Bulletin("C:\\GT\\BULLS", "3", "plain three", kNew);
-    b.Bulletin("C:\\GT\\BULLS", "3.CBS", "colour three", kNew);
-    b.Bulletin("C:\\GT\\BULLS", "4", "old four", kOld);
-    b.Bulletin("C:\\GT\\BULLS", "README", "not a bulletin", kNew);
-    b.Bulletin("C:\\GT\\BULLS", "1000", "too high", kNew);
+    b.Bulletin("C:\\GT\\BULLS", "3", "plain three", NewDate);
+    b.Bulletin("C:\\GT\\BULLS", "3.CBS", "colour three", NewDate);
+    b.Bulletin("C:\\GT\\BULLS", "4", "old four", Old);
+    b.Bulletin("C:\\GT\\BULLS", "README", "not a bulletin", NewDate);
+    b.Bulletin("C:\\GT\\BULLS", "1000", "too high", NewDate);
     b.Ready();
     b.ctx.session.Host.BulletinDir = "C:\\GT\\BULLS";
     b.ctx.session.CallerHasAnsi = ansi;
@@ -192,9 +192,9 @@ TEST(BulletinScan, NewNumberedBulletinsAndTheirColourFiles) {
 
 TEST(BulletinScan, DoorDirectoryReplacesTheHostOne) {
   BulletinBoard b;
-  b.Bulletin("C:\\GT\\BULLS", "1", "host", kNew);
-  b.Bulletin("C:\\GT\\DOORBULL", "2", "door", kNew);
-  b.Bulletin("C:\\GT\\DOORBULL", "7", "door", kNew);
+  b.Bulletin("C:\\GT\\BULLS", "1", "host", NewDate);
+  b.Bulletin("C:\\GT\\DOORBULL", "2", "door", NewDate);
+  b.Bulletin("C:\\GT\\DOORBULL", "7", "door", NewDate);
   b.Ready();
   b.ctx.session.Host.BulletinDir = "C:\\GT\\BULLS";
   b.ctx.config.DoorBulletinDir = "C:\\GT\\DOORBULL";

@@ -10,7 +10,7 @@
 namespace kavel::test {
 namespace {
 
-constexpr int kExitWaitMs = 20000;
+constexpr int ExitWaitMs = 20000;
 
 class HeadlessLogonTest : public LocalLogonTest {
  public:
@@ -64,7 +64,7 @@ TEST_F(HeadlessLogonTest, GreetingVersionAndQuitInThePlainTranscript) {
   const size_t versionAt = h.Transcript().find(version);
   h.SendLocal("Q\n");
   int code = -1;
-  ASSERT_TRUE(h.WaitExit(kExitWaitMs, code)) << h.Transcript();
+  ASSERT_TRUE(h.WaitExit(ExitWaitMs, code)) << h.Transcript();
   EXPECT_EQ(code, 0) << h.Errors();
 
   const std::string& all = h.Transcript();
@@ -75,7 +75,7 @@ TEST_F(HeadlessLogonTest, GreetingVersionAndQuitInThePlainTranscript) {
   EXPECT_FALSE(Exists(WorkDirNative()));
 
   const std::string log = Log();
-  const size_t logon = log.find(kLogonLine);
+  const size_t logon = log.find(LogonLine);
   ASSERT_NE(logon, std::string::npos) << log;
   EXPECT_LT(logon, log.find("V)ersion")) << log;
   EXPECT_LT(log.find("V)ersion"), log.find("Q)uit")) << log;
@@ -108,7 +108,7 @@ TEST_F(HeadlessLogonTest, LocalGoodbyeShowsTheGoodbyeFileAndQuits) {
     ASSERT_TRUE(h.WaitForTranscript("G)oodbye: ", 10000)) << h.Transcript() << h.Errors();
     h.SendLocal(c.keys);
     int code = -1;
-    ASSERT_TRUE(h.WaitExit(kExitWaitMs, code)) << h.Transcript();
+    ASSERT_TRUE(h.WaitExit(ExitWaitMs, code)) << h.Transcript();
     EXPECT_EQ(code, 0) << h.Errors();
 
     const std::string& all = h.Transcript();

@@ -22,7 +22,7 @@ class LocalLogonTest : public SessionTest {
   // The host's GT.LOG, empty when there is none.
   std::string HostLog() const;
   // The log line of the logon, as the door writes it.
-  static constexpr const char* kLogonLine = "John Doe~Springfield [LOCAL] [KAVEL 1.9]";
+  static constexpr const char* LogonLine = "John Doe~Springfield [LOCAL] [KAVEL 1.9]";
 };
 
 }  // namespace kavel::test

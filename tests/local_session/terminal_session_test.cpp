@@ -14,7 +14,7 @@
 namespace kavel::test {
 namespace {
 
-constexpr int kExitWaitMs = 20000;
+constexpr int ExitWaitMs = 20000;
 
 std::string SystemPath() {
   char buf[1024];
@@ -111,7 +111,7 @@ TEST_F(TerminalLogonTest, StatusRowAndMirrorThenVersionAndQuit) {
   tmux->Type("Q");
   tmux->Key("Enter");
   int code = -1;
-  ASSERT_TRUE(tmux->WaitExit(code, kExitWaitMs)) << tmux->Screen();
+  ASSERT_TRUE(tmux->WaitExit(code, ExitWaitMs)) << tmux->Screen();
   EXPECT_EQ(code, 0);
 
   // The terminal is handed back as it was found: line editing and echo on.
@@ -121,7 +121,7 @@ TEST_F(TerminalLogonTest, StatusRowAndMirrorThenVersionAndQuit) {
   EXPECT_TRUE(std::regex_search(modes, std::regex("(^|[ \n])icrnl([ \n]|$)"))) << modes;
   EXPECT_FALSE(Exists(WorkDirNative()));
   std::string log = Log();
-  EXPECT_NE(log.find(kLogonLine), std::string::npos) << log;
+  EXPECT_NE(log.find(LogonLine), std::string::npos) << log;
   EXPECT_NE(log.find("V)ersion"), std::string::npos) << log;
   EXPECT_NE(log.find("Q)uit"), std::string::npos) << log;
 }

@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FilterCase{"JoinedWithNoJoins", true, "J\rM\r", "SORRY: There are no matches", 0},
         FilterCase{"UnknownNetwork", false, "XY\r\x1b", "SORRY: There are no matches for Network ID: XY", 0},
-        FilterCase{"LongNetworkIdUsesTwoLetters", false, "INTERNET\r\x1b", "", kFirstIn},
-        FilterCase{"NetworkId", false, "fn\r\x1b", "", kFirstFn},
+        FilterCase{"LongNetworkIdUsesTwoLetters", false, "INTERNET\r\x1b", "", FirstIn},
+        FilterCase{"NetworkId", false, "fn\r\x1b", "", FirstFn},
         FilterCase{"Unjoined", false, "U\r\x1b", "", 10},
         FilterCase{"Help", false, "?\rM\r", "Selecting conferences - which ones", 0},
         FilterCase{"OtherKeysAskAgain", false, "X\r\rM\r", "", 0},
@@ -162,32 +162,32 @@ TEST_F(SelectTest, JoinUpdatesTheEntryInPlaceAndTheHostAtOnce) {
   EXPECT_TRUE(Has(shown, "Joined conference (12) Fido 12")) << shown;
   EXPECT_TRUE(Has(Log(), "Joined conference (12) Fido 12"));
 
-  auto host = HostJoinOf(kBusy);
+  auto host = HostJoinOf(BusyConference);
   ASSERT_TRUE(host);
   EXPECT_EQ(host->LastRead, 70);
   EXPECT_FALSE(host->Pending);
-  const Conference& c = Conf(kBusy);
+  const Conference& c = Conf(BusyConference);
   EXPECT_EQ(c.State, Joined);
   EXPECT_EQ(c.LastRead, 70);
   EXPECT_EQ(c.SavedLastRead, 70);
   auto settings = SavedSettings();
-  ASSERT_TRUE(settings.contains(kBusy));
-  EXPECT_EQ(settings[kBusy].ScanMode, 3);
-  EXPECT_EQ(settings[kBusy].SavedLastRead, 70);
+  ASSERT_TRUE(settings.contains(BusyConference));
+  EXPECT_EQ(settings[BusyConference].ScanMode, 3);
+  EXPECT_EQ(settings[BusyConference].SavedLastRead, 70);
 }
 
 TEST_F(SelectTest, StackedAnswersJoinWithoutFurtherPrompts) {
   Start();
   // "J 12" on one line: the number is taken from the type-ahead.
   EXPECT_FALSE(Select("FN\rJ 12\r\x1b"));
-  EXPECT_EQ(Conf(kBusy).State, Joined);
-  EXPECT_TRUE(HostJoinOf(kBusy));
+  EXPECT_EQ(Conf(BusyConference).State, Joined);
+  EXPECT_TRUE(HostJoinOf(BusyConference));
   // The command can be stacked whole from the main menu as well.
   shown.clear();
   ctx().terminal.TypeAhead = "FN U 12";
   EXPECT_FALSE(Select("\x1b"));
-  EXPECT_EQ(Conf(kBusy).State, NotJoined);
-  EXPECT_FALSE(HostJoinOf(kBusy));
+  EXPECT_EQ(Conf(BusyConference).State, NotJoined);
+  EXPECT_FALSE(HostJoinOf(BusyConference));
 }
 
 TEST_F(SelectTest, JoinNeedingApprovalWaitsAndShowsPnd) {
@@ -195,10 +195,10 @@ TEST_F(SelectTest, JoinNeedingApprovalWaitsAndShowsPnd) {
   EXPECT_FALSE(Select("IN\rJ\r55\r\x1b"));
   // 55 is entry 6: row 8.
   EXPECT_EQ(Left(Row(8)), Entry(55, "IN", "Inter 55", 0, 0, "PND")) << Screen();
-  auto host = HostJoinOf(kApproval);
+  auto host = HostJoinOf(Approval);
   ASSERT_TRUE(host);
   EXPECT_TRUE(host->Pending);
-  EXPECT_EQ(Conf(kApproval).State, JoinPending);
+  EXPECT_EQ(Conf(Approval).State, JoinPending);
 }
 
 TEST_F(SelectTest, SysopJoinsWithoutApproval) {
@@ -206,7 +206,7 @@ TEST_F(SelectTest, SysopJoinsWithoutApproval) {
   board.Drop->Authorities = "SY";
   Start();
   EXPECT_FALSE(Select("IN\rJ\r55\r\x1b"));
-  EXPECT_EQ(Conf(kApproval).State, Joined);
+  EXPECT_EQ(Conf(Approval).State, Joined);
   EXPECT_EQ(Row(8).substr(36, 3), "ALL");
 }
 
@@ -224,7 +224,7 @@ TEST_F(SelectTest, OptionWLeavesTheWelcomeOut) {
   Start(".W");
   EXPECT_FALSE(Select("IN\rJ\r52\r\x1b"));
   EXPECT_FALSE(Has(shown, "Welcome to Inter 52.")) << shown;
-  EXPECT_EQ(Conf(kWelcome).State, Joined);
+  EXPECT_EQ(Conf(WelcomeConference).State, Joined);
 }
 
 TEST_F(SelectTest, UnjoinShowsDashesAndFreesTheHostRecord) {
@@ -254,7 +254,7 @@ TEST_P(RefusalTest, RefusesAndAsksAgain) {
   EXPECT_TRUE(Has(shown, GetParam().message)) << shown;
   EXPECT_FALSE(Has(shown, "Joined conference")) << shown;
   EXPECT_FALSE(Has(shown, "Unjoined conference")) << shown;
-  EXPECT_TRUE(HostJoinOf(kSysop) && HostJoinOf(kMail) && !HostJoinOf(kBusy));
+  EXPECT_TRUE(HostJoinOf(Sysop) && HostJoinOf(Mail) && !HostJoinOf(BusyConference));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,10 +286,10 @@ TEST_F(SelectTest, LastReadPointerIsCheckedAgainstTheRangeAndStoredAtOnce) {
   EXPECT_TRUE(Has(shown, "Last read pointer for conference (57) Inter 57 (0) to (30): ")) << shown;
   EXPECT_TRUE(Has(shown, "SORRY: 31 is out of range"));
   EXPECT_EQ(Left(Row(10)), Entry(57, "IN", "Inter 57", 30, 20, "ALL")) << Screen();
-  auto host = HostJoinOf(kFewMessages);
+  auto host = HostJoinOf(FewMessages);
   ASSERT_TRUE(host);
   EXPECT_EQ(host->LastRead, 20);
-  EXPECT_EQ(Conf(kFewMessages).NewLastRead, 20);
+  EXPECT_EQ(Conf(FewMessages).NewLastRead, 20);
 }
 
 TEST_F(SelectTest, RedrawAtThePointerPromptResumesTheSameCommand) {
@@ -297,7 +297,7 @@ TEST_F(SelectTest, RedrawAtThePointerPromptResumesTheSameCommand) {
   // FFh at the pointer prompt: the page is drawn again and "L 57" asked
   // again from the type-ahead, so only the pointer is typed.
   EXPECT_FALSE(Select("IN\rL\r57\r\xff" "25\r\x1b"));
-  EXPECT_EQ(HostJoinOf(kFewMessages)->LastRead, 25);
+  EXPECT_EQ(HostJoinOf(FewMessages)->LastRead, 25);
   size_t pages = 0;
   for (size_t at = shown.find("High LstRd Flg   Num"); at != std::string::npos;
        at = shown.find("High LstRd Flg   Num", at + 1))
@@ -312,9 +312,9 @@ TEST_F(SelectTest, FlagShowsAtOnceAndIsStoredOnLeaving) {
   EXPECT_TRUE(Has(shown, "0)Skip  1)For you  2)For you and \"All\"  3)All messages: "));
   EXPECT_TRUE(Has(shown, "SORRY: 4 is out of range"));
   EXPECT_EQ(Row(10).substr(36, 3), "YOU") << Screen();
-  EXPECT_EQ(Conf(kFewMessages).ScanMode, 1);
+  EXPECT_EQ(Conf(FewMessages).ScanMode, 1);
   EXPECT_TRUE(Has(shown, "Saving changes..."));
-  EXPECT_EQ(SavedSettings()[kFewMessages].ScanMode, 1);
+  EXPECT_EQ(SavedSettings()[FewMessages].ScanMode, 1);
 }
 
 // Each way out saves the settings; only S asks for a new selection.
@@ -329,7 +329,7 @@ class LeaveTest : public SelectTest, public ::testing::WithParamInterface<LeaveC
 TEST_P(LeaveTest, SavesFlagsOnLeaving) {
   Start();
   EXPECT_EQ(Select("IN\rF\r57\r0\r" + GetParam().key), GetParam().again);
-  EXPECT_EQ(SavedSettings()[kFewMessages].ScanMode, 0);
+  EXPECT_EQ(SavedSettings()[FewMessages].ScanMode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Select, LeaveTest,
@@ -344,7 +344,7 @@ TEST_F(SelectTest, HelpOnThePageIsFollowedByTheSamePage) {
   size_t help = shown.find("Selecting conferences - the page");
   ASSERT_NE(help, std::string::npos) << shown;
   EXPECT_TRUE(Has(shown.substr(help), "Num Net/Conference"));
-  EXPECT_EQ(TextNumber(Row(3).substr(0, 5)), kFirstIn);
+  EXPECT_EQ(TextNumber(Row(3).substr(0, 5)), FirstIn);
 }
 
 TEST_F(SelectTest, InfoShowsRoutingStatusAndFormatsThenTheSelectedListing) {
@@ -362,7 +362,7 @@ TEST_F(SelectTest, InfoShowsRoutingStatusAndFormatsThenTheSelectedListing) {
   EXPECT_TRUE(Has(shown, "BrdNum   Num Net/Conference    Description")) << shown;
   EXPECT_TRUE(Has(shown, "   40  FN/Fido 40")) << shown;
   EXPECT_FALSE(Has(shown, "   50  IN/Inter 50")) << shown;
-  EXPECT_EQ(TextNumber(Row(3).substr(0, 5)), kFirstFn);
+  EXPECT_EQ(TextNumber(Row(3).substr(0, 5)), FirstFn);
 }
 
 TEST_F(SelectTest, InfoWithoutADefaultNetworkRoutesToTheTrashCan) {

@@ -9,8 +9,8 @@
 namespace kavel::test {
 namespace {
 
-constexpr int kExitWaitMs = 20000;
-const char* const kMainPrompt = "G)oodbye: ";
+constexpr int ExitWaitMs = 20000;
+const char* const MainPrompt = "G)oodbye: ";
 
 class DoorCallTest : public MenuTest {
  public:
@@ -19,7 +19,7 @@ class DoorCallTest : public MenuTest {
   void StartDoor(CallerHarness& h) {
     WriteBoard();
     h.StartProgram(KAVEL_BIN_DIR "/kavel", {".", "D:"});
-    ASSERT_TRUE(h.WaitFor(kMainPrompt)) << h.Received() << h.Errors();
+    ASSERT_TRUE(h.WaitFor(MainPrompt)) << h.Received() << h.Errors();
   }
   // Sends keys and waits for text that follows them.
   bool Type(CallerHarness& h, const std::string& keys, const std::string& expect) {
@@ -30,7 +30,7 @@ class DoorCallTest : public MenuTest {
   void Quit(CallerHarness& h) {
     ASSERT_TRUE(Type(h, "Q\r", "Returning to board..."));
     int code = -1;
-    ASSERT_TRUE(h.WaitExit(kExitWaitMs, code));
+    ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
     EXPECT_EQ(code, 0) << h.Errors();
   }
 };
@@ -56,13 +56,13 @@ TEST_F(DoorCallTest, SelectWritesJoinsAndPointersAtOnceAndFlagsOnLeaving) {
   ASSERT_TRUE(Type(h, "J\r", "Join conference"));
   ASSERT_TRUE(Type(h, "12\r", "Joined conference (12) Fido 12")) << h.Received();
   ASSERT_TRUE(h.WaitFor("M)enu: "));
-  auto joined = HostJoinOf(kBusy);
+  auto joined = HostJoinOf(BusyConference);
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->LastRead, 70);
   ASSERT_TRUE(Type(h, "L 12\r", "Last read pointer for conference (12) Fido 12")) << h.Received();
   ASSERT_TRUE(h.WaitFor("120"));
   ASSERT_TRUE(Type(h, "99\r", "M)enu: "));
-  EXPECT_EQ(HostJoinOf(kBusy)->LastRead, 99);
+  EXPECT_EQ(HostJoinOf(BusyConference)->LastRead, 99);
   // The join saved the settings, with the flag changed before it; a flag
   // changed after it waits for the caller to leave.
   EXPECT_EQ(SavedSettings()[13].ScanMode, 1);
@@ -71,7 +71,7 @@ TEST_F(DoorCallTest, SelectWritesJoinsAndPointersAtOnceAndFlagsOnLeaving) {
   EXPECT_EQ(SavedSettings()[14].ScanMode, 3);
 
   ASSERT_TRUE(Type(h, "M\r", "Saving changes...")) << h.Received();
-  ASSERT_TRUE(h.WaitFor(kMainPrompt));
+  ASSERT_TRUE(h.WaitFor(MainPrompt));
   EXPECT_EQ(SavedSettings()[14].ScanMode, 2);
   Quit(h);
 }
@@ -84,7 +84,7 @@ TEST_F(DoorCallTest, ConfigEditorStoresTheRecordOnlyOnLeaving) {
   EXPECT_NE(h.Received().find("\x1b[11;36H"), std::string::npos) << h.Received();
   EXPECT_TRUE(StoredRecord("JOHN DOE")->SendNdx);
   ASSERT_TRUE(Type(h, "\x1b", "Saving changes..."));
-  ASSERT_TRUE(h.WaitFor(kMainPrompt));
+  ASSERT_TRUE(h.WaitFor(MainPrompt));
   EXPECT_FALSE(StoredRecord("JOHN DOE")->SendNdx);
   Quit(h);
 }
@@ -101,7 +101,7 @@ TEST_F(DoorCallTest, UserListPagesWithMore) {
   EXPECT_NE(h.Received().find("User 20\r\n"), std::string::npos);
   EXPECT_EQ(h.Received().find("User 21\r\n"), std::string::npos);
   ASSERT_TRUE(Type(h, "Y\r", "User 24\r\n")) << h.Received();
-  ASSERT_TRUE(h.WaitFor(kMainPrompt));
+  ASSERT_TRUE(h.WaitFor(MainPrompt));
   Quit(h);
 }
 

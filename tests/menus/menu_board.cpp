@@ -57,24 +57,24 @@ MenuTest::MenuTest() : board(fixture::MinimalBoard(root.path())) {
   board.Host.NodeNumber = 2;
   CallerIs("John Doe");
 
-  board.AddConference(kMail, "Mail").IsMailBase = true;
-  for (uint16_t n = kFirstFn; n <= kLastFn; ++n) {
-    auto& c = board.AddConference(n, n == kFirstFn ? "FN Netmail" : "Fido " + std::to_string(n));
+  board.AddConference(Mail, "Mail").IsMailBase = true;
+  for (uint16_t n = FirstFn; n <= LastFn; ++n) {
+    auto& c = board.AddConference(n, n == FirstFn ? "FN Netmail" : "Fido " + std::to_string(n));
     c.NetId = "FN";
-    c.Netmail = n == kFirstFn;
+    c.Netmail = n == FirstFn;
   }
-  for (uint16_t n = kFirstIn; n <= kLastIn; ++n)
+  for (uint16_t n = FirstIn; n <= LastIn; ++n)
     board.AddConference(n, "Inter " + std::to_string(n)).NetId = "IN";
   board.Door.DefaultNetwork = "FN";
-  board.FindConference(kApproval)->NeedsApproval = true;
-  for (int i = 0; i < 120; ++i) board.FindConference(kBusy)->AddMessage("Ann Lee", "All", "Busy");
-  for (int i = 0; i < 30; ++i) board.FindConference(kFewMessages)->AddMessage("Ann Lee", "All", "Few");
-  board.AddFile(board.FindConference(kWelcome)->Dir + "\\WELCOME.BBS",
+  board.FindConference(Approval)->NeedsApproval = true;
+  for (int i = 0; i < 120; ++i) board.FindConference(BusyConference)->AddMessage("Ann Lee", "All", "Busy");
+  for (int i = 0; i < 30; ++i) board.FindConference(FewMessages)->AddMessage("Ann Lee", "All", "Few");
+  board.AddFile(board.FindConference(WelcomeConference)->Dir + "\\WELCOME.BBS",
                 "Welcome to Inter 52.\r\nPlease be kind.\r\n");
 
-  for (uint16_t n : {kGeneral, kSysop, kMail}) board.AddJoin(n, "John Doe", 0);
+  for (uint16_t n : {General, Sysop, Mail}) board.AddJoin(n, "John Doe", 0);
   for (uint16_t n = 13; n <= 38; ++n) board.AddJoin(n, "John Doe", 0);
-  board.AddJoin(kFewMessages, "John Doe", 5);
+  board.AddJoin(FewMessages, "John Doe", 5);
 
   SetEnv(board.DriveVariable(), root.path());
   SetEnv("DOS_DRIVE_D", work.path());

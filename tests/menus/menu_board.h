@@ -29,13 +29,13 @@
 namespace kavel::test {
 
 // Conference numbers of the board.
-inline constexpr uint16_t kGeneral = 1, kSysop = 2, kMail = 3;
-inline constexpr uint16_t kFirstFn = 10, kLastFn = 40;    // 31 conferences, 10 is netmail
-inline constexpr uint16_t kFirstIn = 50, kLastIn = 59;    // 10 conferences
-inline constexpr uint16_t kBusy = 12;       // FN, 120 messages, not joined
-inline constexpr uint16_t kWelcome = 52;    // IN, has WELCOME.BBS
-inline constexpr uint16_t kApproval = 55;   // IN, needs the sysop's approval
-inline constexpr uint16_t kFewMessages = 57;  // IN, 30 messages, joined at 5
+inline constexpr uint16_t General = 1, Sysop = 2, Mail = 3;
+inline constexpr uint16_t FirstFn = 10, LastFn = 40;    // 31 conferences, 10 is netmail
+inline constexpr uint16_t FirstIn = 50, LastIn = 59;    // 10 conferences
+inline constexpr uint16_t BusyConference = 12;       // FN, 120 messages, not joined
+inline constexpr uint16_t WelcomeConference = 52;    // IN, has WELCOME.BBS
+inline constexpr uint16_t Approval = 55;   // IN, needs the sysop's approval
+inline constexpr uint16_t FewMessages = 57;  // IN, 30 messages, joined at 5
 
 class MenuTest : public ::testing::Test {
  public:

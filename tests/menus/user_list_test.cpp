@@ -27,7 +27,7 @@ std::string LineWith(const std::string& text, const std::string& what) {
   return text.substr(begin, end - begin);
 }
 
-const std::string kHeader = "  Date     Time   Used   Speed   QwkDn  MsgUp  Name";
+const std::string Header = "  Date     Time   Used   Speed   QwkDn  MsgUp  Name";
 
 class UserListTest : public MenuTest {
  protected:
@@ -61,10 +61,10 @@ TEST_F(UserListTest, LineShowsEveryColumnAndDownloadsInKOrM) {
   const std::string date = FormatDate(ctx(), stamp, false) + "  " + FormatTime(ctx(), stamp, false);
   EXPECT_EQ(LineWith(shown, "Ann Lee"), date + "      7   14400     98M     12  Ann Lee");
   EXPECT_EQ(LineWith(shown, "Bob Smith"), date + "      1    2400  99999K      0  Bob Smith") << shown;
-  EXPECT_EQ(LineWith(shown, "  Date  "), kHeader);
+  EXPECT_EQ(LineWith(shown, "  Date  "), Header);
   int header = 0;
   for (int r = 1; r <= MirrorRows; ++r)
-    if (Row(r).starts_with(kHeader)) header = r;
+    if (Row(r).starts_with(Header)) header = r;
   ASSERT_NE(header, 0) << Screen();
   EXPECT_EQ(Row(header + 1), std::string(77, '\xC4') + "   ");
   EXPECT_TRUE(Log().find("L)ist users") != std::string::npos);
@@ -105,7 +105,7 @@ TEST_P(UserPagingTest, AsksMoreAfterTwentyOneLines) {
   const ControlRecord before = ctx().control;
   List(c.keys);
   EXPECT_EQ(Count(shown, "More? [Y/n]"), c.mores) << shown;
-  EXPECT_EQ(Count(shown, kHeader), c.headers);
+  EXPECT_EQ(Count(shown, Header), c.headers);
   if (c.lastShown) {
     EXPECT_NE(shown.find("User " + std::to_string(c.lastShown) + "\r\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("User " + std::to_string(c.lastShown + 1) + "\r\n"), std::string::npos);

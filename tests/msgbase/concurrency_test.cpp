@@ -22,8 +22,8 @@ namespace {
 
 using test::MsgBoard;
 
-constexpr int kPerNode = 200;
-constexpr int kCallersPerNode = 60;
+constexpr int PerNode = 200;
+constexpr int CallersPerNode = 60;
 
 // Runs `work(node)` in two child processes released together; returns
 // their exit codes (0 = the work succeeded).
@@ -80,7 +80,7 @@ std::string SubjectOf(int node, int i) {
 TEST(ConcurrentNodes, PostingAtOnceNumbersEveryMessageOnceWithItsOwnText) {
   MsgBoard b;
   auto& c = b.board.AddConference(1, "General");
-  for (int i = 0; i < kPerNode; ++i) c.AddMessage("Ann Lee", "All", "Old").Lines = {"old"};
+  for (int i = 0; i < PerNode; ++i) c.AddMessage("Ann Lee", "All", "Old").Lines = {"old"};
   b.Write();
 
   // Node A's i-th message answers message i + 1, and so does node B's: each
@@ -89,7 +89,7 @@ TEST(ConcurrentNodes, PostingAtOnceNumbersEveryMessageOnceWithItsOwnText) {
     kavel::test::DoorContext ctx;
     NodeContext(ctx, b.board);
     Conference conf = EntryOf(c);
-    for (int i = 0; i < kPerNode; ++i) {
+    for (int i = 0; i < PerNode; ++i) {
       MessageHeader h;
       h.From = node == 0 ? "Node A" : "Node B";
       h.Subject = SubjectOf(node, i);
@@ -104,31 +104,31 @@ TEST(ConcurrentNodes, PostingAtOnceNumbersEveryMessageOnceWithItsOwnText) {
 
   Conference conf = EntryOf(c);
   OpenConferenceBase(b.ctx, conf);
-  ASSERT_EQ(conf.High, 3 * kPerNode);
+  ASSERT_EQ(conf.High, 3 * PerNode);
   std::string ctl = b.File(c.Dir + "\\MESSAGE.CTL");
-  ASSERT_EQ(ctl.size(), (3u * kPerNode + 1) * MessageHeaderSize);
+  ASSERT_EQ(ctl.size(), (3u * PerNode + 1) * MessageHeaderSize);
 
   std::map<std::string, uint16_t> numberOf;
   MessageTextReader reader;
   std::vector<std::string> lines;
-  for (uint16_t n = 1; n <= 3 * kPerNode; ++n) {
+  for (uint16_t n = 1; n <= 3 * PerNode; ++n) {
     MessageHeader h;
     DecodeMessageHeader(reinterpret_cast<const uint8_t*>(ctl.data()) + n * MessageHeaderSize, h);
     ASSERT_EQ(h.Number, n);
     ASSERT_TRUE(ReadMessageText(b.ctx, reader, conf, n, lines)) << n;
-    if (n <= kPerNode) continue;
+    if (n <= PerNode) continue;
     EXPECT_EQ(lines, (std::vector<std::string>{h.Subject, "second line of " + h.Subject})) << n;
     EXPECT_TRUE(numberOf.emplace(h.Subject, n).second) << "twice: " << h.Subject;
   }
   CloseMessageText(b.ctx, reader);
-  ASSERT_EQ(numberOf.size(), 2u * kPerNode);
+  ASSERT_EQ(numberOf.size(), 2u * PerNode);
   for (int node = 0; node < 2; ++node) {
-    for (int i = 0; i < kPerNode; ++i) {
+    for (int i = 0; i < PerNode; ++i) {
       ASSERT_EQ(numberOf.count(SubjectOf(node, i)), 1u) << SubjectOf(node, i);
       if (i > 0) EXPECT_GT(numberOf[SubjectOf(node, i)], numberOf[SubjectOf(node, i - 1)]);
     }
   }
-  for (int i = 0; i < kPerNode; ++i) {
+  for (int i = 0; i < PerNode; ++i) {
     MessageHeader old;
     DecodeMessageHeader(
         reinterpret_cast<const uint8_t*>(ctl.data()) + (i + 1) * MessageHeaderSize, old);
@@ -148,7 +148,7 @@ TEST(ConcurrentNodes, JoiningAtOnceGivesEveryCallerARecordOfTheirOwn) {
     b.board.AddJoin(1, name, 3).Unjoined = true;  // free records to reuse
   }
   std::vector<const fixture::User*> callers;
-  for (int i = 0; i < 2 * kCallersPerNode; ++i)
+  for (int i = 0; i < 2 * CallersPerNode; ++i)
     callers.push_back(&b.board.AddUser("New Caller " + std::to_string(i)));
   b.Write();
   MakeUserSettingsDir(b.ctx);
@@ -156,8 +156,8 @@ TEST(ConcurrentNodes, JoiningAtOnceGivesEveryCallerARecordOfTheirOwn) {
   std::vector<int> codes = RunTwoNodes([&](int node) {
     kavel::test::DoorContext ctx;
     NodeContext(ctx, b.board);
-    for (int i = 0; i < kCallersPerNode; ++i) {
-      const fixture::User* u = callers[node * kCallersPerNode + i];
+    for (int i = 0; i < CallersPerNode; ++i) {
+      const fixture::User* u = callers[node * CallersPerNode + i];
       ctx.hostUser.UserStamp = u->Stamp;
       ctx.hostUser.UserNumber = u->Number;
       ctx.conferences.Entries = {EntryOf(c)};
@@ -170,7 +170,7 @@ TEST(ConcurrentNodes, JoiningAtOnceGivesEveryCallerARecordOfTheirOwn) {
   ASSERT_EQ(codes, (std::vector<int>{0, 0}));
 
   std::string ctl = b.File(c.Dir + "\\USER_MSG.CTL");
-  ASSERT_EQ(ctl.size(), (1u + 2 * kCallersPerNode) * UserMsgRecordSize);
+  ASSERT_EQ(ctl.size(), (1u + 2 * CallersPerNode) * UserMsgRecordSize);
   std::set<uint16_t> records;
   for (const fixture::User* u : callers) {
     b.ctx.hostUser.UserStamp = u->Stamp;
@@ -187,9 +187,9 @@ TEST(ConcurrentNodes, JoiningAtOnceGivesEveryCallerARecordOfTheirOwn) {
     EXPECT_EQ(e.Free, 0);
     EXPECT_EQ(e.UserNumber, u->Number);
   }
-  EXPECT_EQ(records.size(), 2u * kCallersPerNode);
+  EXPECT_EQ(records.size(), 2u * CallersPerNode);
   EXPECT_EQ(*records.begin(), 1);
-  EXPECT_EQ(*records.rbegin(), 2 * kCallersPerNode);
+  EXPECT_EQ(*records.rbegin(), 2 * CallersPerNode);
 }
 
 }  // namespace

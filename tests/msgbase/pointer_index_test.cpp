@@ -14,7 +14,7 @@
 namespace kavel {
 namespace {
 
-constexpr uint32_t kOurs = 0x1E2D3C4B, kTheirs = 0x0A0B0C0D;
+constexpr uint32_t Ours = 0x1E2D3C4B, Theirs = 0x0A0B0C0D;
 
 class PointerIndexTest : public ::testing::Test {
  protected:
@@ -66,25 +66,25 @@ class PointerIndexTest : public ::testing::Test {
 
 TEST_F(PointerIndexTest, CollidingKeysAreFoundAlongTheProbePath) {
   // Keys 1 and 8 both start at slot 1 of 7; 8 was placed one step on.
-  uint16_t theirs = AddRecord(kTheirs, 1), ours = AddRecord(kOurs, 8);
+  uint16_t theirs = AddRecord(Theirs, 1), ours = AddRecord(Ours, 8);
   index.Insert(1, theirs);
   int slot = index.Insert(8, ours);
   ASSERT_EQ(slot, 2);
   Open();
-  IndexHit hit = LookupIndex(b.ctx, idx, 8, StampIs(kOurs));
+  IndexHit hit = LookupIndex(b.ctx, idx, 8, StampIs(Ours));
   EXPECT_EQ(hit.Result, ProbeResult::Found);
   EXPECT_EQ(hit.Slot, 3);  // slot 2 is record 3 of the file
   EXPECT_EQ(hit.Entry.Record, ours);
-  EXPECT_EQ(LookupIndex(b.ctx, idx, 1, StampIs(kTheirs)).Entry.Record, theirs);
+  EXPECT_EQ(LookupIndex(b.ctx, idx, 1, StampIs(Theirs)).Entry.Record, theirs);
 }
 
 TEST_F(PointerIndexTest, AFailedVerificationGoesOnAlongThePath) {
   // An older slot of key 8 whose record now holds someone else's stamp.
-  uint16_t stale = AddRecord(kTheirs, 3), ours = AddRecord(kOurs, 8);
+  uint16_t stale = AddRecord(Theirs, 3), ours = AddRecord(Ours, 8);
   index.Insert(8, stale);
   index.Insert(8, ours);
   Open();
-  IndexHit hit = LookupIndex(b.ctx, idx, 8, StampIs(kOurs));
+  IndexHit hit = LookupIndex(b.ctx, idx, 8, StampIs(Ours));
   EXPECT_EQ(hit.Result, ProbeResult::Found);
   EXPECT_EQ(hit.Entry.Record, ours);
   // An unreadable record counts as not verified.
@@ -101,23 +101,23 @@ TEST_F(PointerIndexTest, RemovedSlotsAreResultsOfTheirOwn) {
       {true, false, ProbeResult::Removed},
       {true, true, ProbeResult::RemovedDisabled},
   };
-  uint16_t ours = AddRecord(kOurs, 5);
+  uint16_t ours = AddRecord(Ours, 5);
   int slot = index.Insert(5, ours);
   Open();
   for (const Case& c : cases) {
     uint8_t raw[IndexRecordSize];
     EncodeIndexSlot(IndexSlot{uint8_t(c.removed), uint8_t(c.disabled), 5, ours}, raw);
     ASSERT_EQ(idx.WriteRecord(static_cast<uint32_t>(slot) + 1, raw), 0);
-    EXPECT_EQ(LookupIndex(b.ctx, idx, 5, StampIs(kOurs)).Result, c.result);
+    EXPECT_EQ(LookupIndex(b.ctx, idx, 5, StampIs(Ours)).Result, c.result);
   }
 }
 
 TEST_F(PointerIndexTest, ANeverUsedSlotEndsTheSearch) {
   // Key 1 sits one step beyond its empty start slot: unreachable.
-  uint16_t ours = AddRecord(kOurs, 1);
+  uint16_t ours = AddRecord(Ours, 1);
   Slot(2) = {0, 0, 1, ours};
   Open();
-  EXPECT_EQ(LookupIndex(b.ctx, idx, 1, StampIs(kOurs)).Result, ProbeResult::NotFound);
+  EXPECT_EQ(LookupIndex(b.ctx, idx, 1, StampIs(Ours)).Result, ProbeResult::NotFound);
 }
 
 TEST_F(PointerIndexTest, InsertFollowsTheHighByteStepAndReusesOnlyDisabledSlots) {
@@ -129,7 +129,7 @@ TEST_F(PointerIndexTest, InsertFollowsTheHighByteStepAndReusesOnlyDisabledSlots)
   ASSERT_EQ(path[2], 2);
   Slot(3) = {1, 0, 9, 4};   // removed only: still owned
   Slot(6) = {1, 1, 9, 5};   // removed and disabled: reusable
-  uint16_t ours = AddRecord(kOurs, key);
+  uint16_t ours = AddRecord(Ours, key);
   Open();
   EXPECT_EQ(InsertIndex(b.ctx, idx, key, ours), 7);  // slot 6
   IndexSlot s = ReadSlot(7);
@@ -138,7 +138,7 @@ TEST_F(PointerIndexTest, InsertFollowsTheHighByteStepAndReusesOnlyDisabledSlots)
   EXPECT_EQ(s.Key, key);
   EXPECT_EQ(s.Record, ours);
   EXPECT_EQ(ReadSlot(4).Record, 4);  // slot 3 untouched
-  EXPECT_EQ(LookupIndex(b.ctx, idx, key, StampIs(kOurs)).Entry.Record, ours);
+  EXPECT_EQ(LookupIndex(b.ctx, idx, key, StampIs(Ours)).Entry.Record, ours);
 }
 
 TEST_F(PointerIndexTest, AFullIndexHasNoRoomAndNoMatch) {
@@ -158,20 +158,20 @@ TEST_F(PointerIndexTest, AnIndexWithoutSlotsHoldsNothing) {
 }
 
 TEST_F(PointerIndexTest, RemoveThenRetire) {
-  uint16_t ours = AddRecord(kOurs, 5);
+  uint16_t ours = AddRecord(Ours, 5);
   int slot = index.Insert(5, ours);
   Open();
   const uint16_t record = static_cast<uint16_t>(slot + 1);
   // Retire needs a removed slot.
-  EXPECT_FALSE(RetireIndexEntry(b.ctx, idx, 5, StampIs(kOurs)));
+  EXPECT_FALSE(RetireIndexEntry(b.ctx, idx, 5, StampIs(Ours)));
   EXPECT_EQ(ReadSlot(record).Disabled, 0);
 
-  EXPECT_EQ(RemoveIndexEntry(b.ctx, idx, 5, StampIs(kOurs)), ours);
+  EXPECT_EQ(RemoveIndexEntry(b.ctx, idx, 5, StampIs(Ours)), ours);
   EXPECT_EQ(ReadSlot(record).Removed, 1);
-  EXPECT_EQ(RemoveIndexEntry(b.ctx, idx, 5, StampIs(kOurs)), 0);  // removed already
+  EXPECT_EQ(RemoveIndexEntry(b.ctx, idx, 5, StampIs(Ours)), 0);  // removed already
 
-  EXPECT_FALSE(RetireIndexEntry(b.ctx, idx, 5, StampIs(kTheirs)));  // not verified
-  EXPECT_TRUE(RetireIndexEntry(b.ctx, idx, 5, StampIs(kOurs)));
+  EXPECT_FALSE(RetireIndexEntry(b.ctx, idx, 5, StampIs(Theirs)));  // not verified
+  EXPECT_TRUE(RetireIndexEntry(b.ctx, idx, 5, StampIs(Ours)));
   IndexSlot s = ReadSlot(record);
   EXPECT_EQ(s.Removed, 1);
   EXPECT_EQ(s.Disabled, 1);

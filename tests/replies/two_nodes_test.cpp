@@ -17,7 +17,7 @@
 namespace kavel::test {
 namespace {
 
-constexpr int kRepliesPerNode = 80;
+constexpr int RepliesPerNode = 80;
 
 std::string SubjectOf(int node, int i) { return "Node " + std::to_string(node) + " #" + std::to_string(i); }
 
@@ -48,7 +48,7 @@ int UploadAsNode(ReplyBoard& shared, int node) {
     OpenConferenceBase(ctx, ctx.conferences.Entries.back());
   }
   std::vector<Reply> replies;
-  for (int i = 0; i < kRepliesPerNode; ++i) {
+  for (int i = 0; i < RepliesPerNode; ++i) {
     Reply r;
     r.From = ctx.session.CallerToName;
     r.Subject = SubjectOf(node, i);
@@ -58,7 +58,7 @@ int UploadAsNode(ReplyBoard& shared, int node) {
   }
   WriteFile(shared.Native(ctx.session.WorkDir + "\\TESTBBS.MSG"), ReplyFile(replies));
   ReadReplies(ctx);
-  return ctx.replies.RepliesPosted == kRepliesPerNode ? 0 : 1;
+  return ctx.replies.RepliesPosted == RepliesPerNode ? 0 : 1;
 }
 
 TEST(TwoNodes, PostingRepPacketsAtOnceLosesAndDuplicatesNothing) {
@@ -98,7 +98,7 @@ TEST(TwoNodes, PostingRepPacketsAtOnceLosesAndDuplicatesNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 
-  const uint16_t total = 3 + 2 * kRepliesPerNode;
+  const uint16_t total = 3 + 2 * RepliesPerNode;
   ASSERT_EQ(b.High(1), total);
   EXPECT_EQ(b.File("C:\\GT\\CONF1\\MESSAGE.CTL").size(), (total + 1u) * 128u);
   std::map<std::string, int> seen;
@@ -110,7 +110,7 @@ TEST(TwoNodes, PostingRepPacketsAtOnceLosesAndDuplicatesNothing) {
     EXPECT_EQ(p.Lines[1], "text of " + p.Header.Subject) << n;
   }
   for (int node = 0; node < 2; ++node)
-    for (int i = 0; i < kRepliesPerNode; ++i)
+    for (int i = 0; i < RepliesPerNode; ++i)
       EXPECT_EQ(seen[SubjectOf(node, i)], 1) << SubjectOf(node, i);
   // Each old message got replies from both nodes: its three link slots are
   // all used and each holds a distinct reply.

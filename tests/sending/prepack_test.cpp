@@ -75,7 +75,7 @@ TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
   // only the packet files went in: no list file, no earlier archive
   EXPECT_FALSE(Has(ReadFile(out / "NONAME.QWK"), "KAVEL.LST"));
 
-  EXPECT_EQ(CallerLastRead(), kMessages);
+  EXPECT_EQ(CallerLastRead(), Messages);
   EXPECT_NE(ControlFileBytes(), controlBefore);
   std::string log = Log();
   EXPECT_TRUE(Has(log, "Transmitted ")) << log;
@@ -113,7 +113,7 @@ TEST_F(Prepack, FailedCopyCommitsNothingAndKeepsThePacketForAResend) {
   EXPECT_TRUE(Has(shown, "Your first download attempt was unsuccessful. Prepare to receive packet")) << shown;
   EXPECT_FALSE(Has(shown, "Compressing")) << "the packet is not built again";
   EXPECT_TRUE(Exists(out / "NONAME.QWK"));
-  EXPECT_EQ(CallerLastRead(), kMessages);
+  EXPECT_EQ(CallerLastRead(), Messages);
 }
 
 TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
@@ -155,7 +155,7 @@ TEST_F(Prepack, ArjAndLzhPacketsHoldThePacketFiles) {
     std::string listing = CaptureOutput(argv);
     for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "001.NDX", "NONAME.PTR"})
       EXPECT_TRUE(Has(UpperText(listing), name)) << name << "\n" << listing;
-    EXPECT_EQ(CallerLastRead(), kMessages);
+    EXPECT_EQ(CallerLastRead(), Messages);
     std::remove((out / "NONAME.QWK").c_str());
     shown.clear();
   }
@@ -206,7 +206,7 @@ TEST_F(Prepack, TheDoorProgramPacksAndReadsBackThroughTheCopy) {
   ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shownDown;
   const std::vector<std::string> members = ZipMembers(out / "NONAME.QWK");
   EXPECT_NE(std::find(members.begin(), members.end(), "MESSAGES.DAT"), members.end());
-  EXPECT_EQ(CallerLastRead(), kMessages);
+  EXPECT_EQ(CallerLastRead(), Messages);
 
   // A reply packet made of what came down: the caller's reader would write
   // NONAME.MSG; here it is a header block alone, which posts nothing.

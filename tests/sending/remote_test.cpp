@@ -24,9 +24,9 @@ bool Has(const std::string& text, const std::string& what) { return text.find(wh
 
 // What sz sends first (ZRQINIT) and rz answers (ZRINIT): a side starts
 // once it sees the other, so nothing it sends is lost to the door.
-constexpr std::string_view kZmodemStart = "**\x18" "B00";
-constexpr std::string_view kZmodemReady = "**\x18" "B01";
-constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18";
+constexpr std::string_view ZmodemStart = "**\x18" "B00";
+constexpr std::string_view ZmodemReady = "**\x18" "B01";
+constexpr std::string_view Cancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18";
 
 // lrzsz's rz purges its input just before it waits for the sender's "OO",
 // so now and then a session ends only after rz's three 10-second retries;
@@ -94,7 +94,7 @@ TEST_F(Remote, ZmodemDownloadToTheCallerCommitsOnlyAfterTheTransfer) {
   ASSERT_TRUE(caller.WaitFor("TRANSMIT", 30000)) << caller.Received() << caller.Errors();
   EXPECT_TRUE(Has(caller.Received(), "File selected: NONAME.QWK"));
   EXPECT_TRUE(Has(caller.Received(), "File selected: TOOL.ZIP"));
-  ASSERT_TRUE(caller.WaitFor(kZmodemStart, 20000));
+  ASSERT_TRUE(caller.WaitFor(ZmodemStart, 20000));
   const Snapshot before = Now();
   EXPECT_EQ(before.lastRead, 0);
 
@@ -108,7 +108,7 @@ TEST_F(Remote, ZmodemDownloadToTheCallerCommitsOnlyAfterTheTransfer) {
   EXPECT_EQ(Unzipped(qwk), "001.NDX CONTROL.DAT DOOR.ID MESSAGES.DAT NONAME.PTR PERSONAL.NDX ");
 
   const Snapshot after = Now();
-  EXPECT_EQ(after.lastRead, kMessages);
+  EXPECT_EQ(after.lastRead, Messages);
   EXPECT_NE(after.hostUser, before.hostUser);  // the tagged file's K bytes and count
   EXPECT_NE(after.control, before.control);    // the last download and its K bytes
   EXPECT_FALSE(Exists(HostFile("GT_TAG.LST")));
@@ -128,9 +128,9 @@ TEST_F(Remote, CancelledTransferCommitsNothingAndTheNextDownloadResends) {
     Download(ctx);
     Download(ctx);
   });
-  ASSERT_TRUE(caller.WaitFor(kZmodemStart, 30000)) << caller.Received() << caller.Errors();
+  ASSERT_TRUE(caller.WaitFor(ZmodemStart, 30000)) << caller.Received() << caller.Errors();
   const Snapshot before = Now();
-  caller.Send(kCancel);
+  caller.Send(Cancel);
 
   ASSERT_TRUE(caller.WaitFor("Prepare to receive packet", 60000)) << caller.Received();
   EXPECT_TRUE(Has(caller.Received(), "WARNING: NONAME.QWK file download failed"));
@@ -144,11 +144,11 @@ TEST_F(Remote, CancelledTransferCommitsNothingAndTheNextDownloadResends) {
   // The same packet again, not a new build, and this time it arrives.
   caller.Consume();
   const size_t resent = caller.Received().size();
-  ASSERT_TRUE(caller.WaitFor(kZmodemStart, 30000)) << caller.Received();
+  ASSERT_TRUE(caller.WaitFor(ZmodemStart, 30000)) << caller.Received();
   EXPECT_FALSE(Has(caller.Received().substr(resent), "Compressing"));
   EXPECT_EQ(Receive(), 0);
   EXPECT_EQ(WaitDoor(), 0) << caller.Transcript();
-  EXPECT_EQ(CallerLastRead(), kMessages);
+  EXPECT_EQ(CallerLastRead(), Messages);
 }
 
 TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
@@ -159,7 +159,7 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
   StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
   EXPECT_TRUE(Has(caller.Received(), "File selected: NONAME.REP"));
-  ASSERT_TRUE(caller.WaitFor(kZmodemReady, 20000));
+  ASSERT_TRUE(caller.WaitFor(ZmodemReady, 20000));
 
   EXPECT_EQ(caller.RunOnLine({"sz", "-b", "NONAME.REP"}, callerDir.path(), 60000), 0) << caller.Errors();
   EXPECT_EQ(WaitDoor(), 0) << caller.Transcript();
@@ -176,7 +176,7 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
 TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
   StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received();
-  caller.Send(kCancel);
+  caller.Send(Cancel);
   EXPECT_EQ(WaitDoor(), 0);
   EXPECT_TRUE(Has(caller.Received(), "WARNING: NONAME.REP file upload failed")) << caller.Received();
   EXPECT_TRUE(Has(DoorLog(), "] executing [ZMODEM]")) << DoorLog();

@@ -76,7 +76,7 @@ TEST_F(LocalDownload, HangUpChosenAtTheStartCanStillBeCancelledAfterwards) {
   ASSERT_EQ(DownloadTyping("H\x1b"), std::nullopt) << "the caller stays online\n" << shown;
   EXPECT_TRUE(Exists(Copied()));
   EXPECT_TRUE(Has(shown, "Please H)angup now or [ESC] to cancel.")) << shown;
-  EXPECT_EQ(CallerLastRead(), kMessages);
+  EXPECT_EQ(CallerLastRead(), Messages);
 }
 
 TEST_F(LocalDownload, HangUpAfterTheTransferLogsOffWhenTheCountRunsOut) {
@@ -86,14 +86,14 @@ TEST_F(LocalDownload, HangUpAfterTheTransferLogsOffWhenTheCountRunsOut) {
   ASSERT_TRUE(ended.has_value()) << shown;
   EXPECT_EQ(*ended, 0);
   EXPECT_TRUE(Exists(Copied()));
-  EXPECT_EQ(CallerLastRead(), kMessages);
+  EXPECT_EQ(CallerLastRead(), Messages);
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
 }
 
 TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
   board.AddFile("C:\\FILES\\BIG.ZIP", std::string(10240, 'B'));
   board.AddFile("C:\\GT\\GT_TAG.LST", "00010240 C:\\FILES\\BIG.ZIP\r\n");
-  fixture::User& user = *board.FindUser(kCaller);
+  fixture::User& user = *board.FindUser(CallerFullName);
   user.KbTotal = 100;
   user.KbToday = 7;
   user.FilesTotal = 3;

@@ -61,13 +61,13 @@ SendingTest::SendingTest() : board(fixture::MinimalBoard(root.path())) {
   startDir_ = CurrentDir();
   board.Host.NodeNumber = 2;
   auto& general = *board.FindConference(1);
-  const char* subjects[kMessages] = {"Welcome aboard", "Harbour lights", "Re: Harbour lights", "Meeting"};
-  for (int i = 0; i < kMessages; ++i)
-    general.AddMessage(i % 2 ? "Rita Vance" : "Ann Lee", i == 1 ? kCaller : "All", subjects[i]).Lines = {
+  const char* subjects[Messages] = {"Welcome aboard", "Harbour lights", "Re: Harbour lights", "Meeting"};
+  for (int i = 0; i < Messages; ++i)
+    general.AddMessage(i % 2 ? "Rita Vance" : "Ann Lee", i == 1 ? CallerFullName : "All", subjects[i]).Lines = {
         "Line one of message " + std::to_string(i + 1) + ".", "", "Line three."};
   board.AddUser("Ann Lee");
-  board.AddJoin(1, kCaller, 0);
-  board.Caller(kCaller).Connection = "LOCAL";
+  board.AddJoin(1, CallerFullName, 0);
+  board.Caller(CallerFullName).Connection = "LOCAL";
   board.Drop->LogonTime = LogonTimeNow();
   fixture::DoorUser caller;
   caller.Name = "JOHN DOE";

@@ -51,8 +51,8 @@ class SendingTest : public ::testing::Test {
   std::string HostUserBytes() const;
   std::string ControlFileBytes() const;
 
-  static constexpr const char* kCaller = "John Doe";
-  static constexpr int kMessages = 4;
+  static constexpr const char* CallerFullName = "John Doe";
+  static constexpr int Messages = 4;
 
   TempDir root;  // drive C:
   TempDir work;  // drive D:

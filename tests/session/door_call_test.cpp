@@ -9,7 +9,7 @@
 namespace kavel::test {
 namespace {
 
-constexpr int kExitWaitMs = 20000;
+constexpr int ExitWaitMs = 20000;
 
 class DoorCallTest : public SessionTest {
  public:
@@ -50,7 +50,7 @@ TEST_F(DoorCallTest, CallerIsGreetedAsksForTheVersionAndQuits) {
   h.Send("Q\r");
   EXPECT_TRUE(h.WaitFor("Returning to board..."));
   int code = -1;
-  ASSERT_TRUE(h.WaitExit(kExitWaitMs, code));
+  ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
   EXPECT_EQ(code, 0) << h.Errors();
 
   EXPECT_FALSE(Exists(WorkDirNative()));
@@ -75,7 +75,7 @@ TEST_F(DoorCallTest, WithOptionHTheCallEndsWithExitCode1) {
   EXPECT_EQ(h.Received().find("G)oodbye"), std::string::npos);
   h.Send("Q\r");
   int code = -1;
-  ASSERT_TRUE(h.WaitExit(kExitWaitMs, code));
+  ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
   EXPECT_EQ(code, 1);
   EXPECT_FALSE(Exists(WorkDirNative()));
 }
@@ -106,7 +106,7 @@ TEST_F(DoorCallTest, NewAndUpgradedCallersAreShownTheirHelpFirst) {
     ASSERT_TRUE(h.WaitFor("G)oodbye: "));
     h.Send("Q\r");
     int code = -1;
-    ASSERT_TRUE(h.WaitExit(kExitWaitMs, code));
+    ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
     EXPECT_EQ(code, 0);
     EXPECT_NE(Log().find(c.log), std::string::npos) << Log();
     auto record = ControlRecordOf("JOHN DOE");
@@ -127,9 +127,9 @@ TEST_F(DoorCallTest, RemoteGoodbyeHangsUpAndNotesTheHostLog) {
   h.Send("G\r");
   EXPECT_TRUE(h.WaitFor("Goodbye from the test board\r\n"));
   EXPECT_TRUE(h.WaitFor("  Thanks for calling...\r\n", 10000));
-  EXPECT_TRUE(h.WaitLineClosed(kExitWaitMs));
+  EXPECT_TRUE(h.WaitLineClosed(ExitWaitMs));
   int code = -1;
-  ASSERT_TRUE(h.WaitExit(kExitWaitMs, code));
+  ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.Received().find("Returning to board"), std::string::npos);
 
@@ -153,9 +153,9 @@ TEST_F(DoorCallTest, HostLogFormatLeavesTheLogOffNoteOut) {
   StartDoor(h, "P");
   ASSERT_TRUE(h.WaitFor("G)oodbye: ")) << h.Received();
   h.Send("G\r");
-  EXPECT_TRUE(h.WaitLineClosed(kExitWaitMs));
+  EXPECT_TRUE(h.WaitLineClosed(ExitWaitMs));
   int code = -1;
-  ASSERT_TRUE(h.WaitExit(kExitWaitMs, code));
+  ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
   std::string hostLog = HostLog();
   EXPECT_EQ(hostLog.find("LOGOFF VIA KAVEL"), std::string::npos) << hostLog;
   // The door's own lines went to the host's log instead.

@@ -33,14 +33,14 @@ class MenuTest : public SessionTest {
   }
 };
 
-const std::string kPrompt =
+const std::string Prompt =
     "C)onfig S)elect N)ew U)pload D)ownload R)eset L)ist H)elp Q)uit";
 
 TEST_F(MenuTest, VersionHelpAndQuit) {
   StartCall(".");
   // The help polls the keyboard while it runs, so the quit is typed ahead.
   EXPECT_EQ(Menu("V\r? Q\r"), 0);
-  EXPECT_NE(shown.find(kPrompt + " G)oodbye: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(Prompt + " G)oodbye: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("V\r\n\r\nKAVEL 1.9"), std::string::npos) << shown;
   EXPECT_NE(shown.find("KAVEL main menu"), std::string::npos);  // the $main section
   EXPECT_NE(shown.find("Hang loose while I clean up my mess...  Returning to board...\r\n"),
@@ -66,7 +66,7 @@ TEST_F(MenuTest, WithOptionHThereIsNoGoodbyeAndTheExitCodeIs1) {
   StartCall("H");
   EXPECT_EQ(Menu("G\rV\rQ\r"), 1);
   EXPECT_EQ(shown.find("G)oodbye"), std::string::npos) << shown;
-  EXPECT_NE(shown.find(kPrompt + ": "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(Prompt + ": "), std::string::npos) << shown;
   // "G" did nothing: the menu went on to the version.
   EXPECT_NE(Log().find("V)ersion"), std::string::npos);
   EXPECT_EQ(Log().find("G)oodbye"), std::string::npos);

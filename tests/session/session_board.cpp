@@ -55,7 +55,7 @@ void SessionTest::FreshBoard() {
   WriteFile(dir + "/.keep", "");
   board = fixture::MinimalBoard(dir);
   board.Host.NodeNumber = 2;
-  CallerIs(kCaller);
+  CallerIs(CallerFullName);
   SetEnv(board.DriveVariable(), dir);
   SetEnv("DOS_DRIVE_D", work.path());
   SetEnv("GTPATH", board.HostDir);

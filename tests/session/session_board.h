@@ -65,7 +65,7 @@ class SessionTest : public ::testing::Test {
   std::string shown;  // the local screen's transcript
   std::string startDir;
 
-  static constexpr const char* kCaller = "John Doe";
+  static constexpr const char* CallerFullName = "John Doe";
 
  private:
   std::unique_ptr<Context> ctx_;

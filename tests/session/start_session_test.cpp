@@ -19,7 +19,7 @@ namespace {
 
 using fixture::DoorUser;
 
-const std::vector<std::string> kHostStarted = {".", "D:"};
+const std::vector<std::string> HostStarted = {".", "D:"};
 
 DoorUser KnownCaller() {
   DoorUser d;
@@ -43,7 +43,7 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST_F(SessionTest, LocalCallFromTheHostIsGreetedAndSetUp) {
   board.DoorUsers.push_back(KnownCaller());
   WriteBoard();
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
 
   const Session& s = ctx().session;
   EXPECT_EQ(s.CallerName, "John Doe");
@@ -83,7 +83,7 @@ TEST_F(SessionTest, ACrashedRunsFilesAreClearedFromTheWorkDirectory) {
   WriteBoard();
   WriteFile(WorkDirNative() + "/MESSAGES.DAT", "left over");
   WriteFile(WorkDirNative() + "/SUB/KEEP", "a directory stays");
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
   EXPECT_FALSE(Exists(WorkDirNative() + "/MESSAGES.DAT"));
   EXPECT_TRUE(Exists(WorkDirNative() + "/SUB/KEEP"));
   LogOffNow('Q');
@@ -107,7 +107,7 @@ TEST_F(SessionTest, DszStandsInForGszAndLharcIsPreferredToLha) {
   WriteBoard();
   RemoveProgram("gsz");
   AddPrograms({"dsz.com", "lha", "lharc"});
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
   EXPECT_EQ(UpperText(ctx().session.ZmodemPath), UpperText(bin / "dsz.com"));
   EXPECT_EQ(UpperText(ctx().session.LhaPath), UpperText(bin / "lharc"));
   EXPECT_EQ(ctx().session.ArchiverLetters, "LZ");
@@ -123,7 +123,7 @@ TEST_F(SessionTest, SettingsTheBoardCannotServeFallBackToZAndAreStored) {
   caller.MaxPerPacket = 20;
   board.DoorUsers.push_back(caller);
   WriteBoard();
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
   EXPECT_EQ(Count(shown, "WARNING: Your archiving method is not available"), 1u) << shown;
   EXPECT_EQ(Count(shown, "WARNING: Your transfer protocol is not available"), 1u);
 
@@ -139,7 +139,7 @@ TEST_F(SessionTest, SettingsTheBoardCannotServeFallBackToZAndAreStored) {
   // The next call has nothing to warn about.
   shown.clear();
   NewContext();
-  ASSERT_EQ(Start(kHostStarted), std::nullopt);
+  ASSERT_EQ(Start(HostStarted), std::nullopt);
   EXPECT_EQ(shown.find("WARNING"), std::string::npos) << shown;
   LogOffNow('Q');
 }
@@ -150,7 +150,7 @@ TEST_F(SessionTest, ArjOnThePathServesArchiverA) {
   board.DoorUsers.push_back(caller);
   WriteBoard();
   AddPrograms({"arj"});
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
   EXPECT_EQ(shown.find("WARNING"), std::string::npos) << shown;
   EXPECT_EQ(ctx().control.Archiver, 'A');
   LogOffNow('Q');
@@ -194,7 +194,7 @@ TEST_F(SessionTest, BoardMaximaScaleWithTheConnectSpeed) {
     board.Drop->Connection = c.connection;
     WriteBoard();
     NewContext();
-    ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+    ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
     EXPECT_EQ(ctx().config.BoardMaxPerConference, c.perConference);
     EXPECT_EQ(ctx().config.BoardMaxPerPacket, c.perPacket);
     EXPECT_EQ(ctx().session.RemoteActive, c.connection != "LOCAL");
@@ -207,7 +207,7 @@ TEST_F(SessionTest, ScaledMaximaStopAtTheTopOfAWord) {
   board.DoorUsers.push_back(KnownCaller());
   board.Door.MaxPerConference = 2000;  // 96000 at a local speed
   WriteBoard();
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
   EXPECT_EQ(ctx().config.BoardMaxPerConference, 65535);
   LogOffNow('Q');
 }
@@ -218,7 +218,7 @@ TEST_F(SessionTest, RemoteCallerSeesTheGreetingOnTheLineAndTheSpeedOnTheStatusRo
   WriteBoard();
   PtyCaller caller;
   SetEnv("DOS_COM1", caller.slave);
-  ASSERT_EQ(Start(kHostStarted), std::nullopt) << shown;
+  ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
   EXPECT_TRUE(ctx().session.RemoteActive);
   const std::string& line = caller.Drain();
   EXPECT_NE(line.find("KAVEL 1.9"), std::string::npos) << line;

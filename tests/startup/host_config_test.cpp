@@ -10,7 +10,7 @@ namespace {
 
 using HostConfigTest = StartupTest;
 
-const std::vector<std::string> kLocal = {".", "C:", "/LL:John", "Doe"};
+const std::vector<std::string> Local = {".", "C:", "/LL:John", "Doe"};
 
 TEST_F(HostConfigTest, KeysFillTheHostSettings) {
   WriteHostConfig(
@@ -31,7 +31,7 @@ TEST_F(HostConfigTest, KeysFillTheHostSettings) {
       "XX ignored\r\n"
       "L\r\n"
       "\r\n");
-  ASSERT_EQ(Run(kLocal), std::nullopt) << output;
+  ASSERT_EQ(Run(Local), std::nullopt) << output;
   const Session& s = ctx().session;
   const HostConfig& h = s.Host;
   EXPECT_EQ(h.ComPort, 2);
@@ -50,7 +50,7 @@ TEST_F(HostConfigTest, KeysFillTheHostSettings) {
 
 TEST_F(HostConfigTest, DirectoriesDefaultToTheHostDirectory) {
   WriteHostConfig("NK YES\n");
-  ASSERT_EQ(Run(kLocal), std::nullopt) << output;
+  ASSERT_EQ(Run(Local), std::nullopt) << output;
   const HostConfig& h = ctx().session.Host;
   EXPECT_EQ(h.DataDir, HostDir());
   EXPECT_FALSE(h.MultiNode);
@@ -64,20 +64,20 @@ TEST_F(HostConfigTest, DirectoriesDefaultToTheHostDirectory) {
 
 TEST_F(HostConfigTest, HostFileDatabaseNeedsAFileNotADirectory) {
   WriteHostConfig("");
-  ASSERT_EQ(Run(kLocal), std::nullopt) << output;
+  ASSERT_EQ(Run(Local), std::nullopt) << output;
   EXPECT_FALSE(ctx().session.HostFileDatabase);
 
   std::filesystem::create_directory(board / "data");
   std::filesystem::create_directory(board / "data/FILES_0.CTL");
   WriteHostConfig("LR " + board.path() + "/data\n");
   NewContext();
-  ASSERT_EQ(Run(kLocal), std::nullopt) << output;
+  ASSERT_EQ(Run(Local), std::nullopt) << output;
   EXPECT_FALSE(ctx().session.HostFileDatabase);
 
   WriteFile(board / "FILES_0.CTL", "");
   WriteHostConfig("");
   NewContext();
-  ASSERT_EQ(Run(kLocal), std::nullopt) << output;
+  ASSERT_EQ(Run(Local), std::nullopt) << output;
   EXPECT_TRUE(ctx().session.HostFileDatabase);
 }
 
@@ -118,7 +118,7 @@ TEST_F(HostConfigTest, ColourKeysSetTheirSlots) {
       "WF 9\nWB 0\n"
       "DU 11\nDV 7\n"
       "OF 5\nOB 3\n");
-  ASSERT_EQ(Run(kLocal), std::nullopt) << output;
+  ASSERT_EQ(Run(Local), std::nullopt) << output;
   const ColourTable& c = ctx().session.Colours;
   EXPECT_EQ(c.ColourKey, "\x1b[1;33;41m");
   EXPECT_EQ(c.ColourPlain, "\x1b[0;32;44m");

@@ -11,10 +11,10 @@ namespace {
 // Positions counted from 1: withdrawal per K at 10-11, per file at 13-14,
 // deposits per reply 16-17 and per message 19-20 (in whole credits), ":" at
 // 24, caps at 25-27 and 29-31.
-const std::string kShort = "TB=xxxxxx10,02,05,03xxx:120,060";
+const std::string Short = "TB=xxxxxx10,02,05,03xxx:120,060";
 // The long form carries hundredths of a credit at 25-26 (per message) and
 // 28-29 (per reply) before its ":" at 30.
-const std::string kLong = "TB=xxxxxx10,02,05,03xxx,15,25:120,060";
+const std::string Long = "TB=xxxxxx10,02,05,03xxx,15,25:120,060";
 
 struct Case {
   const char* name;
@@ -24,17 +24,17 @@ struct Case {
 };
 
 TEST(TimeBankTest, ParsesTheTimeBankItem) {
-  ASSERT_EQ(kShort.size(), 31u);
-  ASSERT_EQ(kLong.size(), 37u);
+  ASSERT_EQ(Short.size(), 31u);
+  ASSERT_EQ(Long.size(), 37u);
   const TimeBankRates shortRates{true, 10, 2, 500, 300, 120, 60};
   const Case cases[] = {
-      {"short form", kShort, ".", shortRates},
-      {"after other authorities", "SYNS" + kShort, ".", shortRates},
-      {"long form", kLong, ".", {true, 10, 2, 25, 15, 120, 60}},
-      {"long form read as short (E)", kLong, "E", shortRates},
-      {"time bank not allowed (B)", kShort, "B", {false, 10, 2, 500, 300, 120, 60}},
+      {"short form", Short, ".", shortRates},
+      {"after other authorities", "SYNS" + Short, ".", shortRates},
+      {"long form", Long, ".", {true, 10, 2, 25, 15, 120, 60}},
+      {"long form read as short (E)", Long, "E", shortRates},
+      {"time bank not allowed (B)", Short, "B", {false, 10, 2, 500, 300, 120, 60}},
       {"no item", "SYNS", ".", {}},
-      {"short item one too long", kShort + "X", ".", {}},
+      {"short item one too long", Short + "X", ".", {}},
       {"colon misplaced", "TB=xxxxxx10,02,05,03xx:x120,060", ".", {}},
       {"unparsable numbers", "TB=xxxxxxAA,02,05,0Zxxx:120, 60", ".", {true, 0, 2, 500, 0, 120, 60}},
   };

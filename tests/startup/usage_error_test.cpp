@@ -5,7 +5,7 @@
 namespace kavel::test {
 namespace {
 
-const char* const kUsageScreen =
+const char* const UsageScreen =
     "\n"
     "KAVEL 1.9\n"
     "\n"
@@ -48,7 +48,7 @@ TEST_F(UsageErrorTest, WrongCommandLinesShowTheUsageScreenAndExit2) {
     SCOPED_TRACE(shown);
     NewContext();
     EXPECT_EQ(Run(args), 2);
-    EXPECT_EQ(output, kUsageScreen);
+    EXPECT_EQ(output, UsageScreen);
   }
 }
 
