@@ -116,6 +116,8 @@ bool CountryFromFormats(std::string_view dateFormat, std::string_view timeFormat
 // its DOS extension. Returns the full path in DOS form or native form as
 // the directory was given, or empty.
 std::string SearchPath(std::string_view name, std::string_view searchPath);
+// The same look-up in one directory (DOS or native form) only.
+std::string FindProgramInDirectory(std::string_view name, std::string_view dir);
 
 // Byte-range lock of a whole file on an open descriptor (open-file
 // description lock, so it belongs to this open and not to the process).

@@ -73,16 +73,21 @@ std::string JoinShown(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+std::string FindProgramInDirectory(std::string_view name, std::string_view dir) {
+  std::string native;
+  if (name.empty() || ToNative(dir, native) != Ok) return {};
+  std::string entry = FindProgramIn(native, name);
+  return entry.empty() ? std::string() : JoinShown(std::string(dir), entry);
+}
+
 std::string SearchPath(std::string_view name, std::string_view searchPath) {
   if (name.empty()) return {};
   std::vector<std::string> dirs;
   dirs.push_back(GetCurrentDir());
   for (std::string& dir : SearchDirectories(searchPath)) dirs.push_back(FullPath(dir));
   for (const std::string& dir : dirs) {
-    std::string native;
-    if (ToNative(dir, native) != Ok) continue;
-    std::string entry = FindProgramIn(native, name);
-    if (!entry.empty()) return JoinShown(dir, entry);
+    std::string found = FindProgramInDirectory(name, dir);
+    if (!found.empty()) return found;
   }
   return {};
 }

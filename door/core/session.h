@@ -106,6 +106,10 @@ struct Session {
   std::string SwapFile;      // 79
   std::string StartDir;      // 67
   std::string DoorDir;       // 67, ends in "\"
+  // KAVEL's own directory of an installed door (its help files and
+  // stand-ins, kept off the sysop's PATH), native, ends in "/"; empty when
+  // the program does not lie in an installed tree (a build directory).
+  std::string PrivateDir;
   std::string DosPath;       // 255, PATH upper-cased
   std::string HostDir;       // 67, GTPATH upper-cased
   std::string ShellPath;     // 67, COMSPEC upper-cased

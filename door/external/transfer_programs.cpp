@@ -174,7 +174,8 @@ bool UnzipSucceeded(uint16_t exitCode) { return exitCode == 0 || exitCode == 11;
 std::string CommandInterpreter(const Context& ctx) {
   const Session& s = ctx.session;
   if (!s.ShellPath.empty()) return s.ShellPath;
-  return s.DoorDir.empty() ? std::string() : s.DoorDir + "command";
+  const std::string& own = s.PrivateDir.empty() ? s.DoorDir : s.PrivateDir;
+  return own.empty() ? std::string() : own + "command";
 }
 
 void PauseAfterTransfer(Context& ctx) {

@@ -62,8 +62,8 @@ std::string AccountingTail(std::string_view batchPath);
 bool ProgramSucceeded(uint16_t exitCode);
 bool UnzipSucceeded(uint16_t exitCode);
 
-// The command interpreter: COMSPEC, else the stand-in "command" beside the
-// door's own program.
+// The command interpreter: COMSPEC, else the stand-in "command" in an
+// installed door's own directory, or beside the program.
 std::string CommandInterpreter(const Context& ctx);
 
 // After a real transfer: two seconds for the caller's side to settle, then

@@ -1,11 +1,13 @@
 #include "door/startup/door_main.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/lone_option.h"
 #include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/output.h"
@@ -13,6 +15,10 @@
 namespace kavel {
 
 int DoorMain(int argc, char** argv) {
+  if (auto text = LoneOptionText({argv + (argc > 0 ? 1 : 0), argv + argc})) {
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    return 0;
+  }
   auto ctx = std::make_unique<Context>();
   InstallDoorHandlers(*ctx);
   int code = 0;

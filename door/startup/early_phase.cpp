@@ -1,5 +1,6 @@
 #include "door/startup/early_phase.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +29,19 @@ std::string ProgramFile() {
   return buf;
 }
 
+// An installed door lies in PREFIX/bin and keeps its own files in
+// PREFIX/lib/kavel (the install rules use the same name).
+constexpr std::string_view kPrivateDirBesideBin = "lib/kavel/";
+
+std::string PrivateDirOf(const std::string& doorDir) {
+  if (doorDir.size() < 2) return {};
+  size_t parent = doorDir.rfind('/', doorDir.size() - 2);
+  if (parent == std::string::npos) return {};
+  std::string dir = doorDir.substr(0, parent + 1) + std::string(kPrivateDirBesideBin);
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : std::string();
+}
+
 }  // namespace
 
 void ReadEnvironment(Context& ctx) {
@@ -52,6 +66,7 @@ void ReadEnvironment(Context& ctx) {
   s.ProgramPath = ProgramFile();
   size_t slash = s.ProgramPath.rfind('/');
   s.DoorDir = slash == std::string::npos ? std::string() : s.ProgramPath.substr(0, slash + 1);
+  s.PrivateDir = PrivateDirOf(s.DoorDir);
 
   s.Host.LogDir = s.HostDir;
 }

@@ -148,7 +148,12 @@ std::string FindDisplayFile(Context& ctx, const std::string& configured, const c
 
 void FindExternalPrograms(Context& ctx) {
   Session& s = ctx.session;
-  auto find = [&](const char* name) { return dos::SearchPath(name, s.DosPath); };
+  // An installed door's own stand-ins come first, so that they never have
+  // to be on the sysop's PATH.
+  auto find = [&](const char* name) {
+    std::string own = s.PrivateDir.empty() ? std::string() : dos::FindProgramInDirectory(name, s.PrivateDir);
+    return own.empty() ? dos::SearchPath(name, s.DosPath) : own;
+  };
   s.ZipPath = find("PKZIP.EXE");
   if (s.ZipPath.empty()) FatalError(ctx, "PKZIP.EXE not found in DOS path");
   s.UnzipPath = find("PKUNZIP.EXE");

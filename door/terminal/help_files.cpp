@@ -28,10 +28,16 @@ bool IsAbortKey(char k) {
   return k == 0x03 || k == 0x0b || k == 0x18 || k == 0x1b || k == ' ';
 }
 
+// An installed door's own directory first, then beside the program.
 std::string HelpFileName(Context& ctx) {
-  std::string base = ctx.session.DoorDir + "KAVELHLP";
-  if (ctx.session.CallerHasAnsi && dos::FileExists(base + ".CBS")) return base + ".CBS";
-  return base + ".BBS";
+  const Session& s = ctx.session;
+  for (const std::string& dir : {s.PrivateDir, s.DoorDir}) {
+    if (dir.empty()) continue;
+    std::string base = dir + "KAVELHLP";
+    if (s.CallerHasAnsi && dos::FileExists(base + ".CBS")) return base + ".CBS";
+    if (dos::FileExists(base + ".BBS")) return base + ".BBS";
+  }
+  return s.DoorDir + "KAVELHLP.BBS";
 }
 
 void WriteCopyLine(Context& ctx, TextFile& destination, std::string_view line) {

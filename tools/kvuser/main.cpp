@@ -1,4 +1,36 @@
 // KVUSER: the sysop's editor of the door's KAVEL.CTL.
-#include "tools/kvuser/kvuser_screen.h"
+#include <string>
 
-int main() { return kavel::RunKvUser(); }
+#include "tools/kvuser/kvuser_screen.h"
+#include "tools/kvuser/user_list.h"
+#include "tools/lone_option.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(The full-screen editor of the door's user records in KAVEL.CTL.
+
+Usage: kvuser            (no arguments)
+       kvuser --help | --version
+
+Run it in the board's data directory (GT.CNF LR, else the host directory),
+the one that holds KAVEL.CTL, USER.CTL and USER.IDX, on the local console
+while no caller is in the door. It shows one user record at a time: change
+a user's settings, mark users for deletion (one by one or by a global rule
+on uses and messages uploaded), find a user, list all users. Saving keeps
+the previous file as KAVEL.OLD and deletes the KAVELUSR file of every
+dropped user.
+
+Environment: TERM (the console), LANG/LC_TIME (the date order shown).
+
+Exit codes: 0 after quitting; 1 KAVEL.CTL cannot be opened (or USER.IDX,
+USER.CTL on saving); 3 a rename failed; 4 KAVEL.CTL is not of revision 7
+(convert it with kvconv); 5 not enough memory; 6 no user records.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVUSER " + std::string(kavel::KvUserVersion), kHelp))
+    return *code;
+  return kavel::RunKvUser();
+}

@@ -1,0 +1,23 @@
+# The Debian package: cpack -G DEB in a build directory (a build without
+# the sanitizers for a real board; see docs/sysop-guide.md).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kavel)
+set(CPACK_PACKAGE_VERSION 1.9)
+set(CPACK_PACKAGE_CONTACT "KAVEL sysops <sysop@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "QWK offline-mail door for the GT Power BBS host")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "QWK offline-mail door for the GT Power BBS host\n The door builds QWK packets of new mail for a caller and posts the\n replies of REP packets into the host's message bases, on the host's own\n DOS files. With the sysop's tools KVUSER, KVCONV and DIRFIX.")
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries (ncurses, the C++ runtime) from the programs themselves;
+# the Linux tools behind the stand-ins by name. jlha-utils packs LZH but
+# brings a Java runtime, so it is only recommended.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, lrzsz, arj, lhasa")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jlha-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "multimail")
+# Only the installed files, never the build's archives or tests.
+set(CPACK_STRIP_FILES ON)
+include(CPack)

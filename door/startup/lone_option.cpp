@@ -1,0 +1,48 @@
+#include "door/startup/lone_option.h"
+
+#include "door/startup/version.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr const char* kHelp = R"( - QWK offline-mail door for the GT Power host
+
+Usage:
+  kavel OPTIONS DRIVE:                        started by the host for a caller
+  kavel OPTIONS DRIVE: /LL:First Last         local logon
+  kavel OPTIONS DRIVE: /PD:First Last PATH    prepack download into PATH
+  kavel OPTIONS DRIVE: /PU:First Last PATH    prepack upload from PATH
+  kavel --help | --version
+
+OPTIONS is a string of option letters from .2ABCDEFGHILMNOPQRSUVWXYZ ("."
+changes nothing). DRIVE: is the work drive; the node's KAVEL<n>.WRK is made
+there. A one-word name is written "First ;". PATH is a DOS path.
+
+Environment:
+  PATH          searched for the external programs (PKZIP, PKUNZIP, ARJ,
+                LHA, GSZ/DSZ) after KAVEL's own directory
+  GTPATH        the host's directory in DOS form, e.g. C:\GT
+  COMSPEC       the command interpreter; unset: KAVEL's own "command"
+  DOS_DRIVE_X   the Linux directory that stands for drive X:
+  DOS_COM<n>    the caller's line behind COM n: a tty, fd:N, fd:R,W or stdio
+
+Exit codes:
+  0  end of the run, a fatal error included (it is logged)
+  1  the same with option H; PATH or GTPATH not set
+  2  wrong command line
+  3  the drop file or GT.CNF cannot be read
+
+See kavel(8), kavel.cnf(5) and the sysop guide in the KAVEL documentation.
+)";
+
+}  // namespace
+
+std::optional<std::string> LoneOptionText(const std::vector<std::string>& args) {
+  if (args.size() != 1) return std::nullopt;
+  if (args[0] == "--version") return std::string(DoorNameAndVersion) + "\n";
+  if (args[0] == "--help") return std::string(DoorNameAndVersion) + kHelp;
+  return std::nullopt;
+}
+
+}  // namespace kavel

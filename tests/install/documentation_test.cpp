@@ -1,0 +1,119 @@
+// The manual pages and the sysop guide: lint-clean pages whose references
+// resolve, and a guide whose tables and example match the door.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/install/install_fixture.h"
+
+namespace kavel::test {
+namespace {
+
+const std::string kManDir = KAVEL_SOURCE_DIR "/docs/man";
+const std::string kGuide = KAVEL_SOURCE_DIR "/docs/sysop-guide.md";
+
+TEST(ManualPages, LintCleanAndTheirReferencesExist) {
+  const std::vector<std::string> pages = {"kavel.8", "kvuser.8", "kvconv.8", "dirfix.8", "kavel.cnf.5"};
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    std::string path = kManDir + "/" + page;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    // Every message counts, down to style, but for references to pages
+    // that are not installed on this machine: those are checked below.
+    ShellResult lint = RunShell("mandoc -Tlint -W style " + ShellQuoted(path) + " 2>&1");
+    std::string left;
+    std::istringstream lines(lint.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!Contains(line, "referenced manual not found")) left += line + "\n";
+    EXPECT_EQ(left, "");
+
+    std::string text = ReadFile(path);
+    std::regex xr(R"(\.Xr ([a-z.]+) ([0-9]))");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), xr); m != std::sregex_iterator(); ++m) {
+      std::string target = (*m)[1].str() + "." + (*m)[2].str();
+      EXPECT_TRUE(std::filesystem::is_regular_file(kManDir + "/" + target)) << target;
+    }
+  }
+}
+
+// A table row of the guide whose first cell is `name`.
+bool GuideHasRow(const std::string& guide, const std::string& name) {
+  return Contains(guide, "\n| `" + name + "` |");
+}
+
+TEST(SysopGuide, TablesCoverEveryOptionLetterAndKeyword) {
+  std::string guide = ReadFile(kGuide);
+  // The option letters as the door's own usage screen lists them.
+  ShellResult usage = RunShell(CleanEnvironment() + " GTPATH=/nowhere " + std::string(KAVEL_BIN_DIR) + "/kavel .");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(usage.out, m, std::regex(R"(\n +(\.2[A-Z]+)\n)"))) << usage.out;
+  std::string letters = m[1].str().substr(1);
+  EXPECT_EQ(letters.size(), 24u) << letters;
+  for (char letter : letters) EXPECT_TRUE(GuideHasRow(guide, std::string(1, letter))) << letter;
+  for (const char* key : {"ID", "SN", "BN", "BC", "BP", "BU", "WE", "NE", "BY", "MA", "MP", "DN", "NS", "SP", "IR",
+                          "ML", "MW"})
+    EXPECT_TRUE(GuideHasRow(guide, key)) << key;
+}
+
+// The example KAVEL.CNF: the fenced block after "A complete example".
+std::string GuideExample() {
+  std::string guide = ReadFile(kGuide);
+  size_t start = guide.find("A complete example");
+  if (start == std::string::npos) return {};
+  start = guide.find("```\n", start);
+  if (start == std::string::npos) return {};
+  start += 4;
+  size_t end = guide.find("```\n", start);
+  return end == std::string::npos ? std::string() : guide.substr(start, end - start);
+}
+
+// The directories the example's conference lines serve, made on the board
+// as the sysop would: column 29 on, without a network, flags and group.
+void MakeConferenceDirectories(const std::string& example, const std::string& board) {
+  std::istringstream lines(example);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 29 || line[6] != '|') continue;
+    std::string spec = line.substr(28);
+    if (spec.size() > 2 && spec[2] == '=') spec.erase(0, 3);
+    spec = spec.substr(0, spec.find_first_of(",/"));
+    ASSERT_TRUE(spec.starts_with("C:\\")) << spec;
+    std::string native = board + "/" + spec.substr(3);
+    for (char& c : native)
+      if (c == '\\') c = '/';
+    std::filesystem::create_directories(native);
+  }
+}
+
+TEST(SysopGuide, ExampleConfigurationIsReadWithoutAWarning) {
+  std::string example = GuideExample();
+  ASSERT_TRUE(Contains(example, "\nID=")) << example;
+  TempDir dir;
+  std::string board = dir / "board";
+  std::filesystem::create_directories(dir / "work");
+  ASSERT_EQ(RunShell(std::string(KAVEL_BIN_DIR) + "/mkboard --preset demo " + ShellQuoted(board)).exitCode, 0);
+  WriteFile(board + "/GT/KAVEL.CNF", example);
+  MakeConferenceDirectories(example, board);
+
+  // Stand-ins from the build directory, beside the door.
+  ShellResult run = RunShell(CleanEnvironment() + " PATH=" + KAVEL_BIN_DIR + ":/usr/bin:/bin DOS_DRIVE_C=" + ShellQuoted(board) +
+                             " DOS_DRIVE_D=" + ShellQuoted(dir / "work") + " GTPATH='C:\\GT' " + KAVEL_BIN_DIR +
+                             "/kavel . D: /PD:John Doe 'C:\\GT\\QWK' </dev/null 2>&1");
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::string log = ReadFile(board + "/GT/KAVEL.LOG");
+  for (const char* bad : {"WARNING", "Fatal Error", "SORRY"}) {
+    EXPECT_FALSE(Contains(run.out, bad)) << bad << "\n" << run.out;
+    EXPECT_FALSE(Contains(log, bad)) << bad << "\n" << log;
+  }
+  // Read, not skipped: the packet carries the example's id, board name and
+  // the conferences of its own.
+  std::string packet = board + "/GT/QWK/HARBOUR.QWK";
+  ASSERT_TRUE(std::filesystem::is_regular_file(packet)) << run.out;
+  std::string control = RunShell("unzip -p " + ShellQuoted(packet) + " CONTROL.DAT").out;
+  for (const char* text : {"Harbour Light BBS\r\n", "Door Chat", "QWK Help", "FN Readers"})
+    EXPECT_TRUE(Contains(control, text)) << text << "\n" << control;
+}
+
+}  // namespace
+}  // namespace kavel::test

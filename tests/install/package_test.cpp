@@ -1,0 +1,41 @@
+// The Debian package built with cpack from this build.
+#include <gtest/gtest.h>
+
+#include "tests/install/install_fixture.h"
+
+namespace kavel::test {
+namespace {
+
+TEST(DebianPackage, HoldsTheInstallAndNamesItsDependencies) {
+  TempDir out;
+  ShellResult made = RunShell("cpack -G DEB -B " + ShellQuoted(out.path()) + " --config " +
+                              ShellQuoted(BuildDir() + "/CPackConfig.cmake") + " 2>&1");
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  std::string deb = out / "kavel_1.9_" + RunShell("dpkg --print-architecture | tr -d '\\n'").out + ".deb";
+
+  ShellResult contents = RunShell("dpkg-deb -c " + ShellQuoted(deb));
+  ASSERT_EQ(contents.exitCode, 0) << made.out;
+  for (const char* entry : {" ./usr/bin/kavel\n", " ./usr/bin/kvuser\n", " ./usr/bin/kvconv\n", " ./usr/bin/dirfix\n",
+                            " ./usr/lib/kavel/pkzip\n", " ./usr/lib/kavel/pkunzip\n", " ./usr/lib/kavel/arj\n",
+                            " ./usr/lib/kavel/lha\n", " ./usr/lib/kavel/gsz\n", " ./usr/lib/kavel/dsz -> gsz\n",
+                            " ./usr/lib/kavel/command\n", " ./usr/lib/kavel/KAVELHLP.BBS\n",
+                            " ./usr/share/man/man8/kavel.8\n", " ./usr/share/man/man5/kavel.cnf.5\n",
+                            " ./usr/share/doc/kavel/sysop-guide.md\n"})
+    EXPECT_TRUE(Contains(contents.out, entry)) << entry << contents.out;
+  // Nothing of the build or the tests, and no stand-in on PATH.
+  for (const char* stray : {"test_", "mkboard", ".a\n", "/usr/bin/arj", "/usr/bin/command"})
+    EXPECT_FALSE(Contains(contents.out, stray)) << stray << contents.out;
+
+  std::string depends = RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Depends").out;
+  for (const char* package : {"zip", "unzip", "lrzsz", "arj", "lhasa", "libncursesw6"})
+    EXPECT_TRUE(Contains(", " + depends, ", " + std::string(package))) << package << ": " << depends;
+
+  TempDir root;
+  ASSERT_EQ(RunShell("dpkg-deb -x " + ShellQuoted(deb) + " " + ShellQuoted(root.path())).exitCode, 0);
+  ShellResult version = RunShell(CleanEnvironment() + " " + ShellQuoted(root / "usr/bin/kavel") + " --version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "KAVEL 1.9\n");
+}
+
+}  // namespace
+}  // namespace kavel::test
