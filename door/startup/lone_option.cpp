@@ -1,6 +1,6 @@
 #include "door/startup/lone_option.h"
 
-#include "door/startup/version.h"
+#include "door/core/version.h"
 
 namespace kavel {
 
