@@ -85,14 +85,14 @@ struct CountryInfo {
 };
 
 struct Session {
-  std::string CallerName;    // 30, ProperName form after the host look-up
-  std::string CallerKey;     // 30, upper case
-  std::string CallerToName;  // 25
-  std::string StatusName;    // 43
+  std::string CallerName;    // ProperName form after the host look-up
+  std::string CallerKey;     // upper case, as the host's files hold names
+  std::string CallerToName;  // CallerKey cut to a QWK name field (25)
+  std::string StatusName;    // "name~city" as the status row shows it
   char CallerClass = ' ';
-  std::string Authorities;   // 255
+  std::string Authorities;   // the password class's two-letter codes
   uint32_t PortSpeed = 0, ConnectSpeed = 0;
-  std::string PortSpeedText, ConnectSpeedText;  // 6 each
+  std::string PortSpeedText, ConnectSpeedText;  // the speeds as text
   bool LocalSession = false;
   bool RemoteActive = false;
   bool CallerHasAnsi = false;
@@ -102,17 +102,17 @@ struct Session {
   int UsageWaitSeconds = 4;  // pause after a usage error when host-started
   uint16_t TimeLimit = 60;   // minutes
   uint16_t LogonMinute = 0;  // hour * 60 + minute
-  std::string WorkDir;       // 67, DOS form
-  std::string SwapFile;      // 79
-  std::string StartDir;      // 67
-  std::string DoorDir;       // 67, ends in "\"
+  std::string WorkDir;       // DOS form
+  std::string SwapFile;
+  std::string StartDir;
+  std::string DoorDir;       // ends in "\"
   // KAVEL's own directory of an installed door (its help files and
   // stand-ins, kept off the sysop's PATH), native, ends in "/"; empty when
   // the program does not lie in an installed tree (a build directory).
   std::string PrivateDir;
-  std::string DosPath;       // 255, PATH upper-cased
-  std::string HostDir;       // 67, GTPATH upper-cased
-  std::string ShellPath;     // 67, COMSPEC upper-cased
+  std::string DosPath;       // PATH upper-cased
+  std::string HostDir;       // GTPATH upper-cased
+  std::string ShellPath;     // COMSPEC upper-cased
   std::string DownloadDir;   // TP, or the /PD path
   std::string UploadDir;     // UP, or the /PU path
   bool HostFileDatabase = false;
