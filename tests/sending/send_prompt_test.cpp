@@ -40,13 +40,7 @@ struct LocalDownload : SendingTest {
     });
   }
   std::string Copied() const { return root / "QWK/NONAME.QWK"; }
-  HostUser OnDisk() const {
-    std::string bytes = HostUserBytes();
-    HostUser u;
-    DecodeHostUser(reinterpret_cast<const uint8_t*>(bytes.data()) + 176 * hostRecord, u);
-    return u;
-  }
-  uint32_t hostRecord = 0;
+  HostUser OnDisk() const { return HostUserOnDisk(); }
 };
 
 TEST_F(LocalDownload, EscAtTheStartPromptSendsNothing) {
@@ -110,7 +104,6 @@ TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
   bank.WithdrawCap = 100;       // 4 left today
   bank.DepositPerMessage = 150;  // 4 messages: 6 credits
   bank.DepositCap = 20;         // 3 left today
-  hostRecord = ctx().board.HostUserRecord;
 
   ASSERT_EQ(DownloadNow(), std::nullopt) << shown.substr(shown.size() > 3000 ? shown.size() - 3000 : 0);
   EXPECT_TRUE(Has(shown, "Withdrawing 4 credits from time bank account")) << shown;

@@ -50,6 +50,9 @@ class SendingTest : public ::testing::Test {
   uint16_t CallerLastRead() const;
   std::string HostUserBytes() const;
   std::string ControlFileBytes() const;
+  // The caller's records as they are on disk now.
+  HostUser HostUserOnDisk() const;
+  ControlRecord ControlRecordOnDisk() const;
 
   static constexpr const char* kCaller = "John Doe";
   static constexpr int kMessages = 4;
@@ -65,6 +68,14 @@ class SendingTest : public ::testing::Test {
   std::map<std::string, std::string> env_;
   std::string startDir_;
 };
+
+// A reply file (packet NONAME) of public replies to All written by the
+// caller, one per conference and subject.
+struct ReplySpec {
+  uint16_t Conference;
+  std::string Subject;
+};
+std::string ReplyPacketFile(const std::vector<ReplySpec>& replies);
 
 bool Exists(const std::string& path);
 // Names of the regular files in a native directory, upper-cased, sorted.
