@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -175,6 +176,13 @@ uint16_t SendingTest::CallerLastRead() const {
 std::string SendingTest::HostUserBytes() const { return ReadFile(HostFile("USER.CTL")); }
 
 std::string SendingTest::ControlFileBytes() const { return ReadFile(HostFile("KAVEL.CTL")); }
+
+std::string SendingTest::BlockMessageBase(uint16_t conference) {
+  const std::string ctl = board.Native(board.FindConference(conference)->Dir + "\\MESSAGE.CTL");
+  std::remove(ctl.c_str());
+  if (mkdir(ctl.c_str(), 0755) != 0) ADD_FAILURE() << "cannot block " << ctl;
+  return ctl;
+}
 
 HostUser SendingTest::HostUserOnDisk() const {
   const std::string bytes = HostUserBytes();

@@ -50,6 +50,10 @@ class SendingTest : public ::testing::Test {
   uint16_t CallerLastRead() const;
   std::string HostUserBytes() const;
   std::string ControlFileBytes() const;
+  // Puts a directory where the conference's MESSAGE.CTL is: the base can
+  // then be neither opened nor created, a fatal error when a reply is
+  // posted there. Returns the directory's path.
+  std::string BlockMessageBase(uint16_t conference);
   // The caller's records as they are on disk now.
   HostUser HostUserOnDisk() const;
   ControlRecord ControlRecordOnDisk() const;

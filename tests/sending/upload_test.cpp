@@ -3,7 +3,6 @@
 // LZH) in the work directory, and its message file handed to the reply
 // reader; and every way this can fail.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,13 +128,7 @@ TEST_F(Upload, RepliesPostedAreCountedOnceHoweverTheUploadEnds) {
     bank.BankOn = true;
     bank.DepositPerReply = 150;  // 1.5 credits a reply
     bank.DepositCap = 100;
-    // A directory where the base's control file belongs cannot be opened
-    // nor created.
-    const std::string ctl = board.Native(board.FindConference(3)->Dir + "\\MESSAGE.CTL");
-    if (c.baseLost) {
-      ASSERT_EQ(std::remove(ctl.c_str()), 0);
-      ASSERT_EQ(mkdir(ctl.c_str(), 0755), 0);
-    }
+    const std::string blocked = c.baseLost ? BlockMessageBase(3) : "";
     const size_t before = GeneralMessages();
 
     std::optional<int> ended = UploadNow();
@@ -154,7 +147,7 @@ TEST_F(Upload, RepliesPostedAreCountedOnceHoweverTheUploadEnds) {
     EXPECT_EQ(HostUserOnDisk().BankDeposits, credit);
     EXPECT_TRUE(Has(shown, "Depositing " + std::to_string(credit) + " credits into time bank account")) << shown;
     shown.clear();
-    if (c.baseLost) rmdir(ctl.c_str());
+    if (c.baseLost) rmdir(blocked.c_str());
   }
 }
 
