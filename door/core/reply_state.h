@@ -42,6 +42,7 @@ struct ReplyState {
   bool FirstReplyOfPacket = true;
   uint16_t RepliesPosted = 0;
   uint16_t NetmailCreditsUsed = 0;
+  bool AccountsPending = false;  // replies are being posted, not yet settled
 };
 
 }  // namespace kavel

@@ -265,7 +265,7 @@ bool SendPacket(Context& ctx) {
 
   d.HangUpAfter = false;
   if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx)) {
-    dos::DeleteFile(TransferListPath(ctx));
+    DeleteTransferList(ctx);
     return true;
   }
   if (ctx.control.AutoLogoff) d.HangUpAfter = true;
@@ -288,7 +288,7 @@ bool SendPacket(Context& ctx) {
     CommitTransfer(ctx, send);
   }
   // Cleared before the hang-up prompt, which may end the call.
-  dos::DeleteFile(TransferListPath(ctx));
+  DeleteTransferList(ctx);
   d.BuildNeeded = false;
   if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, d.HangUpAfter);
   return true;

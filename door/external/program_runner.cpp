@@ -15,6 +15,7 @@
 #include "door/core/fatal_error.h"
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -224,6 +225,9 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
   if (portWasOpen) {
     int r = PortOpen(ctx, line.port, 0, 0, 1, 'N');
     if (r != 0) {
+      // A line that cannot be had back because the caller hung up during
+      // the run is a lost carrier, not a fault of the port.
+      if (ext.CarrierLost) EndOnLostCarrier(ctx);
       ctx.session.RemoteActive = false;
       FatalError(ctx, "Cannot open [COM" + std::to_string(line.port) + "] at [" +
                           ctx.session.PortSpeedText + "bps] - " + PortErrorText(r));

@@ -11,6 +11,7 @@
 #include "door/external/program_runner.h"
 #include "door/line/serial_port.h"
 #include "door/records/text_helpers.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "platform/dos.h"
 
@@ -179,8 +180,25 @@ std::string CommandInterpreter(const Context& ctx) {
 }
 
 void PauseAfterTransfer(Context& ctx) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < until) ReleaseTimeSlice(ctx);
+  // When one side gives up, the other may go on sending (the rest of a
+  // Z-modem stream, its retries): what arrives now is dropped, and the
+  // pause lasts until the line has been quiet for a moment, so that none
+  // of it is read as menu commands. A caller's side that never stops only
+  // holds the door up to the limit.
+  using Clock = std::chrono::steady_clock;
+  const ExternalState& ext = ctx.external;
+  const auto start = Clock::now();
+  const auto settled = start + std::chrono::milliseconds(ext.SettlePauseMs);
+  const auto limit = start + std::chrono::milliseconds(ext.SettleLimitMs);
+  auto lastByte = start;
+  for (;;) {
+    if (PortDiscardReceived(ctx) > 0) lastByte = Clock::now();
+    const auto now = Clock::now();
+    if (now >= limit || (now >= settled && now - lastByte >= std::chrono::milliseconds(ext.SettleQuietMs)))
+      break;
+    ClockTick(ctx);
+    ReleaseTimeSlice(ctx);
+  }
   SendText(ctx, "\r\n");
 }
 
@@ -212,6 +230,7 @@ std::string TransferListFileLine(uint64_t size, std::string_view path) {
 }
 
 bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
+  ctx.external.TransferListWritten = true;  // even a torn list is the door's to delete
   TextFile file;
   if (OpenText(ctx, file, TransferListPath(ctx), TextCreate, OnFailure::Report) != 0) return false;
   uint16_t e = 0;
@@ -220,6 +239,11 @@ bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
   if (e == 0) e = file.Flush();
   CloseText(ctx, file);
   return e == 0;
+}
+
+void DeleteTransferList(Context& ctx) {
+  dos::DeleteFile(TransferListPath(ctx));
+  ctx.external.TransferListWritten = false;
 }
 
 uint32_t TransferRate(uint32_t bps) { return static_cast<uint32_t>(static_cast<uint64_t>(bps) * 9 / 100); }

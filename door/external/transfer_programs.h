@@ -66,8 +66,10 @@ bool UnzipSucceeded(uint16_t exitCode);
 // installed door's own directory, or beside the program.
 std::string CommandInterpreter(const Context& ctx);
 
-// After a real transfer: two seconds for the caller's side to settle, then
-// a line end.
+// After a real transfer: at least two seconds for the caller's side to
+// settle, longer while it is still sending (what it sends is discarded,
+// until the line has been quiet for a second, within a limit), then a line
+// end.
 void PauseAfterTransfer(Context& ctx);
 
 // The host's accounting batch: shows "Accounting for transfer..." and runs
@@ -83,7 +85,10 @@ std::string TransferListPath(const Context& ctx);
 std::string TransferListCallerLine(const Context& ctx);
 std::string TransferListFileLine(uint64_t size, std::string_view path);
 // Creates the list with these lines; false when it cannot be written.
+// Until DeleteTransferList removes it, log-off does (a call that ends
+// during the transfer must not leave it to the host).
 bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines);
+void DeleteTransferList(Context& ctx);
 
 // What one transfer has taken so far.
 struct TransferTotals {

@@ -73,6 +73,10 @@ void NoteHangup(ExternalState& ext) {
   ext.Transmit.Head = ext.Transmit.Tail = 0;
 }
 
+// The errors of a line whose other side has gone: a pseudo-terminal's
+// device disappears with its master, and its tty calls fail with EIO.
+bool LineWentAway(int err) { return err == ENOENT || err == ENXIO || err == ENODEV || err == EIO; }
+
 short PollOnce(int fd, short events) {
   pollfd p{fd, events, 0};
   int r;
@@ -114,7 +118,10 @@ int AttachLine(ExternalState& ext, const LineSpec& line) {
   if (line.Kind == LineKind::Device) {
     // Without O_NONBLOCK the open would wait for carrier on a modem line.
     readFd = open(line.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (readFd < 0) return 8;
+    if (readFd < 0) {
+      if (LineWentAway(errno)) ext.CarrierLost = true;
+      return 8;
+    }
     if (!isatty(readFd)) {
       close(readFd);
       return 8;
@@ -138,17 +145,17 @@ int AttachLine(ExternalState& ext, const LineSpec& line) {
   ext.TermiosSaved = false;
   if (ext.LineIsTty) {
     termios t{};
-    if (tcgetattr(readFd, &t) != 0) {
+    auto fail = [&ext] {
+      const bool gone = LineWentAway(errno);
       DetachLine(ext, false);
+      if (gone) ext.CarrierLost = true;
       return 9;
-    }
+    };
+    if (tcgetattr(readFd, &t) != 0) return fail();
     StoreTermios(ext, t);
     bool local = (t.c_cflag & CLOCAL) != 0;
     MakeRaw(t);
-    if (tcsetattr(readFd, TCSANOW, &t) != 0) {
-      DetachLine(ext, false);
-      return 9;
-    }
+    if (tcsetattr(readFd, TCSANOW, &t) != 0) return fail();
     // A pseudo-terminal has no modem lines; CLOCAL says the host ignores them.
     int bits = 0;
     ext.LineHasModemLines = !local && ioctl(readFd, TIOCMGET, &bits) == 0;

@@ -22,7 +22,8 @@ LineSpec ParseLineName(std::string_view value);
 
 // Opens or takes over the line of `line` into `ext` (descriptors, kind
 // flags, tty raw mode with the host's speed and format kept). Returns 0,
-// 8 when the line is not there, 9 when it cannot be set up.
+// 8 when the line is not there, 9 when it cannot be set up; on a failure
+// CarrierLost is set when the line has been hung up.
 int AttachLine(ExternalState& ext, const LineSpec& line);
 // Applies a speed and, when dataBits is not 0, the character format.
 void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopBits, char parity);

@@ -173,6 +173,13 @@ bool PortReadByte(Context& ctx, uint8_t& byte) {
   return true;
 }
 
+size_t PortDiscardReceived(Context& ctx) {
+  size_t dropped = 0;
+  uint8_t byte;
+  while (PortReadByte(ctx, byte)) ++dropped;
+  return dropped;
+}
+
 bool PortWriteByte(Context& ctx, uint8_t byte) {
   ExternalState& ext = ctx.external;
   if (!ext.PortIsOpen) return false;

@@ -12,7 +12,9 @@ struct Context;
 
 void PortInit(Context& ctx);
 // Result codes of the driver's table (0 success); PortErrorText gives the
-// driver message used in "Cannot open [COMn] ...".
+// driver message used in "Cannot open [COMn] ...". After a failed open,
+// ExternalState::CarrierLost tells that the line was found hung up (the
+// device gone, or a tty whose other side has closed) rather than broken.
 int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity);
 std::string PortErrorText(int code);
 void PortClose(Context& ctx, bool hangUp);
@@ -20,6 +22,8 @@ bool PortCarrier(Context& ctx);
 size_t PortReceivedCount(Context& ctx);
 size_t PortTransmitCount(Context& ctx);
 bool PortReadByte(Context& ctx, uint8_t& byte);
+// Reads and drops every byte waiting on the line; returns how many.
+size_t PortDiscardReceived(Context& ctx);
 bool PortWriteByte(Context& ctx, uint8_t byte);
 void PortFlushTransmit(Context& ctx);
 

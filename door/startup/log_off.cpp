@@ -10,6 +10,7 @@
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
 #include "door/data/work_dir.h"
+#include "door/external/transfer_programs.h"
 #include "door/line/serial_port.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
@@ -17,6 +18,7 @@
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/upload/reply_reader.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -27,10 +29,7 @@ constexpr int HangUpPauseMs = 5000;
 
 // Discards what the caller typed ahead, on the line and in the buffer.
 void DiscardModemInput(Context& ctx) {
-  uint8_t b;
-  if (ctx.external.PortIsOpen)
-    while (PortReadByte(ctx, b)) {
-    }
+  PortDiscardReceived(ctx);
   ctx.terminal.TypeAhead.clear();
 }
 
@@ -94,6 +93,11 @@ void LogOff(Context& ctx, char answer) {
   IgnoringFatalErrors([&] {
     if (ctx.board.ControlFile.IsOpen()) CloseData(ctx, ctx.board.ControlFile);
   });
+  // A call that ends in the middle of an upload or a send: the replies
+  // posted so far are counted, and the host's transfer list goes.
+  IgnoringFatalErrors([&] { SettleUploadAccounts(ctx); });
+  if (ctx.external.TransferListWritten) IgnoringFatalErrors([&] { DeleteTransferList(ctx); });
+
   if (ctx.board.ControlRecordNumber != 0) {
     ctx.control.InDoor = 0;
     IgnoringFatalErrors([&] { WriteCallerRecord(ctx); });

@@ -259,9 +259,8 @@ void StartSession(Context& ctx) {
   FitCallerSettings(ctx);
 
   SendText(ctx, s.Colours.ColourReset);
-  // Nobody answers a prompt in a prepack run.
-  if (ctx.board.NewUser == CallerCreated) ShowHelp(ctx, "$newuser", !s.PrepackMode);
-  if (ctx.board.NewUser == CallerUpgraded) ShowHelp(ctx, "$upgrade", !s.PrepackMode);
+  if (ctx.board.NewUser == CallerCreated) ShowHelp(ctx, "$newuser", false);
+  if (ctx.board.NewUser == CallerUpgraded) ShowHelp(ctx, "$upgrade", false);
 }
 
 }  // namespace kavel

@@ -76,6 +76,10 @@ void ClockTick(Context& ctx) {
     t.SendingShown = false;
   }
   if (PortCarrier(ctx)) return;
+  EndOnLostCarrier(ctx);
+}
+
+void EndOnLostCarrier(Context& ctx) {
   ctx.session.RemoteActive = false;
   FatalError(ctx, "No carrier present on COM" + NumberText(ctx.session.Host.ComPort));
 }

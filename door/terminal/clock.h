@@ -12,6 +12,9 @@ namespace kavel {
 struct Context;
 
 void ClockTick(Context& ctx);
+// The caller has gone: the carrier watch's end of the call ("No carrier
+// present on COM" + port), with nothing more sent to the line.
+[[noreturn]] void EndOnLostCarrier(Context& ctx);
 char WaitKey(Context& ctx);
 // pressed false when the count ran out; key is the key pressed.
 bool Countdown(Context& ctx, std::string_view prompt, std::string_view validKeys, char& key);

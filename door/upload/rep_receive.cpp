@@ -125,7 +125,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   if (s.HostFileDatabase) {
     if (WriteTransferList(ctx, {TransferListCallerLine(ctx), TransferListFileLine(size, repPath)}))
       RunAccounting(ctx);
-    dos::DeleteFile(TransferListPath(ctx));
+    DeleteTransferList(ctx);
   }
 
   SendText(ctx, "\r\n" + c.ColourText + "Expanding REP packet..." + "\r\n");

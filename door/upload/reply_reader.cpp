@@ -108,41 +108,45 @@ void HandleReply(Context& ctx) {
   PostReply(ctx, conf);
 }
 
-void SettleAccounts(Context& ctx) {
+}  // namespace
+
+void SettleUploadAccounts(Context& ctx) {
   ReplyState& r = ctx.replies;
+  if (!r.AccountsPending) return;
+  // Cleared first: a fatal error in here must not have log-off count the
+  // same replies again. Both records are written before anything is shown,
+  // so that a hang-up noticed while showing loses no credit.
+  r.AccountsPending = false;
   const ColourTable& c = ctx.session.Colours;
   HostUser& user = ctx.hostUser;
 
   ctx.control.MsgsUploaded += r.RepliesPosted;
   WriteCallerRecord(ctx);
 
+  uint32_t credit = 0;
   const TimeBankRates& bank = ctx.session.TimeBank;
   if (bank.BankOn) {
     uint32_t room = user.BankDeposits < bank.DepositCap ? bank.DepositCap - user.BankDeposits : 0;
-    uint32_t credit = (static_cast<uint32_t>(r.RepliesPosted) * bank.DepositPerReply + 50) / 100;
+    credit = (static_cast<uint32_t>(r.RepliesPosted) * bank.DepositPerReply + 50) / 100;
     if (credit > room) credit = room;
     if (credit > 65535u - user.BankCredits) credit = 65535u - user.BankCredits;
-    if (credit > 0) {
-      user.BankCredits = static_cast<uint16_t>(user.BankCredits + credit);
-      user.BankDeposits = static_cast<uint16_t>(user.BankDeposits + credit);
-      SendText(ctx, c.ColourText + "Depositing " + c.ColourValue + NumberText(credit) +
-                        c.ColourText + " credit" + (credit == 1 ? "" : "s") +
-                        " into time bank account\r\n");
-    }
+    user.BankCredits = static_cast<uint16_t>(user.BankCredits + credit);
+    user.BankDeposits = static_cast<uint16_t>(user.BankDeposits + credit);
   }
-
   const uint16_t used = r.NetmailCreditsUsed;
   if (used > 0) {
     user.NetmailCredits = user.NetmailCredits >= used ? user.NetmailCredits - used : 0;
     user.NetmailUsed = static_cast<uint16_t>(user.NetmailUsed + used);
-    SendText(ctx, c.ColourText + "Withdrawing " + c.ColourValue + NumberText(used) +
-                      c.ColourText + " netmail credit" + (used == 1 ? "" : "s") +
-                      " from main account\r\n");
   }
   PutHostUser(ctx);
-}
 
-}  // namespace
+  if (credit > 0)
+    SendText(ctx, c.ColourText + "Depositing " + c.ColourValue + NumberText(credit) + c.ColourText + " credit" +
+                      (credit == 1 ? "" : "s") + " into time bank account\r\n");
+  if (used > 0)
+    SendText(ctx, c.ColourText + "Withdrawing " + c.ColourValue + NumberText(used) + c.ColourText +
+                      " netmail credit" + (used == 1 ? "" : "s") + " from main account\r\n");
+}
 
 std::string ReplyField(const Context& ctx, size_t offset, size_t width) {
   return TrimRight(
@@ -176,6 +180,7 @@ void ReadReplies(Context& ctx) {
   }
 
   r.NextBlock = 1;
+  r.AccountsPending = true;
   uint32_t badRun = 0;  // blocks in a row that were no header, reported once
   while (r.NextBlock < r.FileBlocks) {
     const uint32_t at = r.NextBlock;
@@ -206,7 +211,7 @@ void ReadReplies(Context& ctx) {
   CloseData(ctx, r.File);
   dos::DeleteFile(path);
   Separator(ctx);
-  SettleAccounts(ctx);
+  SettleUploadAccounts(ctx);
 }
 
 std::string NextReplyLine(Context& ctx, uint16_t& blocksLeft, bool& atEnd) {

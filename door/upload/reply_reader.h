@@ -19,6 +19,10 @@ inline constexpr size_t ReplyOffStatus = 0, ReplyOffConference = 1, ReplyOffDate
 
 // Reads and posts the whole reply file, then deletes it.
 void ReadReplies(Context& ctx);
+// The end of an upload: the replies posted go to the caller's counters,
+// time bank and netmail credits. Runs once per upload, at its end or, when
+// the call ends in the middle of one, at log-off.
+void SettleUploadAccounts(Context& ctx);
 
 // The next text line of the current reply (E3h ends a line and is not
 // returned). At the reply's end atEnd is set and the characters after the

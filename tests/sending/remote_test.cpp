@@ -2,6 +2,9 @@
 // tagged file) with Z-modem through the GSZ stand-in, and the caller takes
 // it with lrzsz's rz, or cancels; a REP packet comes the other way with sz.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +15,8 @@
 #include "door/download/packet_builder.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
+#include "door/terminal/clock.h"
+#include "door/terminal/output.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
 #include "tests/support/door_context.h"
@@ -45,10 +50,11 @@ struct Remote : SendingTest {
   }
 
   // The door in a forked copy: start-up, then `body`.
-  void StartDoor(std::function<void(Context&)> body) {
+  void StartDoor(std::function<void(Context&)> body) { StartDoor(caller, std::move(body)); }
+  void StartDoor(CallerHarness& line, std::function<void(Context&)> body) {
     WriteBoard();
-    PassEnv(caller);
-    caller.StartFunction([body] {
+    PassEnv(line);
+    line.StartFunction([body] {
       kavel::test::DoorContext ctx;
       ctx.terminal.FatalPauseMs = 0;
       RunEarlyPhase(ctx, std::vector<std::string>{".", "D:"});
@@ -87,6 +93,26 @@ struct Remote : SendingTest {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot Now() const { return {CallerLastRead(), HostUserBytes(), ControlFileBytes()}; }
+
+  // A receiving program that gives up after a second, while the caller's
+  // side may go on sending.
+  static constexpr const char* kDyingReceiver = "C:\\DYING";
+  void WriteDyingReceiver() {
+    const std::string path = root / "DYING";
+    WriteFile(path, "#!/bin/sh\nsleep 1\nexit 1\n");
+    chmod(path.c_str(), 0755);
+  }
+  // The stream of a sender that does not know the receiver is gone,
+  // full of menu letters.
+  void SendLeftovers() { caller.Send("CSHDLNUR\r"); }
+  // The caller hangs up once the transfer program's handshake is on the
+  // line; the log tells how the door ended the call.
+  std::string HangUpDuringTransfer(std::string_view handshake) {
+    EXPECT_TRUE(caller.WaitFor(handshake, 30000)) << caller.Received() << caller.Errors();
+    caller.HangUp();
+    WaitDoor();
+    return DoorLog();
+  }
 };
 
 TEST_F(Remote, ZmodemDownloadToTheCallerCommitsOnlyAfterTheTransfer) {
@@ -180,6 +206,92 @@ TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
   EXPECT_EQ(WaitDoor(), 0);
   EXPECT_TRUE(Has(caller.Received(), "WARNING: NONAME.REP file upload failed")) << caller.Received();
   EXPECT_TRUE(Has(DoorLog(), "] executing [ZMODEM]")) << DoorLog();
+}
+
+TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
+  WriteDyingReceiver();
+  StartDoor([](Context& ctx) {
+    ctx.session.ZmodemPath = kDyingReceiver;
+    UploadPacket(ctx, true);
+    const char key = WaitKey(ctx);
+    SendText(ctx, std::string("\r\nNext key [") + key + "]\r\n");
+  });
+  ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
+  // Through the program's run and past the door's two-second pause after it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < until) {
+    SendLeftovers();
+    caller.WaitFor("\x01", 100);  // nothing of the kind comes: a pause between bursts
+  }
+  ASSERT_TRUE(caller.WaitFor("WARNING: NONAME.REP file upload failed", 15000)) << caller.Received();
+  caller.Send("Q");
+  ASSERT_TRUE(caller.WaitFor("Next key [", 10000)) << caller.Received();
+  EXPECT_TRUE(caller.WaitFor("Next key [Q]", 1000)) << caller.Received();
+  EXPECT_EQ(WaitDoor(), 0);
+}
+
+TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
+  WriteDyingReceiver();
+  StartDoor([](Context& ctx) {
+    ctx.session.ZmodemPath = kDyingReceiver;
+    ctx.external.SettleLimitMs = 4000;
+    UploadPacket(ctx, true);
+  });
+  ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
+  bool reported = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!reported && std::chrono::steady_clock::now() < until) {
+    SendLeftovers();
+    reported = caller.WaitFor("file upload failed", 100);
+  }
+  EXPECT_TRUE(reported) << caller.Received();
+  EXPECT_EQ(WaitDoor(), 0);
+}
+
+// A hang-up while the transfer program has the line: the door finds the
+// line gone when it takes it back, which is a lost carrier.
+TEST_F(Remote, HangUpDuringTheDownloadEndsTheCallAsLostCarrier) {
+  StartDoor([](Context& ctx) { Download(ctx); });
+  const std::string log = HangUpDuringTransfer(kZmodemStart);
+  EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
+  EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;
+  EXPECT_EQ(CallerLastRead(), 0);
+}
+
+TEST_F(Remote, HangUpDuringTheUploadEndsTheCallAsLostCarrier) {
+  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  const std::string log = HangUpDuringTransfer(kZmodemReady);
+  EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
+  EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;
+}
+
+// GT_XMIT.LST is written before the start prompt; a call that ends from
+// then on leaves none behind.
+TEST_F(Remote, AHangUpDuringTheSendLeavesNoTransferList) {
+  struct Case {
+    const char* name;
+    bool prompt;  // the caller is asked before the transfer starts
+    std::string_view hangUpAt;
+  } cases[] = {
+      {"at the start prompt", true, "Seconds left: "},
+      {"during the transfer", false, kZmodemStart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerHarness line(CallerHarness::Line::Pty);
+    board.DoorUsers.front().AutoDownload = c.prompt ? 0 : 1;
+    const size_t logged = DoorLog().size();
+    StartDoor(line, [](Context& ctx) { Download(ctx); });
+    ASSERT_TRUE(line.WaitFor(c.hangUpAt, 30000)) << line.Received() << line.Errors();
+    ASSERT_TRUE(Exists(HostFile("GT_XMIT.LST")));
+    line.HangUp();
+    int code = -1;
+    ASSERT_TRUE(line.WaitExit(60000, code));
+    const std::string log = DoorLog().substr(logged);
+    EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
+    EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
+    EXPECT_TRUE(Exists(HostFile("GT_TAG.LST")));  // nothing was sent
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "tests/sending/sending_board.h"
+#include "tests/support/standin_run.h"
 
 namespace kavel::test {
 namespace {
@@ -40,13 +41,7 @@ struct LocalDownload : SendingTest {
     });
   }
   std::string Copied() const { return root / "QWK/NONAME.QWK"; }
-  HostUser OnDisk() const {
-    std::string bytes = HostUserBytes();
-    HostUser u;
-    DecodeHostUser(reinterpret_cast<const uint8_t*>(bytes.data()) + 176 * hostRecord, u);
-    return u;
-  }
-  uint32_t hostRecord = 0;
+  HostUser OnDisk() const { return HostUserOnDisk(); }
 };
 
 TEST_F(LocalDownload, EscAtTheStartPromptSendsNothing) {
@@ -110,7 +105,6 @@ TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
   bank.WithdrawCap = 100;       // 4 left today
   bank.DepositPerMessage = 150;  // 4 messages: 6 credits
   bank.DepositCap = 20;         // 3 left today
-  hostRecord = ctx().board.HostUserRecord;
 
   ASSERT_EQ(DownloadNow(), std::nullopt) << shown.substr(shown.size() > 3000 ? shown.size() - 3000 : 0);
   EXPECT_TRUE(Has(shown, "Withdrawing 4 credits from time bank account")) << shown;
@@ -136,6 +130,29 @@ TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
   EXPECT_FALSE(Has(shown, "Depositing"));
   EXPECT_FALSE(Has(shown, "Withdrawing"));
   EXPECT_EQ(OnDisk().BankCredits, 9);
+}
+
+// With HS/Link the caller's replies arrive with the download and are
+// posted before the send is over; a fatal error while they are posted
+// ends the call with the host's transfer list removed and the replies
+// posted so far counted.
+TEST_F(LocalDownload, AFatalErrorBeforeTheSendEndsLeavesNoTransferList) {
+  board.Host.UploadDir = "C:\\UPLOADS";
+  board.AddConference(3, "Tech");
+  board.AddJoin(3, kCaller, 0);
+  board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", ReplyPacketFile({{1, "Posted"}, {3, "Lost"}})}}));
+  board.DoorUsers.front().AutoDownload = 1;
+  WriteBoard();
+  ASSERT_TRUE(StartLocal());
+  ctx().control.Protocol = 'H';
+  BlockMessageBase(3);
+  const int32_t uploaded = ControlRecordOnDisk().MsgsUploaded;
+
+  ASSERT_NE(DownloadNow(), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Fatal Error: I/O error [")) << shown;
+  EXPECT_TRUE(Exists(Copied()));
+  EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
+  EXPECT_EQ(ControlRecordOnDisk().MsgsUploaded, uploaded + 1);
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
+#include "door/download/messages_dat.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
@@ -37,6 +40,28 @@ std::string LogonTimeNow() {
 }
 
 }  // namespace
+
+std::string ReplyPacketFile(const std::vector<ReplySpec>& replies) {
+  std::string file(QwkBlockSize, ' ');
+  std::memcpy(file.data(), "NONAME", 6);
+  for (const ReplySpec& r : replies) {
+    QwkHeader h;
+    h.Number = std::to_string(r.Conference);
+    h.Date = "12-22-26";
+    h.Time = "13:00";
+    h.To = "ALL";
+    h.From = "JOHN DOE";
+    h.Subject = r.Subject;
+    h.Blocks = "2";
+    h.Conference = r.Conference;
+    std::string header(QwkBlockSize, ' ');
+    EncodeQwkHeader(h, reinterpret_cast<uint8_t*>(header.data()));
+    std::string text = "Posted from the REP packet.\xE3";
+    text.resize(QwkBlockSize, ' ');
+    file += header + text;
+  }
+  return file;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -151,5 +176,28 @@ uint16_t SendingTest::CallerLastRead() const {
 std::string SendingTest::HostUserBytes() const { return ReadFile(HostFile("USER.CTL")); }
 
 std::string SendingTest::ControlFileBytes() const { return ReadFile(HostFile("KAVEL.CTL")); }
+
+std::string SendingTest::BlockMessageBase(uint16_t conference) {
+  const std::string ctl = board.Native(board.FindConference(conference)->Dir + "\\MESSAGE.CTL");
+  std::remove(ctl.c_str());
+  if (mkdir(ctl.c_str(), 0755) != 0) ADD_FAILURE() << "cannot block " << ctl;
+  return ctl;
+}
+
+HostUser SendingTest::HostUserOnDisk() const {
+  const std::string bytes = HostUserBytes();
+  HostUser u;
+  DecodeHostUser(reinterpret_cast<const uint8_t*>(bytes.data()) + HostUserSize * ctx_->board.HostUserRecord, u);
+  return u;
+}
+
+ControlRecord SendingTest::ControlRecordOnDisk() const {
+  const std::string bytes = ControlFileBytes();
+  ControlRecord r;
+  DecodeControlRecord(reinterpret_cast<const uint8_t*>(bytes.data()) +
+                          ControlRecordSize * ctx_->board.ControlRecordNumber,
+                      r);
+  return r;
+}
 
 }  // namespace kavel::test

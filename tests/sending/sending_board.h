@@ -50,6 +50,13 @@ class SendingTest : public ::testing::Test {
   uint16_t CallerLastRead() const;
   std::string HostUserBytes() const;
   std::string ControlFileBytes() const;
+  // Puts a directory where the conference's MESSAGE.CTL is: the base can
+  // then be neither opened nor created, a fatal error when a reply is
+  // posted there. Returns the directory's path.
+  std::string BlockMessageBase(uint16_t conference);
+  // The caller's records as they are on disk now.
+  HostUser HostUserOnDisk() const;
+  ControlRecord ControlRecordOnDisk() const;
 
   static constexpr const char* CallerFullName = "John Doe";
   static constexpr int Messages = 4;
@@ -65,6 +72,14 @@ class SendingTest : public ::testing::Test {
   std::map<std::string, std::string> env_;
   std::string startDir_;
 };
+
+// A reply file (packet NONAME) of public replies to All written by the
+// caller, one per conference and subject.
+struct ReplySpec {
+  uint16_t Conference;
+  std::string Subject;
+};
+std::string ReplyPacketFile(const std::vector<ReplySpec>& replies);
 
 bool Exists(const std::string& path);
 // Names of the regular files in a native directory, upper-cased, sorted.

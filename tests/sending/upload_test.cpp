@@ -3,12 +3,13 @@
 // LZH) in the work directory, and its message file handed to the reply
 // reader; and every way this can fail.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "door/download/messages_dat.h"
+#include "door/startup/log_off.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
 #include "tests/support/standin_run.h"
@@ -18,26 +19,8 @@ namespace {
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
-// A reply file of one public reply to All in conference 1, written by the
-// caller.
-std::string ReplyFile(const std::string& subject) {
-  std::string file(QwkBlockSize, ' ');
-  std::memcpy(file.data(), "NONAME", 6);
-  QwkHeader h;
-  h.Number = "1";
-  h.Date = "12-22-26";
-  h.Time = "13:00";
-  h.To = "ALL";
-  h.From = "JOHN DOE";
-  h.Subject = subject;
-  h.Blocks = "2";
-  h.Conference = 1;
-  std::string header(QwkBlockSize, ' ');
-  EncodeQwkHeader(h, reinterpret_cast<uint8_t*>(header.data()));
-  std::string text = "Posted from the REP packet.\xE3";
-  text.resize(QwkBlockSize, ' ');
-  return file + header + text;
-}
+// A reply file of one public reply to All in conference 1.
+std::string ReplyFile(const std::string& subject) { return ReplyPacketFile({{1, subject}}); }
 
 enum class Kind { Zip, Arj, Lzh };
 
@@ -120,6 +103,51 @@ TEST_F(Upload, MembersThatEscapeTheWorkDirectoryAreNotWritten) {
     EXPECT_FALSE(Exists(WorkDir() + "/x"));
     for (const std::string& name : FileNames(work.path())) ADD_FAILURE() << "beside the work directory: " << name;
     shown.clear();
+  }
+}
+
+// The end of an upload (counter, time bank) for the replies posted,
+// whether the upload ran to its end or the call ended in the middle of it;
+// log-off counts an upload once.
+TEST_F(Upload, RepliesPostedAreCountedOnceHoweverTheUploadEnds) {
+  struct Case {
+    const char* name;
+    bool baseLost;  // the third reply's base cannot be opened: a fatal error
+  } cases[] = {{"fatal error after two replies", true}, {"upload to its end, then log-off", false}};
+  board.AddConference(3, "Tech");
+  board.AddJoin(3, kCaller, 0);
+  board.FindUser(kCaller)->BankCredits = 10;
+  board.DoorUsers.front().MsgsUploaded = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint16_t third = c.baseLost ? 3 : 1;
+    PutRep(MakeZip({{"NONAME.MSG", ReplyPacketFile({{1, "First"}, {1, "Second"}, {third, "Third"}})}}));
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
+    TimeBankRates& bank = ctx().session.TimeBank;
+    bank.BankOn = true;
+    bank.DepositPerReply = 150;  // 1.5 credits a reply
+    bank.DepositCap = 100;
+    const std::string blocked = c.baseLost ? BlockMessageBase(3) : "";
+    const size_t before = GeneralMessages();
+
+    std::optional<int> ended = UploadNow();
+    if (c.baseLost) {
+      ASSERT_NE(ended, std::nullopt) << shown;
+      EXPECT_TRUE(Has(shown, "Fatal Error: I/O error [")) << shown;
+    } else {
+      ASSERT_EQ(ended, std::nullopt) << shown;
+      ASSERT_NE(Run([](Context& ctx) { LogOff(ctx, 'Q'); }), std::nullopt);
+    }
+    const size_t posted = c.baseLost ? 2 : 3;
+    EXPECT_EQ(GeneralMessages(), before + posted);
+    EXPECT_EQ(ControlRecordOnDisk().MsgsUploaded, static_cast<int32_t>(5 + posted));
+    const uint16_t credit = c.baseLost ? 3 : 5;  // (posted x 150 + 50) div 100
+    EXPECT_EQ(HostUserOnDisk().BankCredits, 10 + credit);
+    EXPECT_EQ(HostUserOnDisk().BankDeposits, credit);
+    EXPECT_TRUE(Has(shown, "Depositing " + std::to_string(credit) + " credits into time bank account")) << shown;
+    shown.clear();
+    if (c.baseLost) rmdir(blocked.c_str());
   }
 }
 

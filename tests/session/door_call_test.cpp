@@ -80,6 +80,7 @@ TEST_F(DoorCallTest, WithOptionHTheCallEndsWithExitCode1) {
   EXPECT_FALSE(Exists(WorkDirNative()));
 }
 
+// The two sections lead straight on to the menu: nothing waits for Enter.
 TEST_F(DoorCallTest, NewAndUpgradedCallersAreShownTheirHelpFirst) {
   struct Case {
     bool known;
@@ -100,10 +101,12 @@ TEST_F(DoorCallTest, NewAndUpgradedCallersAreShownTheirHelpFirst) {
     }
     CallerHarness h(CallerHarness::Line::Pty);
     StartDoor(h, ".");
-    ASSERT_TRUE(h.WaitFor("Press [ENTER] to continue")) << h.Received();
-    EXPECT_NE(h.Received().find(c.section), std::string::npos) << h.Received();
-    h.Send("\r");
-    ASSERT_TRUE(h.WaitFor("G)oodbye: "));
+    ASSERT_TRUE(h.WaitFor("G)oodbye: ")) << h.Received();
+    const std::string greeting = h.Received();
+    const size_t section = greeting.find(c.section);
+    EXPECT_NE(section, std::string::npos) << greeting;
+    EXPECT_LT(section, greeting.find(")onfig ")) << greeting;
+    EXPECT_EQ(greeting.find("Press [ENTER]"), std::string::npos) << greeting;
     h.Send("Q\r");
     int code = -1;
     ASSERT_TRUE(h.WaitExit(ExitWaitMs, code));
