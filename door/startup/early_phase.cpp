@@ -31,13 +31,13 @@ std::string ProgramFile() {
 
 // An installed door lies in PREFIX/bin and keeps its own files in
 // PREFIX/lib/kavel (the install rules use the same name).
-constexpr std::string_view kPrivateDirBesideBin = "lib/kavel/";
+constexpr std::string_view PrivateDirBesideBin = "lib/kavel/";
 
 std::string PrivateDirOf(const std::string& doorDir) {
   if (doorDir.size() < 2) return {};
   size_t parent = doorDir.rfind('/', doorDir.size() - 2);
   if (parent == std::string::npos) return {};
-  std::string dir = doorDir.substr(0, parent + 1) + std::string(kPrivateDirBesideBin);
+  std::string dir = doorDir.substr(0, parent + 1) + std::string(PrivateDirBesideBin);
   struct stat st;
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : std::string();
 }

@@ -6,7 +6,7 @@ namespace kavel {
 
 namespace {
 
-constexpr const char* kHelp = R"( - QWK offline-mail door for the GT Power host
+constexpr const char* HelpText = R"( - QWK offline-mail door for the GT Power host
 
 Usage:
   kavel OPTIONS DRIVE:                        started by the host for a caller
@@ -41,7 +41,7 @@ See kavel(8), kavel.cnf(5) and the sysop guide in the KAVEL documentation.
 std::optional<std::string> LoneOptionText(const std::vector<std::string>& args) {
   if (args.size() != 1) return std::nullopt;
   if (args[0] == "--version") return std::string(DoorNameAndVersion) + "\n";
-  if (args[0] == "--help") return std::string(DoorNameAndVersion) + kHelp;
+  if (args[0] == "--help") return std::string(DoorNameAndVersion) + HelpText;
   return std::nullopt;
 }
 

@@ -11,14 +11,14 @@
 namespace kavel::test {
 namespace {
 
-const std::string kManDir = KAVEL_SOURCE_DIR "/docs/man";
-const std::string kGuide = KAVEL_SOURCE_DIR "/docs/sysop-guide.md";
+const std::string ManDir = KAVEL_SOURCE_DIR "/docs/man";
+const std::string Guide = KAVEL_SOURCE_DIR "/docs/sysop-guide.md";
 
 TEST(ManualPages, LintCleanAndTheirReferencesExist) {
   const std::vector<std::string> pages = {"kavel.8", "kvuser.8", "kvconv.8", "dirfix.8", "kavel.cnf.5"};
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
-    std::string path = kManDir + "/" + page;
+    std::string path = ManDir + "/" + page;
     ASSERT_TRUE(std::filesystem::is_regular_file(path));
     // Every message counts, down to style, but for references to pages
     // that are not installed on this machine: those are checked below.
@@ -33,7 +33,7 @@ TEST(ManualPages, LintCleanAndTheirReferencesExist) {
     std::regex xr(R"(\.Xr ([a-z.]+) ([0-9]))");
     for (auto m = std::sregex_iterator(text.begin(), text.end(), xr); m != std::sregex_iterator(); ++m) {
       std::string target = (*m)[1].str() + "." + (*m)[2].str();
-      EXPECT_TRUE(std::filesystem::is_regular_file(kManDir + "/" + target)) << target;
+      EXPECT_TRUE(std::filesystem::is_regular_file(ManDir + "/" + target)) << target;
     }
   }
 }
@@ -44,7 +44,7 @@ bool GuideHasRow(const std::string& guide, const std::string& name) {
 }
 
 TEST(SysopGuide, TablesCoverEveryOptionLetterAndKeyword) {
-  std::string guide = ReadFile(kGuide);
+  std::string guide = ReadFile(Guide);
   // The option letters as the door's own usage screen lists them.
   ShellResult usage = RunShell(CleanEnvironment() + " GTPATH=/nowhere " + std::string(KAVEL_BIN_DIR) + "/kavel .");
   std::smatch m;
@@ -59,7 +59,7 @@ TEST(SysopGuide, TablesCoverEveryOptionLetterAndKeyword) {
 
 // The example KAVEL.CNF: the fenced block after "A complete example".
 std::string GuideExample() {
-  std::string guide = ReadFile(kGuide);
+  std::string guide = ReadFile(Guide);
   size_t start = guide.find("A complete example");
   if (start == std::string::npos) return {};
   start = guide.find("```\n", start);

@@ -96,7 +96,7 @@ struct Remote : SendingTest {
 
   // A receiving program that gives up after a second, while the caller's
   // side may go on sending.
-  static constexpr const char* kDyingReceiver = "C:\\DYING";
+  static constexpr const char* DyingReceiver = "C:\\DYING";
   void WriteDyingReceiver() {
     const std::string path = root / "DYING";
     WriteFile(path, "#!/bin/sh\nsleep 1\nexit 1\n");
@@ -211,7 +211,7 @@ TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
 TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
-    ctx.session.ZmodemPath = kDyingReceiver;
+    ctx.session.ZmodemPath = DyingReceiver;
     UploadPacket(ctx, true);
     const char key = WaitKey(ctx);
     SendText(ctx, std::string("\r\nNext key [") + key + "]\r\n");
@@ -233,7 +233,7 @@ TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
 TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
-    ctx.session.ZmodemPath = kDyingReceiver;
+    ctx.session.ZmodemPath = DyingReceiver;
     ctx.external.SettleLimitMs = 4000;
     UploadPacket(ctx, true);
   });
@@ -252,7 +252,7 @@ TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
 // line gone when it takes it back, which is a lost carrier.
 TEST_F(Remote, HangUpDuringTheDownloadEndsTheCallAsLostCarrier) {
   StartDoor([](Context& ctx) { Download(ctx); });
-  const std::string log = HangUpDuringTransfer(kZmodemStart);
+  const std::string log = HangUpDuringTransfer(ZmodemStart);
   EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
   EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;
   EXPECT_EQ(CallerLastRead(), 0);
@@ -260,7 +260,7 @@ TEST_F(Remote, HangUpDuringTheDownloadEndsTheCallAsLostCarrier) {
 
 TEST_F(Remote, HangUpDuringTheUploadEndsTheCallAsLostCarrier) {
   StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
-  const std::string log = HangUpDuringTransfer(kZmodemReady);
+  const std::string log = HangUpDuringTransfer(ZmodemReady);
   EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
   EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;
 }
@@ -274,7 +274,7 @@ TEST_F(Remote, AHangUpDuringTheSendLeavesNoTransferList) {
     std::string_view hangUpAt;
   } cases[] = {
       {"at the start prompt", true, "Seconds left: "},
-      {"during the transfer", false, kZmodemStart},
+      {"during the transfer", false, ZmodemStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -139,7 +139,7 @@ TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
 TEST_F(LocalDownload, AFatalErrorBeforeTheSendEndsLeavesNoTransferList) {
   board.Host.UploadDir = "C:\\UPLOADS";
   board.AddConference(3, "Tech");
-  board.AddJoin(3, kCaller, 0);
+  board.AddJoin(3, CallerFullName, 0);
   board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", ReplyPacketFile({{1, "Posted"}, {3, "Lost"}})}}));
   board.DoorUsers.front().AutoDownload = 1;
   WriteBoard();

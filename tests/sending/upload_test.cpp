@@ -115,8 +115,8 @@ TEST_F(Upload, RepliesPostedAreCountedOnceHoweverTheUploadEnds) {
     bool baseLost;  // the third reply's base cannot be opened: a fatal error
   } cases[] = {{"fatal error after two replies", true}, {"upload to its end, then log-off", false}};
   board.AddConference(3, "Tech");
-  board.AddJoin(3, kCaller, 0);
-  board.FindUser(kCaller)->BankCredits = 10;
+  board.AddJoin(3, CallerFullName, 0);
+  board.FindUser(CallerFullName)->BankCredits = 10;
   board.DoorUsers.front().MsgsUploaded = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

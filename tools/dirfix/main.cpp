@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kHelp = R"(Writes a copy of the host's GTMDIR.BBS without the door's additions.
+constexpr const char* HelpText = R"(Writes a copy of the host's GTMDIR.BBS without the door's additions.
 
 Usage: dirfix            (no arguments)
        dirfix --help | --version
@@ -28,7 +28,7 @@ Exit codes: 0 written; 1 GTPATH not set; 2 GTMDIR.BBS cannot be opened;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "DIRFIX " + std::string(kavel::DirfixVersion), kHelp))
+  if (auto code = kavel::AnswerLoneOption(argc, argv, "DIRFIX " + std::string(kavel::DirfixVersion), HelpText))
     return *code;
   return kavel::RunDirfix(std::cout);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kHelp = R"(Converts an older door control file to the current one.
+constexpr const char* HelpText = R"(Converts an older door control file to the current one.
 
 Usage: kvconv            (no arguments; it asks which conversion)
        kvconv --help | --version
@@ -34,7 +34,7 @@ unknown revision; 7 cannot create the KAVELUSR directory.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVCONV " + std::string(kavel::KvConvVersion), kHelp))
+  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVCONV " + std::string(kavel::KvConvVersion), HelpText))
     return *code;
   kavel::ToolConsole con(std::cin, std::cout, isatty(STDOUT_FILENO) != 0);
   return kavel::RunKvConv(con, std::time(nullptr));

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kHelp = R"(The full-screen editor of the door's user records in KAVEL.CTL.
+constexpr const char* HelpText = R"(The full-screen editor of the door's user records in KAVEL.CTL.
 
 Usage: kvuser            (no arguments)
        kvuser --help | --version
@@ -30,7 +30,7 @@ USER.CTL on saving); 3 a rename failed; 4 KAVEL.CTL is not of revision 7
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVUSER " + std::string(kavel::KvUserVersion), kHelp))
+  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVUSER " + std::string(kavel::KvUserVersion), HelpText))
     return *code;
   return kavel::RunKvUser();
 }
