@@ -111,6 +111,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   const std::string repPath = InWorkDir(ctx, repName);
   if (!dos::FileExists(repPath) || ext.LastExitCode != 0) {
     RedLine(ctx, "WARNING: " + repName + " file upload failed");
+    ctx.session.PacketFailed = true;
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + Number(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
     return;
@@ -145,10 +146,12 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
     SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "Your uploaded packet contains no " + c.ColourValue +
                       msgName + "\r\n");
     WriteLog(ctx, "No [" + msgName + "] in REP packet");
+    ctx.session.PacketFailed = true;
     return;
   }
   RedLine(ctx, "Decompression program exited with errorlevel " + Number(ext.LastExitCode));
   WriteLog(ctx, "Error [" + Number(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
+  ctx.session.PacketFailed = true;
 }
 
 }  // namespace kavel

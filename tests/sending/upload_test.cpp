@@ -4,11 +4,9 @@
 // reader; and every way this can fail.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "door/download/messages_dat.h"
 #include "door/upload/rep_receive.h"
 #include "tests/sending/sending_board.h"
 #include "tests/support/standin_run.h"
@@ -17,27 +15,6 @@ namespace kavel::test {
 namespace {
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
-// A reply file of one public reply to All in conference 1, written by the
-// caller.
-std::string ReplyFile(const std::string& subject) {
-  std::string file(QwkBlockSize, ' ');
-  std::memcpy(file.data(), "NONAME", 6);
-  QwkHeader h;
-  h.Number = "1";
-  h.Date = "12-22-26";
-  h.Time = "13:00";
-  h.To = "ALL";
-  h.From = "JOHN DOE";
-  h.Subject = subject;
-  h.Blocks = "2";
-  h.Conference = 1;
-  std::string header(QwkBlockSize, ' ');
-  EncodeQwkHeader(h, reinterpret_cast<uint8_t*>(header.data()));
-  std::string text = "Posted from the REP packet.\xE3";
-  text.resize(QwkBlockSize, ' ');
-  return file + header + text;
-}
 
 enum class Kind { Zip, Arj, Lzh };
 
@@ -119,6 +96,28 @@ TEST_F(Upload, MembersThatEscapeTheWorkDirectoryAreNotWritten) {
     EXPECT_FALSE(Exists(outside));
     EXPECT_FALSE(Exists(WorkDir() + "/x"));
     for (const std::string& name : FileNames(work.path())) ADD_FAILURE() << "beside the work directory: " << name;
+    shown.clear();
+  }
+}
+
+// A REP that would fill the shared work drive (here past a limit of 1 MB)
+// is not expanded: nothing of it stays in the work directory, nothing is
+// posted and the door reports the failed expansion.
+TEST_F(Upload, ARepPastTheExpansionLimitIsNotExpanded) {
+  SetEnv("KAVEL_MAX_EXPAND_MB", "1");
+  const std::string zeros(1024 * 1024 + 1, '\0');
+  for (Kind kind : {Kind::Zip, Kind::Arj, Kind::Lzh}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    PutRep(Archive(kind, {{"NONAME.MSG", ReplyFile("Bomb")}, {"ZEROS.BIN", zeros}}));
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
+    const size_t before = GeneralMessages();
+    const std::string logBefore = Log();
+    ASSERT_EQ(UploadNow(), std::nullopt) << shown;
+    EXPECT_TRUE(Has(shown, "Decompression program exited with errorlevel 50")) << shown;
+    EXPECT_TRUE(Has(Log().substr(logBefore.size()), "Error [50] executing [")) << Log();
+    EXPECT_EQ(GeneralMessages(), before);
+    EXPECT_EQ(FileNames(WorkDir()), std::vector<std::string>{"NONAME.REP"});
     shown.clear();
   }
 }
