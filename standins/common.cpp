@@ -213,6 +213,9 @@ ExtractResult ExtractInto(const std::string& dir, const std::vector<std::string>
   }
   RunOptions options;
   options.workDir = scratch;
+  // unzip asks on the terminal whether to go on after a failed write.
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  options.stdinFd = null;
   if (maxBytes != 0) {
     // One byte over lets a file that reached the limit be told from one
     // that ends on it; the count of all files stops the tool before the
@@ -222,6 +225,7 @@ ExtractResult ExtractInto(const std::string& dir, const std::vector<std::string>
   }
   result.code = Run(argv, options);
   result.overLimit = maxBytes != 0 && BytesBelow(scratch) > maxBytes;
+  if (null >= 0) close(null);
 
   std::vector<std::string> existing = RegularFiles(dir);
   for (const std::string& name : result.overLimit ? std::vector<std::string>{} : RegularFiles(scratch)) {
