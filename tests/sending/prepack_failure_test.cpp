@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "door/core/fatal_error.h"
+#include "door/download/packet_builder.h"
+#include "door/startup/log_off.h"
 #include "door/startup/main_menu.h"
 #include "tests/sending/sending_board.h"
 #include "tests/support/caller_harness.h"
@@ -162,51 +164,55 @@ TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
 // Prepack runs end with 4 when they fail; every other run keeps the exit
 // codes the host relies on.
 TEST_F(PrepackFailure, ExitCodes) {
+  const std::vector<std::string> down = {".", "D:", "/PD:John", "Doe", "C:\\QWK"};
+  const std::vector<std::string> up = {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"};
+  auto rep = [](std::string bytes) {
+    return [bytes](PrepackFailure& t) { t.board.AddFile("C:\\UPLOADS\\NONAME.REP", bytes); };
+  };
+  auto fatal = [](Context& x) { FatalError(x, "Something broke"); };
+  std::string otherBoard = ReplyFile("From the REP");
+  std::memcpy(otherBoard.data(), "OTHERS", 6);
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::function<void(PrepackFailure&)> setUp;
     std::function<void(Context&)> run;
     int code;
+    const char* shows;  // what tells the outcome
   } cases[] = {
-      {"download delivered", {".", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MainMenu, 0},
-      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MainMenu, 1},
-      {"no new mail is no failure", {".", "D:", "/PD:John", "Doe", "C:\\QWK"},
-       [](PrepackFailure& t) { t.CallerJoin().LastRead = kMessages; }, MainMenu, 0},
-      {"compression failed", {".", "D:", "/PD:John", "Doe", "C:\\QWK"}, {},
-       [](Context& x) { x.session.ZipPath = "/bin/false"; MainMenu(x); }, 4},
-      {"download directory missing", {".", "D:", "/PD:John", "Doe", "C:\\NOPE"}, {}, MainMenu, 4},
-      {"download refused for time", {".", "D:", "/PD:John", "Doe", "C:\\QWK"}, {},
+      {"download delivered", down, {}, MainMenu, 0, "TRANSMIT"},
+      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MainMenu, 1, "TRANSMIT"},
+      {"no new mail is no failure", down, [](PrepackFailure& t) { t.CallerJoin().LastRead = kMessages; },
+       MainMenu, 0, "SORRY: No new messages are available"},
+      {"compression failed", down, {},
+       [](Context& x) {
+         x.session.ZipPath = "/bin/false";
+         MainMenu(x);
+       },
+       4, "Compression program exited with errorlevel 1"},
+      {"download directory missing", {".", "D:", "/PD:John", "Doe", "C:\\NOPE"}, {}, MainMenu, 4,
+       "WARNING: NONAME.QWK file download failed"},
+      {"download refused for time", down, {},
        [](Context& x) {
          x.session.TimeLimit = 0;
          x.terminal.LastClockMinute = 0xFFFF;
-         MainMenu(x);
+         Download(x);
+         LogOff(x, 'Q');
        },
-       4},
-      {"upload read", {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"},
-       [](PrepackFailure& t) { t.board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", ReplyFile("From the REP")}})); },
-       MainMenu, 0},
-      {"no REP to read", {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}, {}, MainMenu, 4},
-      {"REP that does not expand", {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"},
-       [](PrepackFailure& t) { t.board.AddFile("C:\\UPLOADS\\NONAME.REP", "PK\x03\x04 not a zip archive"); },
-       MainMenu, 4},
-      {"REP without its message file", {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"},
-       [](PrepackFailure& t) { t.board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"OTHER.TXT", "x"}})); },
-       MainMenu, 4},
-      {"REP of another board", {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"},
-       [](PrepackFailure& t) {
-         std::string msg = ReplyFile("From the REP");
-         std::memcpy(msg.data(), "OTHERS", 6);
-         t.board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", msg}}));
-       },
-       MainMenu, 4},
-      {"fatal error in a prepack run", {".", "D:", "/PD:John", "Doe", "C:\\QWK"}, {},
-       [](Context& x) { FatalError(x, "Something broke"); }, 4},
-      {"fatal error in a local logon", {".", "D:", "/LL:John", "Doe"}, {},
-       [](Context& x) { FatalError(x, "Something broke"); }, 0},
-      {"fatal error in a host-started call", {".", "D:"}, {},
-       [](Context& x) { FatalError(x, "Something broke"); }, 0},
-      {"fatal error, option H", {"H", "D:"}, {}, [](Context& x) { FatalError(x, "Something broke"); }, 1},
+       4, "SORRY: There is insufficient time for the download"},
+      {"upload read", up, rep(MakeZip({{"NONAME.MSG", ReplyFile("From the REP")}})), MainMenu, 0,
+       "Expanding REP packet..."},
+      {"no REP to read", up, {}, MainMenu, 4, "WARNING: NONAME.REP file upload failed"},
+      {"REP that does not expand", up, rep("PK\x03\x04 not a zip archive"), MainMenu, 4,
+       "Decompression program exited with errorlevel"},
+      {"REP without its message file", up, rep(MakeZip({{"OTHER.TXT", "x"}})), MainMenu, 4,
+       "Your uploaded packet contains no NONAME.MSG"},
+      {"REP of another board", up, rep(MakeZip({{"NONAME.MSG", otherBoard}})), MainMenu, 4,
+       "Incorrect header in NONAME.MSG"},
+      {"fatal error in a prepack run", down, {}, fatal, 4, "Fatal Error: Something broke"},
+      {"fatal error in a local logon", {".", "D:", "/LL:John", "Doe"}, {}, fatal, 0, "Fatal Error: Something broke"},
+      {"fatal error in a host-started call", {".", "D:"}, {}, fatal, 0, "Fatal Error: Something broke"},
+      {"fatal error, option H", {"H", "D:"}, {}, fatal, 1, "Fatal Error: Something broke"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,6 +225,7 @@ TEST_F(PrepackFailure, ExitCodes) {
     ASSERT_TRUE(Start(c.args));
     shown.clear();
     EXPECT_EQ(Run(c.run), c.code) << shown;
+    EXPECT_TRUE(Has(shown, c.shows)) << shown;
   }
 }
 
