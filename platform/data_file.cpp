@@ -81,4 +81,10 @@ uint16_t DataFile::Truncate(uint64_t length) {
   return dos::Ok;
 }
 
+uint16_t DataFile::Sync() {
+  if (Handle < 0) return dos::InvalidHandle;
+  if (fsync(Handle) != 0) return dos::ErrorFromErrno(errno);
+  return dos::Ok;
+}
+
 }  // namespace kavel

@@ -67,6 +67,10 @@ uint16_t MakeDir(std::string_view path);
 uint16_t RemoveDir(std::string_view path);
 uint16_t DeleteFile(std::string_view path);
 uint16_t RenameFile(std::string_view from, std::string_view to);
+// Puts `from` in the place of `to` in one step (both in one directory): a
+// reader finds the old file or the new one, never a mix. An existing `to`
+// (found in any case) is replaced; otherwise `to` is created as spelt.
+uint16_t ReplaceFile(std::string_view from, std::string_view to);
 
 bool FileExists(std::string_view path);       // a regular file
 bool DirectoryExists(std::string_view path);

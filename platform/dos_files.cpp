@@ -93,6 +93,14 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
   return ErrorFromErrno(errno);
 }
 
+uint16_t ReplaceFile(std::string_view from, std::string_view to) {
+  std::string source, target;
+  if (uint16_t e = ToNative(from, source)) return e;
+  if (uint16_t e = ToNative(to, target)) return e;
+  if (std::rename(source.c_str(), target.c_str()) == 0) return Ok;
+  return ErrorFromErrno(errno);
+}
+
 bool FileExists(std::string_view path) {
   struct stat st;
   return StatNative(path, st) && S_ISREG(st.st_mode);

@@ -30,6 +30,9 @@ struct DataFile {
   uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
   uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
   uint16_t Truncate(uint64_t length);
+  // Waits until what was written is on the disk; a full disk that shows
+  // only then is reported here.
+  uint16_t Sync();
 };
 
 // A text file is read in pieces of this size.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +29,46 @@ bool EndsWithBat(const std::string& name) {
 // longer that begins with "/" is a native Linux path.
 bool IsCopySwitch(const std::string& a) {
   return a[0] == '/' && (a.size() == 2 || (a.size() == 3 && a[1] == '-'));
+}
+
+// Copies every byte or nothing: a target that could not be written whole
+// (a full disk, a file-size limit) is removed, so that no one takes a cut
+// packet for a good one.
+int CopyBytes(const std::string& source, const std::string& dest, const std::string& destDos) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = in < 0 ? -1 : open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    if (in >= 0) close(in);
+    std::printf("Cannot create %s\n", destDos.c_str());
+    return 1;
+  }
+  int err = 0;
+  char buf[64 * 1024];
+  while (err == 0) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && err == 0;) {
+      ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) err = w < 0 ? errno : ENOSPC;
+      else done += w;
+    }
+  }
+  // Some file systems report a full disk only when the data reaches it.
+  if (err == 0 && fsync(out) != 0 && errno != EINVAL) err = errno;
+  if (close(out) != 0 && err == 0) err = errno;
+  close(in);
+  if (err != 0) {
+    unlink(dest.c_str());
+    const bool full = err == ENOSPC || err == EFBIG || err == EDQUOT;
+    std::puts(full ? "Insufficient disk space" : "Write error");
+    std::puts("        0 file(s) copied");
+    return 1;
+  }
+  std::puts("        1 file(s) copied");
+  return 0;
 }
 
 int Copy(const std::vector<std::string>& args) {
@@ -57,21 +99,14 @@ int Copy(const std::vector<std::string>& args) {
     std::puts("File cannot be copied onto itself");
     return 1;
   }
-  std::ifstream in(source, std::ios::binary);
-  std::ofstream out;
-  if (!dest.empty()) out.open(dest, std::ios::binary | std::ios::trunc);
-  if (dest.empty() || !in || !out) {
+  if (dest.empty()) {
     std::printf("Cannot create %s\n", destDos.c_str());
     return 1;
   }
-  out << in.rdbuf();
-  out.flush();
-  if (!out) {
-    std::puts("Insufficient disk space");
-    return 1;
-  }
-  std::puts("        1 file(s) copied");
-  return 0;
+  // Under a file-size limit the write then fails and the copy cleans up,
+  // instead of the signal ending it half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return CopyBytes(source, dest, destDos);
 }
 
 int Batch(const std::vector<std::string>& args) {

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +82,10 @@ int Run(const std::vector<std::string>& argv, const RunOptions& options) {
   pid_t pid = fork();
   if (pid < 0) return 127;
   if (pid == 0) {
+    if (options.maxFileBytes != 0) {
+      rlimit limit{static_cast<rlim_t>(options.maxFileBytes), static_cast<rlim_t>(options.maxFileBytes)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
     if (options.stdinFd >= 0 && dup2(options.stdinFd, STDIN_FILENO) < 0) _exit(127);
     if (options.stdoutFd >= 0 && dup2(options.stdoutFd, STDOUT_FILENO) < 0) _exit(127);
@@ -94,8 +100,20 @@ int Run(const std::vector<std::string>& argv, const RunOptions& options) {
   }
   int status = 0;
   pid_t r;
-  do r = waitpid(pid, &status, 0);
-  while (r < 0 && errno == EINTR);
+  if (options.keepGoing) {
+    while ((r = waitpid(pid, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR)) {
+      if (r == 0 && !options.keepGoing()) {
+        kill(pid, SIGKILL);
+        do r = waitpid(pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        break;
+      }
+      usleep(5000);
+    }
+  } else {
+    do r = waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+  }
   if (r != pid) return 127;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -140,8 +158,41 @@ std::string BaseName(std::string_view name) {
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
+namespace {
+
+// Bytes of the regular files below a directory, at any depth.
+uint64_t BytesBelow(const std::string& dir) {
+  namespace fs = std::filesystem;
+  uint64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError) && !it->is_symlink(sizeError)) {
+      uint64_t size = it->file_size(sizeError);
+      if (!sizeError) total += size;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+uint64_t MaxExpandBytes() {
+  constexpr uint64_t DefaultMb = 64;
+  const char* text = getenv("KAVEL_MAX_EXPAND_MB");
+  uint64_t mb = 0;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p < '0' || *p > '9' || mb > (1ull << 40)) {
+      mb = 0;
+      break;
+    }
+    mb = mb * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  return (mb == 0 ? DefaultMb : mb) * 1024 * 1024;
+}
+
 ExtractResult ExtractInto(const std::string& dir, const std::vector<std::string>& argv,
-                          const std::vector<std::string>& members) {
+                          const std::vector<std::string>& members, uint64_t maxBytes) {
   ExtractResult result;
   // A base name is let through only when no escaping member shares it:
   // the tools flatten "../x" to "x", and which of the two a scratch file
@@ -162,10 +213,22 @@ ExtractResult ExtractInto(const std::string& dir, const std::vector<std::string>
   }
   RunOptions options;
   options.workDir = scratch;
+  // unzip asks on the terminal whether to go on after a failed write.
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  options.stdinFd = null;
+  if (maxBytes != 0) {
+    // One byte over lets a file that reached the limit be told from one
+    // that ends on it; the count of all files stops the tool before the
+    // drive, which every node shares, fills up.
+    options.maxFileBytes = maxBytes + 1;
+    options.keepGoing = [&] { return BytesBelow(scratch) <= maxBytes; };
+  }
   result.code = Run(argv, options);
+  result.overLimit = maxBytes != 0 && BytesBelow(scratch) > maxBytes;
+  if (null >= 0) close(null);
 
   std::vector<std::string> existing = RegularFiles(dir);
-  for (const std::string& name : RegularFiles(scratch)) {
+  for (const std::string& name : result.overLimit ? std::vector<std::string>{} : RegularFiles(scratch)) {
     auto it = allowed.find(LowerName(name));
     if (it == allowed.end() || !it->second) continue;
     // Replace a file of the same name in any case, as DOS would.

@@ -3,6 +3,8 @@
 // extracting an archive so that only plain files land in the directory.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,9 @@ struct RunOptions {
   int stdinFd = -1;     // -1: inherited
   int stdoutFd = -1;
   bool quiet = false;   // standard output and error to /dev/null
+  uint64_t maxFileBytes = 0;  // the child's RLIMIT_FSIZE; 0: none
+  // Asked every few milliseconds while the child runs; false kills it.
+  std::function<bool()> keepGoing;
 };
 // Runs argv[0] (a full path) with fork and exec and waits. The exit code,
 // 128 + signal when a signal ended it, 127 when it could not be started.
@@ -60,15 +65,22 @@ struct ExtractResult {
   int code = 0;         // the tool's exit code
   int written = 0;      // files placed in the directory
   std::vector<std::string> refused;  // member names not written
+  bool overLimit = false;  // stopped at the limit; nothing was placed
 };
 // Runs `argv` (an extracting tool that flattens paths) in a fresh directory
 // inside `dir`, then moves into `dir` only the regular files that come from
 // members with harmless names, replacing a file of the same name in any
 // case. Links, devices, directories and whatever an escaping member name
 // produced are dropped with the scratch directory. `members` are the
-// archive's member names as read from its headers.
+// archive's member names as read from its headers. When the tool's files
+// come to more than `maxBytes` in all (0: no limit) it is stopped and
+// nothing is placed.
 ExtractResult ExtractInto(const std::string& dir, const std::vector<std::string>& argv,
-                          const std::vector<std::string>& members);
+                          const std::vector<std::string>& members, uint64_t maxBytes = 0);
+
+// The most a REP may expand to: KAVEL_MAX_EXPAND_MB megabytes (a whole
+// number above 0), else 64 MB.
+uint64_t MaxExpandBytes();
 
 // "NAME: message" on standard error.
 void Complain(std::string_view program, std::string_view message);

@@ -11,6 +11,13 @@
 
 namespace kavel::standin {
 
+namespace {
+
+// PKUNZIP's "disk full".
+constexpr int OverLimit = 50;
+
+}  // namespace
+
 int ExtractArchive(const char* program, ArchiveKind kind, const std::string& archive,
                    const std::string& tool, const std::vector<std::string>& toolArgs) {
   std::string native = Native(archive);
@@ -50,8 +57,14 @@ int ExtractArchive(const char* program, ArchiveKind kind, const std::string& arc
     defused = std::string(realpath(defused.c_str(), full) ? full : defused.c_str());
   }
   argv.push_back(defused.empty() ? std::string(full) : defused);
-  ExtractResult r = ExtractInto(".", argv, members);
+  const uint64_t limit = MaxExpandBytes();
+  ExtractResult r = ExtractInto(".", argv, members, limit);
   if (!defused.empty()) unlink(defused.c_str());
+  if (r.overLimit) {
+    Complain(program, archive + " expands to more than " + std::to_string(limit / (1024 * 1024)) +
+                          " MB (KAVEL_MAX_EXPAND_MB); nothing was extracted");
+    return OverLimit;
+  }
   for (const std::string& name : r.refused) Complain(program, "refused to extract " + name);
   // unzip's 1 is a warning after which everything was extracted.
   if (r.code != 0 && !(kind == ArchiveKind::Zip && r.code == 1)) return r.code;

@@ -12,7 +12,9 @@ enum class ArchiveKind { Zip, Lzh, Arj };
 // directory with `tool` and its arguments before the archive name, keeping
 // only regular files from harmless member names. Exit codes: 0 done; 11
 // nothing to extract; 9 no such archive; 3 not an archive of that kind or
-// damaged; otherwise the tool's own failure code (1 when it is missing).
+// damaged; 50 when it would expand to more than MaxExpandBytes() (nothing
+// is extracted then); otherwise the tool's own failure code (1 when it is
+// missing).
 int ExtractArchive(const char* program, ArchiveKind kind, const std::string& archive,
                    const std::string& tool, const std::vector<std::string>& toolArgs);
 

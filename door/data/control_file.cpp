@@ -147,19 +147,33 @@ void LoadConferenceSettings(Context& ctx) {
 }
 
 void SaveConferenceSettings(Context& ctx) {
+  // Written beside the old file and put in its place only when complete,
+  // so a kill or a full disk leaves the old settings or the new, never a
+  // torn file that the next call would take for the caller's. The name
+  // carries the node, so two runs never write the same one.
+  const std::string path = DataFilePath(ctx, "", KindUserSettings);
+  const std::string fresh = ChangeExtension(path, ".N" + std::to_string(ctx.session.Host.NodeNumber));
   DataFile file;
-  OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, CreateNew, OnFailure::Fatal);
-  DataFileCloser closer(ctx, file);
+  OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew, OnFailure::Fatal);
   uint8_t buf[ConferenceSettingSize];
   uint32_t i = 0;
+  uint16_t e = 0;
   for (const Conference& conf : ctx.conferences.Entries) {
     ConferenceSetting s;
     s.ConfNumber = conf.Number;
     s.SavedLastRead = conf.SavedLastRead;
     s.ScanMode = conf.ScanMode;
     EncodeConferenceSetting(s, buf);
-    IoErrorFatal(ctx, file.WriteRecord(i++, buf), file.Path);
+    e = file.WriteRecord(i++, buf);
+    if (e != 0) break;
   }
+  if (e == 0) e = file.Sync();
+  // Replaced while the lock is held: a reader that finds the new file
+  // waits until it is closed, as it would for a rewrite in place.
+  if (e == 0) e = dos::ReplaceFile(fresh, path);
+  CloseData(ctx, file);
+  if (e != 0) dos::DeleteFile(fresh);
+  IoErrorFatal(ctx, e, path);
 }
 
 }  // namespace kavel

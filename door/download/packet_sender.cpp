@@ -27,6 +27,11 @@ namespace {
 
 std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
 
+// LastExitCode of a program that was not started, and of a copy that
+// ended with 0 but delivered less than the whole file (COPY's failure).
+constexpr uint16_t ProgramNotRun = 65535;
+constexpr uint16_t CopyIncomplete = 1;
+
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
   dos::FindFiles(path, entries);
@@ -49,6 +54,7 @@ struct Send {
   std::string PacketName;
   TransferTotals Totals;
   std::vector<std::string> TransmitList;  // KAVEL.LST
+  std::vector<uint64_t> TransmitSizes;    // the size of each listed file
   std::vector<std::string> TransferList;  // GT_XMIT.LST
   std::vector<TaggedFile> Tagged;
 };
@@ -70,6 +76,7 @@ void AddTaggedFiles(Context& ctx, Send& send) {
     // every tagged file counts against the allowance.
     if (CheckDownload(ctx, send.Totals, name, size, false, true) != DownloadCheck::Accepted) continue;
     send.TransmitList.push_back(path);
+    send.TransmitSizes.push_back(size);
     send.TransferList.push_back(line);
     send.Tagged.push_back({line, name, size});
   }
@@ -89,21 +96,50 @@ bool StartPrompt(Context& ctx) {
   return true;
 }
 
+// A local send writes into the download directory; one that is missing
+// or is a file fails here, naming it, before anything is copied.
+bool DownloadDirReady(Context& ctx) {
+  const std::string& dir = ctx.session.DownloadDir;
+  if (dos::DirectoryExists(dir)) return true;
+  const std::string text = "WARNING: Download directory [" + dir + "] " +
+                           (dos::FileExists(dir) ? "is not a directory" : "does not exist");
+  RedLine(ctx, text, LineBreak::Before);
+  WriteLog(ctx, text);
+  return false;
+}
+
+// A copy counts only when the target holds every byte: a copy program
+// may end with 0 and leave a file cut short.
+bool CopiedWhole(const std::string& target, uint64_t size) {
+  bool found = false;
+  const uint64_t copied = FileSize(target, found);
+  return found && copied == size;
+}
+
 void RunTransfer(Context& ctx, const Send& send) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
   const std::string rep = ctx.config.BoardId + ".REP";
   ExternalState& ext = ctx.external;
   if (s.LocalSession) {
+    if (!DownloadDirReady(ctx)) {
+      ext.LastExitCode = ProgramNotRun;
+      return;
+    }
     // The tagged files are copied beside the packet: on success their tags
     // are deleted and they are charged, so they must have been delivered.
     uint16_t code = 0;
     uint32_t seconds = 0;
-    for (const std::string& path : send.TransmitList) {
+    for (size_t i = 0; i < send.TransmitList.size() && code == 0; ++i) {
+      const std::string& path = send.TransmitList[i];
       RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
       seconds += ext.LastRunSeconds;
-      if (code == 0) code = ext.LastExitCode;
-      if (code != 0) break;
+      code = ext.LastExitCode;
+      const std::string target = LocalSendTarget(ctx, path);
+      if (code == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
+        dos::DeleteFile(target);
+        code = CopyIncomplete;
+      }
     }
     if (protocol == 'H' && code == 0) RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, rep));
     ext.LastExitCode = code;  // the copies out decide
@@ -239,6 +275,7 @@ void CompressPacket(Context& ctx) {
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "Compression program exited with errorlevel " + NumberText(code), LineBreak::Before);
     WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ArchiverTag(archiver));
+    ctx.session.PacketFailed = true;
     return;
   }
   SendPacket(ctx);
@@ -255,9 +292,11 @@ bool SendPacket(Context& ctx) {
 
   if (CheckDownload(ctx, send.Totals, send.PacketName, size, true, false) != DownloadCheck::Accepted) {
     d.BuildNeeded = false;
+    ctx.session.PacketFailed = true;
     return false;
   }
   send.TransmitList.push_back(send.PacketName);
+  send.TransmitSizes.push_back(size);
   send.TransferList = {TransferListCallerLine(ctx), TransferListFileLine(size, packetPath)};
   if (d.TaggedFiles) AddTaggedFiles(ctx, send);
   WritePacketText(ctx, "KAVEL.LST", send.TransmitList);
@@ -283,6 +322,7 @@ bool SendPacket(Context& ctx) {
     RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
     if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
     d.LastTransferSucceeded = false;
+    ctx.session.PacketFailed = true;
   } else {
     d.LastTransferSucceeded = true;
     CommitTransfer(ctx, send);

@@ -157,8 +157,16 @@ std::string DszReceiveTail(const Context& ctx, char protocol, std::string_view f
 
 std::string HsLinkReceiveTail(const Context& ctx) { return HsLinkPortPart(ctx); }
 
-std::string LocalSendTail(const Context& ctx, std::string_view packetName) {
-  return "/c copy " + std::string(packetName) + " " + ctx.session.DownloadDir;
+std::string LocalSendTarget(const Context& ctx, std::string_view path) {
+  const std::string& dir = ctx.session.DownloadDir;
+  const size_t slash = path.find_last_of("\\/:");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const bool separated = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+  return dir + (separated ? "" : "\\") + std::string(name);
+}
+
+std::string LocalSendTail(const Context& ctx, std::string_view path) {
+  return "/c copy " + std::string(path) + " " + LocalSendTarget(ctx, path);
 }
 
 std::string LocalReceiveTail(const Context& ctx, std::string_view fileName) {

@@ -53,7 +53,12 @@ std::string DszSendTail(const Context& ctx, char protocol, std::string_view pack
 std::string HsLinkSendTail(const Context& ctx);
 std::string DszReceiveTail(const Context& ctx, char protocol, std::string_view fileName);
 std::string HsLinkReceiveTail(const Context& ctx);
-std::string LocalSendTail(const Context& ctx, std::string_view packetName);
+// A local send copies a file (the packet in the work directory, or a
+// tagged file's path) to a file of the same name in the download
+// directory, named in full: a directory that is missing must not turn the
+// copy into a file of the directory's name.
+std::string LocalSendTarget(const Context& ctx, std::string_view path);
+std::string LocalSendTail(const Context& ctx, std::string_view path);
 std::string LocalReceiveTail(const Context& ctx, std::string_view fileName);
 std::string AccountingTail(std::string_view batchPath);
 

@@ -26,6 +26,9 @@ namespace kavel {
 namespace {
 
 constexpr int HangUpPauseMs = 5000;
+// Exit code of a prepack run that ended in a fatal error or could not
+// write or read its packet.
+constexpr int PrepackFailed = 4;
 
 // Discards what the caller typed ahead, on the line and in the buffer.
 void DiscardModemInput(Context& ctx) {
@@ -79,6 +82,7 @@ void PauseBeforeHangUp(Context& ctx) {
 
 void LogOff(Context& ctx, char answer) {
   Session& s = ctx.session;
+  const bool fatal = ctx.terminal.FatalInProgress;  // set by the fatal-error handler before it logs off
   // Every error from here on is ignored, so that the run always ends: a
   // fatal error raised on the way ends the step it came from instead of
   // starting another log-off.
@@ -132,6 +136,9 @@ void LogOff(Context& ctx, char answer) {
 
   if (s.Opt.LogEnabled) CloseLog(ctx);
   PutScreenText(ctx, 0, StatusRowIndex, 0x07, std::string(ScreenCols, ' '));
+  // Cron and the sysop's scripts run the prepack runs and must learn that
+  // one failed; the host relies on 0 and 1 from every other run.
+  if (s.PrepackMode && (fatal || s.PacketFailed)) throw DoorExit{PrepackFailed};
   throw DoorExit{s.Opt.GoodbyeCommand ? 0 : 1};
 }
 

@@ -105,6 +105,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   const std::string repPath = InWorkDir(ctx, repName);
   if (!dos::FileExists(repPath) || ext.LastExitCode != 0) {
     RedLine(ctx, "WARNING: " + repName + " file upload failed", LineBreak::Before);
+    ctx.session.PacketFailed = true;
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
     return;
@@ -139,10 +140,12 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
     SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "Your uploaded packet contains no " + c.ColourValue +
                       msgName + "\r\n");
     WriteLog(ctx, "No [" + msgName + "] in REP packet");
+    ctx.session.PacketFailed = true;
     return;
   }
   RedLine(ctx, "Decompression program exited with errorlevel " + NumberText(ext.LastExitCode), LineBreak::Before);
   WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
+  ctx.session.PacketFailed = true;
 }
 
 }  // namespace kavel

@@ -170,6 +170,7 @@ void ReadReplies(Context& ctx) {
     const ColourTable& c = ctx.session.Colours;
     SendText(ctx, c.ColourBold + c.ColourRed + "Incorrect header in " + c.ColourValue +
                       cfg.BoardId + ".MSG" + "\r\n");
+    ctx.session.PacketFailed = true;
     if (opened) CloseData(ctx, r.File);
     return;
   }

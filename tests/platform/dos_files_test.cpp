@@ -64,6 +64,25 @@ TEST(DosFiles, RenameNeverReplaces) {
   EXPECT_FALSE(OnDisk(drive / "C.TXT"));
 }
 
+// A file copied from DOS may be spelt in any case: the replacement takes
+// its place instead of lying beside it.
+TEST(DosFiles, ReplaceTakesThePlaceOfTheFileInAnyCase) {
+  MappedDrive drive;
+  drive.Write("KAVELUSR/123.ctl", "old");
+  drive.Write("KAVELUSR/123.N2", "new");
+  EXPECT_EQ(ReplaceFile("X:\\KAVELUSR\\123.N2", "X:\\KAVELUSR\\123.CTL"), Ok);
+  EXPECT_EQ(test::ReadFile(drive / "KAVELUSR/123.ctl"), "new");
+  std::vector<DirEntry> files;
+  ASSERT_EQ(FindFiles("X:\\KAVELUSR\\*.*", files), Ok);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].Name, "123.ctl");
+  // Without a file to replace it is a plain rename to the name as given.
+  drive.Write("KAVELUSR/456.N2", "first");
+  EXPECT_EQ(ReplaceFile("X:\\KAVELUSR\\456.N2", "X:\\KAVELUSR\\456.CTL"), Ok);
+  EXPECT_EQ(test::ReadFile(drive / "KAVELUSR/456.CTL"), "first");
+  EXPECT_EQ(ReplaceFile("X:\\KAVELUSR\\456.N2", "X:\\KAVELUSR\\456.CTL"), FileNotFound);
+}
+
 TEST(DosFiles, WildcardsMatchNameAndExtensionApart) {
   struct Case {
     const char* pattern;

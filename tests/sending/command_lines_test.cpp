@@ -115,7 +115,24 @@ TEST_F(CommandLines, TheFirstByteChoosesTheUnpacker) {
 }
 
 TEST_F(CommandLines, LocalCopiesAndAccounting) {
-  EXPECT_EQ(LocalSendTail(ctx, "NONAME.QWK"), "/c copy NONAME.QWK C:\\PACKETS");
+  // The copy names the file it writes, in a DOS or a native download
+  // directory, so a missing directory never becomes a file of its name.
+  struct Case {
+    const char* dir;
+    const char* file;
+    const char* tail;
+  } cases[] = {
+      {"C:\\PACKETS", "NONAME.QWK", "/c copy NONAME.QWK C:\\PACKETS\\NONAME.QWK"},
+      {"C:\\PACKETS\\", "NONAME.QW1", "/c copy NONAME.QW1 C:\\PACKETS\\NONAME.QW1"},
+      {"/SRV/QWK", "NONAME.QWK", "/c copy NONAME.QWK /SRV/QWK\\NONAME.QWK"},
+      {"C:\\PACKETS", "C:\\FILES\\UTIL.ZIP", "/c copy C:\\FILES\\UTIL.ZIP C:\\PACKETS\\UTIL.ZIP"},
+  };
+  const std::string dir = ctx.session.DownloadDir;
+  for (const Case& c : cases) {
+    ctx.session.DownloadDir = c.dir;
+    EXPECT_EQ(LocalSendTail(ctx, c.file), c.tail);
+  }
+  ctx.session.DownloadDir = dir;
   EXPECT_EQ(LocalReceiveTail(ctx, "NONAME.REP"), "/c copy C:\\UPLOADS\\NONAME.REP NONAME.REP");
   EXPECT_EQ(AccountingTail("C:\\GT\\GT_PIGGY.BAT"), "/c C:\\GT\\GT_PIGGY.BAT");
 }

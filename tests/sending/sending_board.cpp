@@ -13,7 +13,7 @@
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/data/host_user.h"
-#include "door/download/messages_dat.h"
+#include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
@@ -66,6 +66,25 @@ std::string ReplyPacketFile(const std::vector<ReplySpec>& replies) {
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+std::string ReplyFile(const std::string& subject, int textBlocks) {
+  std::string file(QwkBlockSize, ' ');
+  std::memcpy(file.data(), "NONAME", 6);
+  QwkHeader h;
+  h.Number = "1";
+  h.Date = "12-22-26";
+  h.Time = "13:00";
+  h.To = "ALL";
+  h.From = "JOHN DOE";
+  h.Subject = subject;
+  h.Blocks = std::to_string(textBlocks + 1);
+  h.Conference = 1;
+  std::string header(QwkBlockSize, ' ');
+  EncodeQwkHeader(h, reinterpret_cast<uint8_t*>(header.data()));
+  std::string text = "Posted from the REP packet.\xE3";
+  text.resize(QwkBlockSize * static_cast<size_t>(textBlocks), ' ');
+  return file + header + text;
 }
 
 std::vector<std::string> FileNames(const std::string& dir) {

@@ -82,6 +82,9 @@ struct ReplySpec {
 std::string ReplyPacketFile(const std::vector<ReplySpec>& replies);
 
 bool Exists(const std::string& path);
+// A reply file (NONAME.MSG) of one public reply to All in conference 1,
+// written by the caller, its text padded to `textBlocks` blocks.
+std::string ReplyFile(const std::string& subject, int textBlocks = 1);
 // Names of the regular files in a native directory, upper-cased, sorted.
 std::vector<std::string> FileNames(const std::string& dir);
 

@@ -19,9 +19,6 @@ namespace {
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
-// A reply file of one public reply to All in conference 1.
-std::string ReplyFile(const std::string& subject) { return ReplyPacketFile({{1, subject}}); }
-
 enum class Kind { Zip, Arj, Lzh };
 
 struct Upload : SendingTest {
@@ -148,6 +145,28 @@ TEST_F(Upload, RepliesPostedAreCountedOnceHoweverTheUploadEnds) {
     EXPECT_TRUE(Has(shown, "Depositing " + std::to_string(credit) + " credits into time bank account")) << shown;
     shown.clear();
     if (c.baseLost) rmdir(blocked.c_str());
+  }
+}
+
+// A REP that would fill the shared work drive (here past a limit of 1 MB)
+// is not expanded: nothing of it stays in the work directory, nothing is
+// posted and the door reports the failed expansion.
+TEST_F(Upload, ARepPastTheExpansionLimitIsNotExpanded) {
+  SetEnv("KAVEL_MAX_EXPAND_MB", "1");
+  const std::string zeros(1024 * 1024 + 1, '\0');
+  for (Kind kind : {Kind::Zip, Kind::Arj, Kind::Lzh}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    PutRep(Archive(kind, {{"NONAME.MSG", ReplyFile("Bomb")}, {"ZEROS.BIN", zeros}}));
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
+    const size_t before = GeneralMessages();
+    const std::string logBefore = Log();
+    ASSERT_EQ(UploadNow(), std::nullopt) << shown;
+    EXPECT_TRUE(Has(shown, "Decompression program exited with errorlevel 50")) << shown;
+    EXPECT_TRUE(Has(Log().substr(logBefore.size()), "Error [50] executing [")) << Log();
+    EXPECT_EQ(GeneralMessages(), before);
+    EXPECT_EQ(FileNames(WorkDir()), std::vector<std::string>{"NONAME.REP"});
+    shown.clear();
   }
 }
 

@@ -119,7 +119,8 @@ TEST_F(MenuTest, PrepackRunsAnnounceTheirFileAndEnd) {
   } cases[] = {
       {".", "/PD:John", "Writing File: C:\\QWK\\NONAME.QWK\r\n", 0},
       {"H", "/PD:John", "Writing File: C:\\QWK\\NONAME.QWK\r\n", 1},
-      {".", "/PU:John", "Reading File: C:\\QWK\\NONAME.REP\r\n", 0},
+      // No REP lies there: the run could not read its packet.
+      {".", "/PU:John", "Reading File: C:\\QWK\\NONAME.REP\r\n", 4},
   };
   WriteBoard();
   for (const Case& c : cases) {

@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "standins/common.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -131,6 +135,66 @@ TEST(ExtractTest, EscapingNamesWriteNothingOutsideTheDirectory) {
     // No scratch directory or copy is left behind.
     EXPECT_EQ(standin::RegularFiles(t / "a").size(), 0u);
     EXPECT_EQ(RunIn(work, {"/bin/sh", "-c", "test $(ls -A | wc -l) -eq 2"}), 0);
+  }
+}
+
+// A REP that expands to more than KAVEL_MAX_EXPAND_MB (1 MB here) writes
+// nothing and fails with 50, whether one member or several together pass
+// the limit; up to the limit it extracts as before.
+TEST(ExtractTest, StopsAtTheExpansionLimitAndWritesNothing) {
+  SavedEnvironment env;
+  env.Set("KAVEL_MAX_EXPAND_MB", "1");
+  constexpr size_t Mb = 1024 * 1024;
+  const std::vector<Member> atLimit = {{"NONAME.MSG", std::string(Mb, 'r')}};
+  const std::vector<Member> oneOver = {{"NONAME.MSG", std::string(Mb + 1, 'r')}};
+  const std::vector<Member> together = {{"NONAME.MSG", std::string(400 * 1024, 'r')},
+                                        {"A.TXT", std::string(400 * 1024, 'a')},
+                                        {"B.TXT", std::string(400 * 1024, 'b')}};
+  struct Kind {
+    const char* program;
+    std::function<std::string(TempDir&, const std::vector<Member>&)> make;
+  } kinds[] = {
+      {"pkunzip", [](TempDir&, const std::vector<Member>& m) { return MakeZip(m); }},
+      {"lha", [](TempDir&, const std::vector<Member>& m) { return MakeLzh(m); }},
+      {"arj", [](TempDir& t, const std::vector<Member>& m) { return MakeArj(t / "arj", m); }},
+  };
+  struct Case {
+    const char* name;
+    const std::vector<Member>& members;
+    int code;
+  } cases[] = {{"at the limit", atLimit, 0}, {"one byte over", oneOver, 50}, {"several together", together, 50}};
+  for (const Kind& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.program) + ", " + c.name);
+      TempDir t;
+      std::string work = t / "work";
+      WriteFile(work + "/NONAME.REP", kind.make(t, c.members));
+      WriteFile(work + "/KEEP.TXT", "was here before");
+      const std::string command = kind.program == std::string("pkunzip") ? "-o" : "e";
+      EXPECT_EQ(RunIn(work, {BinProgram(kind.program), command, "NONAME.REP"}), c.code);
+      std::vector<std::string> files = standin::RegularFiles(work);
+      if (c.code == 0) {
+        EXPECT_EQ(files.size(), 3u);
+        continue;
+      }
+      EXPECT_EQ(files, (std::vector<std::string>{"KEEP.TXT", "NONAME.REP"}));
+      EXPECT_EQ(ReadFile(work + "/KEEP.TXT"), "was here before");
+      std::vector<std::string> all;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(work)) all.push_back(e.path());
+      EXPECT_EQ(all.size(), 2u) << "no scratch directory is left behind";
+    }
+  }
+}
+
+TEST(ExtractTest, ExpansionLimitIsAWholeNumberOfMegabytes) {
+  SavedEnvironment env;
+  struct Case {
+    std::optional<std::string> value;
+    uint64_t mb;
+  } cases[] = {{std::nullopt, 64}, {"", 64}, {"1", 1}, {"500", 500}, {"0", 64}, {"-3", 64}, {"2.5", 64}, {"8MB", 64}};
+  for (const Case& c : cases) {
+    env.Set("KAVEL_MAX_EXPAND_MB", c.value);
+    EXPECT_EQ(standin::MaxExpandBytes(), c.mb * 1024 * 1024) << c.value.value_or("(unset)");
   }
 }
 

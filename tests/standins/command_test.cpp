@@ -52,6 +52,38 @@ TEST(CommandTest, FailedCopiesReportFailureAndKeepTheFile) {
   EXPECT_EQ(RunIn(c / "W", {command, "/c", "copy", "NONAME.QWK", "Q:\\NOWHERE"}), 1);
 }
 
+// A disk that fills up during the copy (a file-size limit stands in for
+// it): the copy fails and leaves no cut file behind, whether it was to
+// create the target or to replace an older one.
+TEST(CommandTest, CopyThatCannotWriteEveryByteFailsAndRemovesTheTarget) {
+  MappedDrive c('C');
+  const std::string packet(20000, 'P');
+  c.Write("W/NONAME.QWK", packet);
+  c.Write("OUT/README", "");
+  struct Case {
+    const char* name;
+    const char* destination;  // DOS form
+    const char* target;       // below the drive
+    bool earlierFile;
+  } cases[] = {
+      {"into a directory", "C:\\OUT", "OUT/NONAME.QWK", false},
+      {"onto a named file", "C:\\OUT\\NEW.QWK", "OUT/NEW.QWK", false},
+      {"over an older file", "C:\\OUT\\OLD.QWK", "OUT/OLD.QWK", true},
+  };
+  const std::string command = BinProgram("command");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.earlierFile) c.Write(k.target, "an older packet");
+    EXPECT_EQ(RunWithFileLimit(c / "W", {command, "/c", "copy", "NONAME.QWK", k.destination}, 8192), 1);
+    struct stat st;
+    EXPECT_NE(stat((c / k.target).c_str(), &st), 0) << "a cut file of " << st.st_size << " bytes is left";
+    // With room for it the same copy goes through.
+    EXPECT_EQ(RunWithFileLimit(c / "W", {command, "/c", "copy", "NONAME.QWK", k.destination}, 1 << 20), 0);
+    EXPECT_TRUE(ReadFile(c / k.target) == packet) << ReadFile(c / k.target).size() << " bytes";
+  }
+  EXPECT_TRUE(ReadFile(c / "W/NONAME.QWK") == packet) << "the source is never touched";
+}
+
 TEST(CommandTest, RunsABatchFileWithDosLineEndsAsAShellScript) {
   MappedDrive c('C');
   c.Write("GT/GT_PIGGY.BAT", "echo ran $1 > piggy.out\r\nexit 3\r\n");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,12 +48,20 @@ void Put32(std::string& s, uint32_t v) {
 
 std::string BinProgram(const std::string& name) { return std::string(KAVEL_BIN_DIR) + "/" + name; }
 
-pid_t Spawn(const std::string& dir, const std::vector<std::string>& argv, int in, int out) {
+namespace {
+
+pid_t SpawnLimited(const std::string& dir, const std::vector<std::string>& argv, int in, int out,
+                   uint64_t maxFileBytes) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    if (maxFileBytes != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     if (in >= 0) dup2(in, STDIN_FILENO);
     if (out >= 0) dup2(out, STDOUT_FILENO);
@@ -63,6 +72,17 @@ pid_t Spawn(const std::string& dir, const std::vector<std::string>& argv, int in
     _exit(127);
   }
   return pid;
+}
+
+}  // namespace
+
+pid_t Spawn(const std::string& dir, const std::vector<std::string>& argv, int in, int out) {
+  return SpawnLimited(dir, argv, in, out, 0);
+}
+
+int RunWithFileLimit(const std::string& dir, const std::vector<std::string>& argv, uint64_t maxFileBytes,
+                     int timeoutMs) {
+  return WaitChild(SpawnLimited(dir, argv, -1, -1, maxFileBytes), timeoutMs);
 }
 
 int WaitChild(pid_t pid, int timeoutMs) {

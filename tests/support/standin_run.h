@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ std::string BinProgram(const std::string& name);
 // Runs a program (path first) in `dir`; its exit code, or -1 when it had
 // not ended after `timeoutMs`.
 int RunIn(const std::string& dir, const std::vector<std::string>& argv, int timeoutMs = 30000);
+
+// The same with every file the program writes limited to `maxFileBytes`,
+// as a full disk would stop it: a write past the limit fails with EFBIG
+// (the limit's signal is ignored).
+int RunWithFileLimit(const std::string& dir, const std::vector<std::string>& argv, uint64_t maxFileBytes,
+                     int timeoutMs = 30000);
 
 // Starts a program without waiting; its standard input and output are
 // `in` and `out` when not -1, its standard error /dev/null.

@@ -1,5 +1,7 @@
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -364,6 +366,86 @@ TEST_F(ConferenceSettingsTest, SaveWritesOneRecordPerConferenceInTableOrder) {
                          fixture::EncodeConferenceSetting({5, 0, 3}) +
                          fixture::EncodeConferenceSetting({9, 7, 0});
   EXPECT_EQ(ReadFile(SettingsFile()), expected);
+}
+
+// A save that runs out of room (a file-size limit in a child process
+// stands in for a full data drive) keeps the caller's earlier file whole;
+// with room enough the new settings replace it. Nothing is left beside it.
+TEST_F(ConferenceSettingsTest, SaveThatCannotWriteEverythingKeepsTheEarlierFile) {
+  MakeUserSettingsDir(ctx);
+  const std::string earlier = fixture::EncodeConferenceSetting({1, 40, 1}) +
+                              fixture::EncodeConferenceSetting({5, 22, 2}) +
+                              fixture::EncodeConferenceSetting({9, 7, 0});
+  const std::string saved = fixture::EncodeConferenceSetting({1, 0, 3}) +
+                            fixture::EncodeConferenceSetting({5, 0, 3}) +
+                            fixture::EncodeConferenceSetting({9, 0, 3});
+  struct Case {
+    rlim_t limit;  // bytes any file may hold
+    bool fits;
+  } cases[] = {{0, false}, {8, false}, {23, false}, {24, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    board.Write("GT\\KAVELUSR\\573741825.CTL", earlier);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        SaveConferenceSettings(ctx);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.fits ? 0 : 2) << "a save that failed ends the run";
+    EXPECT_EQ(ReadFile(SettingsFile()), c.fits ? saved : earlier);
+    std::vector<dos::DirEntry> files;
+    ASSERT_EQ(dos::FindFiles("C:\\GT\\KAVELUSR\\*.*", files), 0);
+    EXPECT_EQ(files.size(), 1u) << files.back().Name;
+  }
+}
+
+// Killed at any moment while it saves again and again, the file always
+// holds one whole set of settings, the one before or the one after.
+TEST_F(ConferenceSettingsTest, KilledWhileSavingLeavesTheOldOrTheNewFile) {
+  MakeUserSettingsDir(ctx);
+  for (uint16_t n = 10; n < 40; ++n) {
+    Conference c;
+    c.Number = n;
+    ctx.conferences.Entries.push_back(c);
+  }
+  auto settings = [&](uint8_t mode) {
+    std::string bytes;
+    for (const Conference& c : ctx.conferences.Entries) bytes += fixture::EncodeConferenceSetting({c.Number, 0, mode});
+    return bytes;
+  };
+  const std::string first = settings(1), second = settings(2);
+  board.Write("GT\\KAVELUSR\\573741825.CTL", first);
+  for (int trial = 0; trial < 25; ++trial) {
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (uint8_t mode = 2, saves = 0;; mode = static_cast<uint8_t>(3 - mode)) {
+        for (Conference& c : ctx.conferences.Entries) c.ScanMode = mode;
+        SaveConferenceSettings(ctx);
+        if (++saves == 1) (void)!write(started[1], "s", 1);
+      }
+    }
+    close(started[1]);
+    char byte;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    close(started[0]);
+    usleep(static_cast<useconds_t>((trial * 397) % 2000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::string now = ReadFile(SettingsFile());
+    ASSERT_TRUE(now == first || now == second) << "trial " << trial << ": " << now.size() << " bytes";
+  }
 }
 
 TEST_F(ConferenceSettingsTest, LoadCopiesOnlyConferencesTheDoorServes) {
