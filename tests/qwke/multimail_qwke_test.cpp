@@ -165,5 +165,22 @@ TEST_F(MultiMailQwke, LongFieldsAndSubscriptionsRoundTrip) {
   EXPECT_EQ(PacketFile(Packet(), "TOREADER.EXT"), "AREA 1\r\nAREA 2\r\nAREA 3 a\r\nAREA 6 a\r\n");
 }
 
+TEST_F(MultiMailQwke, SubscriptionsAloneWithoutReplies) {
+  if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip or unzip missing";
+  fixture::WriteBoard(board);
+  fs::create_directories(board.Native("C:\\QWK"));
+  WriteFile(home / "TODOOR.EXT", "AREA 6 p\r\nAREA 3 D\r\n");
+  ASSERT_EQ(std::system(("cd " + ShellQuote(home.path()) + " && zip -q " +
+                         ShellQuote(board.Native("C:\\QWK") + "/HARBOUR.REP") + " TODOOR.EXT")
+                            .c_str()),
+            0);
+  const std::string shown = RunDoor({".", "D:", "/PU:John", "Doe", "C:\\QWK"});
+  EXPECT_FALSE(Has(shown, "contains no")) << shown;
+  EXPECT_TRUE(Has(shown, "Joined conference (6) Trading Post")) << shown;
+  EXPECT_TRUE(Has(shown, "Unjoined conference (3) Swap Shop")) << shown;
+  RunDoor({".", "D:", "/PD:John", "Doe", "C:\\QWK"});
+  EXPECT_EQ(PacketFile(Packet(), "TOREADER.EXT"), "AREA 1 a\r\nAREA 2\r\nAREA 3\r\nAREA 6 p\r\n");
+}
+
 }  // namespace
 }  // namespace kavel::test
