@@ -40,6 +40,10 @@ struct DoorConfig {
   std::string NetStatusNets;              // 30, upper case
   bool PersonalConference = false;        // an SP line named the caller
 
+  // QE=YES: the packet and the upload speak QWKE (long names and subjects
+  // in the text, TOREADER.EXT and TODOOR.EXT).
+  bool Qwke = false;
+
   DoorConfig() { MessageWidth.fill(NoMessageWidth); }
 };
 

@@ -31,6 +31,11 @@ struct ReplyState {
   uint16_t TextBlocks = 0;   // text blocks of the reply (block count - 1)
   uint32_t ReplyEnd = 0;     // the block after the reply's last one
   std::string Addressee;     // To, trailing blanks removed, upper case
+  std::string Subject;       // trailing blanks removed
+  // QWKE: a To: or Subject: line gave Addressee or Subject (at most 30);
+  // FromLine holds a From: line's name.
+  bool LongTo = false, LongSubject = false, HasFromLine = false;
+  std::string FromLine;
   uint16_t Reference = 0;
   MessageHeader NewHeader;
   std::string ReplyNote;     // at most 79 characters

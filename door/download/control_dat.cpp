@@ -19,6 +19,13 @@ std::string BuildStamp(Context& ctx) {
 
 }  // namespace
 
+std::vector<const Conference*> ListedConferences(const Context& ctx) {
+  std::vector<const Conference*> listed;
+  for (const Conference& c : ctx.conferences.Entries)
+    if (!ctx.control.JoinedOnlyDat || c.State != NotJoined) listed.push_back(&c);
+  return listed;
+}
+
 void WriteControlDat(Context& ctx, uint32_t messageCount, const DisplayFiles& files) {
   const DoorConfig& cfg = ctx.config;
   std::string caller = ctx.session.CallerToName.substr(0, 25);
@@ -35,9 +42,7 @@ void WriteControlDat(Context& ctx, uint32_t messageCount, const DisplayFiles& fi
       NumberText(messageCount),
   };
 
-  std::vector<const Conference*> listed;
-  for (const Conference& c : ctx.conferences.Entries)
-    if (!ctx.control.JoinedOnlyDat || c.State != NotJoined) listed.push_back(&c);
+  const std::vector<const Conference*> listed = ListedConferences(ctx);
   lines.push_back(NumberText(listed.empty() ? 0 : static_cast<int32_t>(listed.size()) - 1));
   for (const Conference* c : listed) {
     lines.push_back(NumberText(c->Number));

@@ -184,6 +184,25 @@ void FinishPart(Context& ctx, QwkPacket& p) {
   p.InMessage = false;
 }
 
+// QWKE: the names and subject the header had to cut, whole, at the top of
+// the first part's text.
+void AddLongFieldLines(Context& ctx, QwkPacket& p) {
+  const QwkNames names = QwkFullNames(ctx, p.Source);
+  bool any = false;
+  for (const auto& [label, value] :
+       {std::pair<std::string_view, const std::string&>{"From: ", names.From},
+        {"To: ", names.To},
+        {"Subject: ", names.Subject}}) {
+    if (value.size() <= kHeaderNameWidth) continue;
+    AppendFiltered(ctx, p, std::string(label) + value + QwkLineEnd);
+    ++p.PartLines;
+    any = true;
+  }
+  if (!any) return;
+  AppendFiltered(ctx, p, std::string_view(&QwkLineEnd, 1));
+  ++p.PartLines;
+}
+
 void SetFilter(QwkPacket& p) {
   for (int b = 0; b < 256; ++b) p.Filter[b] = FilterQwkChar(static_cast<char>(b), p.PlainCharacters);
 }
@@ -231,6 +250,15 @@ bool AddressedToCaller(const Context& ctx, const MessageHeader& header) {
     if (c != caller[i]) return false;
   }
   return true;
+}
+
+QwkNames QwkFullNames(const Context& ctx, const MessageHeader& m) {
+  QwkNames names;
+  bool toEveryone = !m.To.empty() && m.To[0] == ToEveryoneMark;
+  names.To = toEveryone ? UpperText(ctx.session.CallerName) : UpperText(m.To);
+  names.From = UpperText(m.From);
+  names.Subject = CleanSubject(m.Subject);
+  return names;
 }
 
 QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t conference,
@@ -330,6 +358,7 @@ void BeginQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& heade
   packet.Source = header;
   packet.AfterTear = false;
   StartPart(ctx, packet);
+  if (ctx.config.Qwke) AddLongFieldLines(ctx, packet);
 }
 
 void AddQwkLine(Context& ctx, QwkPacket& p, std::string_view hostLine) {

@@ -40,6 +40,13 @@ std::string QwkDate(std::string_view hostDate);
 std::string QwkTime(std::string_view hostTime);
 // To the caller by name (CallerToName) or to every reader personally (0x15).
 bool AddressedToCaller(const Context& ctx, const MessageHeader& header);
+// To, From and Subject as the header block shows them, before its cut to
+// 25: upper case, the caller's whole name for a To beginning with 0x15, the
+// subject cleaned. QWKE packets carry the longer ones in the text.
+struct QwkNames {
+  std::string To, From, Subject;
+};
+QwkNames QwkFullNames(const Context& ctx, const MessageHeader& header);
 // The header block of a host message before its block count is known.
 QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& header, uint16_t conference,
                         uint32_t logicalNumber);

@@ -205,6 +205,7 @@ void Builder::AddExtraFiles() {
   WriteDoorId(ctx_);
   DisplayFiles files = AddDisplayFiles(ctx_);
   WriteControlDat(ctx_, packet_.MessageCount, files);
+  if (ctx_.config.Qwke) WriteToReaderExt(ctx_);
   SendText(ctx_, "\r\n" + c.ColourText + "Welcome file" + std::string(DisplayFileResultText(files.Welcome)) +
                      "\r\n" + "News file" + std::string(DisplayFileResultText(files.News)) + "\r\n" +
                      "Goodbye file" + std::string(DisplayFileResultText(files.Goodbye)) + "\r\n");

@@ -15,7 +15,7 @@ namespace kavel {
 namespace {
 
 constexpr size_t MaxLineLength = 255;
-constexpr std::string_view KeyList = "ID.SN.BN.BC.BP.BU.WE.NE.BY.MA.MP.DN.NS.SP.IR.ML.MW";
+constexpr std::string_view KeyList = "ID.SN.BN.BC.BP.BU.WE.NE.BY.MA.MP.DN.NS.SP.IR.ML.MW.QE";
 
 std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
@@ -125,6 +125,8 @@ void ReadKeywordLine(Context& ctx, std::string line) {
     ReadNetworkLimit(config, value, config.MessageLength, NoMessageLength, 15, 1000);
   } else if (key == "MW") {
     ReadNetworkLimit(config, value, config.MessageWidth, NoMessageWidth, 30, 256);
+  } else if (key == "QE") {
+    config.Qwke = UpperText(value) == "YES";
   }
 }
 

@@ -46,6 +46,15 @@ bool InNetmailConference(const Context& ctx) {
 // moving the reply's read position.
 std::string FirstLineOfReply(Context& ctx) {
   ReplyState& r = ctx.replies;
+  if (r.BlockPos < r.BlockLength) {
+    // QWKE lines were read off the top: the text goes on inside this block.
+    const ReplyReadPosition start = SaveReplyPosition(ctx);
+    uint16_t left = r.TextBlocks;
+    bool atEnd = false;
+    std::string first = NextReplyLine(ctx, left, atEnd);
+    RestoreReplyPosition(ctx, start);
+    return first;
+  }
   if (r.TextBlocks == 0 || r.NextBlock >= r.FileBlocks || r.NextBlock >= r.ReplyEnd) return {};
   uint8_t block[ReplyBlockSize];
   std::memset(block, ' ', sizeof block);
@@ -174,10 +183,7 @@ bool FindRedirectCommand(Context& ctx) {
   ReplyState& r = ctx.replies;
   const ColourTable& c = ctx.session.Colours;
   // The poster reads the text again from where it starts now.
-  const uint32_t nextBlock = r.NextBlock;
-  const uint16_t length = r.BlockLength, pos = r.BlockPos;
-  uint8_t block[ReplyBlockSize];
-  std::memcpy(block, r.Block, sizeof block);
+  const ReplyReadPosition start = SaveReplyPosition(ctx);
 
   bool found = false;
   uint16_t left = r.TextBlocks;
@@ -194,10 +200,7 @@ bool FindRedirectCommand(Context& ctx) {
     }
   }
 
-  r.NextBlock = nextBlock;
-  r.BlockLength = length;
-  r.BlockPos = pos;
-  std::memcpy(r.Block, block, sizeof block);
+  RestoreReplyPosition(ctx, start);
   return found;
 }
 

@@ -13,6 +13,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
+#include "door/upload/todoor_ext.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -135,8 +136,13 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   if (ext.LastExitCode == 0) {
     if (dos::FileExists(InWorkDir(ctx, msgName))) {
       ReadReplies(ctx);
+      // After the replies, so a conference the caller drops stays dropped
+      // even when a reply was posted in it.
+      ReadToDoorExt(ctx);
       return;
     }
+    // A reader that only changed subscriptions may send no replies.
+    if (ReadToDoorExt(ctx)) return;
     SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "Your uploaded packet contains no " + c.ColourValue +
                       msgName + "\r\n");
     WriteLog(ctx, "No [" + msgName + "] in REP packet");

@@ -15,6 +15,7 @@
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
+#include "door/upload/reply_long_fields.h"
 #include "door/upload/reply_reader.h"
 
 namespace kavel {
@@ -200,9 +201,9 @@ bool SetNames(Context& ctx) {
 
   std::string from = ReplyField(ctx, ReplyOffFrom, 25);
   if (netStatus || (ctx.config.NetStatusCaller && !r.ReplyNote.empty())) {
-    from = ProperName(from);
+    from = ProperName(r.HasFromLine ? r.FromLine : from);
   } else {
-    if (UpperText(from) != s.CallerToName) {
+    if (UpperText(from) != s.CallerToName || (r.HasFromLine && !NamesCaller(ctx, r.FromLine))) {
       RedLine(ctx, "Cannot post message because it is not from the user online");
       WriteLog(ctx, "Identity crisis");
       return false;
@@ -224,7 +225,7 @@ bool SetNames(Context& ctx) {
   else
     SendText(ctx, c.ColourText + "      To: " + c.ColourValue + to + "\r\n");
 
-  std::string subject = ReplyField(ctx, ReplyOffSubject, 25);
+  const std::string& subject = r.Subject;
   r.NewHeader.Subject = subject;
   if (netStatus)
     SendText(ctx, subject + ")\r\n");
@@ -270,8 +271,11 @@ void PostReply(Context& ctx, Conference* conference) {
     SendText(ctx, c.ColourText + "Msg Conf: " + c.ColourValue + "(" + NumberText(conf.Number) +
                       ") " + conf.NetId + "/" + conf.Name + " " +
                       (privacy == PrivacyPrivate ? "(Private Msg) " : "") + "\r\n");
-  const std::string toField(reinterpret_cast<const char*>(r.Header) + ReplyOffTo, 16);
-  const std::string subjectField(reinterpret_cast<const char*>(r.Header) + ReplyOffSubject, 16);
+  const std::string toField = r.LongTo ? r.Addressee.substr(0, 16)
+                                       : std::string(reinterpret_cast<const char*>(r.Header) + ReplyOffTo, 16);
+  const std::string subjectField =
+      r.LongSubject ? r.Subject.substr(0, 16)
+                    : std::string(reinterpret_cast<const char*>(r.Header) + ReplyOffSubject, 16);
   WriteLog(ctx, "[" + conf.NetId + "/" + TrimRight(conf.Name) + "] To [" +
                     PadRight(ProperName(toField), 16).substr(0, 16) + "] Subj [" +
                     PadRight(subjectField, 16) + "]");

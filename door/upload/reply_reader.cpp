@@ -15,6 +15,7 @@
 #include "door/terminal/output.h"
 #include "door/upload/control_messages.h"
 #include "door/upload/netmail.h"
+#include "door/upload/reply_long_fields.h"
 #include "door/upload/reply_poster.h"
 #include "platform/dos.h"
 
@@ -58,6 +59,8 @@ void StartReply(ReplyState& r) {
   r.NewHeader = MessageHeader{};
   r.ReplyNote.clear();
   r.IsNetmail = r.RemoteAddressee = r.SkipAddressLine = false;
+  r.LongTo = r.LongSubject = r.HasFromLine = false;
+  r.FromLine.clear();
   r.Reference = 0;
   r.BlockLength = r.BlockPos = 0;
 }
@@ -69,7 +72,7 @@ void HandleControlMessage(Context& ctx, Conference* conf, int32_t number) {
     return;
   }
   Separator(ctx);
-  std::string subject = UpperText(ReplyField(ctx, ReplyOffSubject, 25));
+  std::string subject = UpperText(r.Subject);
   if (subject == "CONFIG")
     ControlCommand(ctx, r.TextBlocks, *conf, "");
   else
@@ -81,6 +84,8 @@ void HandleReply(Context& ctx) {
   const Session& s = ctx.session;
   StartReply(r);
   r.Addressee = UpperText(ReplyField(ctx, ReplyOffTo, 25));
+  r.Subject = ReplyField(ctx, ReplyOffSubject, 25);
+  if (ctx.config.Qwke) ReadLongFields(ctx);
   if (s.Opt.ReplyReferences) {
     int32_t ref = TextNumber(ReplyField(ctx, ReplyOffReference, 8));
     r.Reference = ref > 0 && ref <= 65535 ? static_cast<uint16_t>(ref) : 0;
@@ -243,6 +248,24 @@ std::string NextReplyLine(Context& ctx, uint16_t& blocksLeft, bool& atEnd) {
     if (c == QwkLineEnd) return line;
     if (line.size() < LongestLine) line += c;
   }
+}
+
+ReplyReadPosition SaveReplyPosition(const Context& ctx) {
+  const ReplyState& r = ctx.replies;
+  ReplyReadPosition p;
+  p.NextBlock = r.NextBlock;
+  p.BlockLength = r.BlockLength;
+  p.BlockPos = r.BlockPos;
+  std::memcpy(p.Block, r.Block, sizeof p.Block);
+  return p;
+}
+
+void RestoreReplyPosition(Context& ctx, const ReplyReadPosition& p) {
+  ReplyState& r = ctx.replies;
+  r.NextBlock = p.NextBlock;
+  r.BlockLength = p.BlockLength;
+  r.BlockPos = p.BlockPos;
+  std::memcpy(r.Block, p.Block, sizeof r.Block);
 }
 
 void SkipReplyText(Context& ctx) {

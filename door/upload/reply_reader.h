@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/core/reply_state.h"
+
 namespace kavel {
 
 struct Context;
@@ -30,6 +32,15 @@ void SettleUploadAccounts(Context& ctx);
 // blocksLeft counts the reply's text blocks not yet read; it never runs
 // past the end of the file. A line is cut to 255 characters.
 std::string NextReplyLine(Context& ctx, uint16_t& blocksLeft, bool& atEnd);
+
+// Where NextReplyLine reads, so a look ahead can go back to it.
+struct ReplyReadPosition {
+  uint32_t NextBlock = 0;
+  uint16_t BlockLength = 0, BlockPos = 0;
+  uint8_t Block[ReplyBlockSize] = {};
+};
+ReplyReadPosition SaveReplyPosition(const Context& ctx);
+void RestoreReplyPosition(Context& ctx, const ReplyReadPosition& position);
 
 // Reads past the current reply's text blocks that were not read yet.
 void SkipReplyText(Context& ctx);

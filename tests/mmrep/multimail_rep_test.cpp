@@ -21,7 +21,7 @@
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
-#include "tests/support/caller_harness.h"
+#include "tests/support/multimail.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -30,29 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool Have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
-// A native file in `dir` whose name matches `name` in any case.
-std::string FindAnyCase(const std::string& dir, const std::string& name) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    std::string n = e.path().filename().string();
-    if (n.size() == name.size() &&
-        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
-      return e.path().string();
-  }
-  return {};
-}
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -206,52 +184,19 @@ class MultiMailRep : public ::testing::Test {
     board.DoorUsers.push_back(caller);
   }
 
-  // The built door in a prepack run; its transcript.
   std::string RunDoor(const std::vector<std::string>& args) {
-    CallerHarness door(CallerHarness::Line::None);
-    const std::string bin = KAVEL_BIN_DIR;
-    door.SetEnv(board.DriveVariable(), root.path());
-    door.SetEnv("DOS_DRIVE_D", work.path());
-    door.SetEnv("GTPATH", board.HostDir);
-    door.SetEnv("PATH", bin + ":/usr/bin:/bin");
-    door.SetEnv("COMSPEC", bin + "/command");
-    door.StartProgram(bin + "/kavel", args);
-    door.CloseLocal();
-    int code = -1;
-    EXPECT_TRUE(door.WaitExit(60000, code)) << door.Transcript();
-    EXPECT_EQ(code, 0) << door.Transcript() << door.Errors();
-    return door.Transcript();
-  }
-
-  // The MultiMail home: its configuration, and an editor that waits a
-  // second (the reader keeps a letter only if the file's time changed) and
-  // then writes the prepared text over the letter.
-  void PrepareReader() {
-    const std::string next = home / "next.txt";
-    WriteFile(home / "edit.sh", "#!/bin/sh\nsleep 1\ncat " + Quote(next) + " > \"$1\" && rm -f " + Quote(next) + "\n");
-    fs::permissions(home / "edit.sh", fs::perms::owner_all);
-    WriteFile(home / ".mmailrc", "Version: 0.52\neditor: " + home / "edit.sh" +
-                                     "\nUseTaglines: No\nCharset: CP437\nMouse: No\nAutoSaveReplies: Yes\n");
-  }
-
-  // Hands the next letter's text to the editor.
-  void NextLetter(const std::string& text) { WriteFile(home / "next.txt", text); }
-  bool LetterWritten(TmuxSession& mm) {
-    for (int waited = 0; waited < 10000; waited += 50) {
-      if (!fs::exists(home / "next.txt")) return mm.WaitGone("Make letter private?", 3000);
-      usleep(50 * 1000);
-    }
-    return false;
+    return RunPrepackDoor(board, root.path(), work.path(), args);
   }
 
   TempDir root;  // drive C:
   TempDir work;  // drive D:
   TempDir home;  // MultiMail's HOME
   fixture::Board board;
+  MultiMailHome reader{home.path()};
 };
 
 TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
-  if (!Have("mm") || !Have("tmux") || !Have("unzip")) GTEST_SKIP() << "MultiMail, tmux or unzip missing";
+  if (!HaveProgram("mm") || !HaveProgram("tmux") || !HaveProgram("unzip")) GTEST_SKIP() << "MultiMail, tmux or unzip missing";
   fixture::WriteBoard(board);
   fs::create_directories(board.Native("C:\\QWK"));
   const fixture::User& caller = *board.FindUser("John Doe");
@@ -262,10 +207,8 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
   ASSERT_TRUE(fs::exists(qwk)) << shown;
   fs::copy_file(qwk, home / "HARBOUR.QWK");
 
-  PrepareReader();
   {
-    TmuxSession mm(home.path(), home.path(),
-                   "env HOME=" + Quote(home.path()) + " MMAIL=" + Quote(home.path()) + " mm HARBOUR.QWK");
+    TmuxSession mm(home.path(), home.path(), reader.Command("HARBOUR.QWK"));
     ASSERT_TRUE(mm.Started());
     ASSERT_TRUE(mm.WaitFor("Swap Shop", 10000)) << mm.Screen();
 
@@ -280,7 +223,7 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
     ASSERT_TRUE(mm.WaitFor("Subj: Modem settings")) << mm.Screen();
 
     // A private reply, in the letter's own area.
-    NextLetter("Thanks Rita, the settings worked.\nSecond line of my reply.\n");
+    reader.NextLetter("Thanks Rita, the settings worked.\nSecond line of my reply.\n");
     mm.Key("r");
     ASSERT_TRUE(mm.WaitFor("Reply goes to area:")) << mm.Screen();
     mm.Key("Enter");  // the letter's own area, offered first
@@ -288,7 +231,7 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
     mm.Key("Enter");
     ASSERT_TRUE(mm.WaitFor("Make letter private?")) << mm.Screen();
     mm.Key("y");
-    ASSERT_TRUE(LetterWritten(mm)) << mm.Screen();
+    ASSERT_TRUE(reader.LetterWritten(mm)) << mm.Screen();
 
     // A new public letter to All in Swap Shop.
     mm.Key("q");
@@ -299,14 +242,14 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
     for (int i = 0; i < 3; ++i) mm.Key("Down");
     mm.Key("Enter");
     ASSERT_TRUE(mm.WaitFor("Unread in Swap Shop")) << mm.Screen();
-    NextLetter("A new topic for the swap shop.\n\tTabbed line.\n");
+    reader.NextLetter("A new topic for the swap shop.\n\tTabbed line.\n");
     mm.Key("e");
     ASSERT_TRUE(mm.WaitFor("To: All")) << mm.Screen();
     mm.Type("Swap meet on Saturday");
     mm.Key("Enter");
     ASSERT_TRUE(mm.WaitFor("Make letter private?")) << mm.Screen();
     mm.Key("n");
-    ASSERT_TRUE(LetterWritten(mm)) << mm.Screen();
+    ASSERT_TRUE(reader.LetterWritten(mm)) << mm.Screen();
 
     // The reply packet, made from the area list, then out of the reader.
     mm.Key("q");
@@ -321,7 +264,7 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
 
   const std::string rep = FindAnyCase(home / "up", "HARBOUR.REP");
   ASSERT_FALSE(rep.empty()) << "no reply packet from the reader";
-  ASSERT_EQ(std::system(("cd " + Quote(home.path()) + " && unzip -qq -o " + Quote(rep)).c_str()), 0);
+  ASSERT_EQ(std::system(("cd " + ShellQuote(home.path()) + " && unzip -qq -o " + ShellQuote(rep)).c_str()), 0);
   const std::string msgPath = FindAnyCase(home.path(), "HARBOUR.MSG");
   ASSERT_FALSE(msgPath.empty());
   const std::string msg = ReadFile(msgPath);

@@ -1,0 +1,77 @@
+#include "door/upload/reply_long_fields.h"
+
+#include <string>
+
+#include "door/core/context.h"
+#include "door/records/text_helpers.h"
+#include "door/upload/reply_reader.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr size_t LongestField = 30;  // the host's names and subjects
+
+enum class LongField { None, From, To, Subject };
+
+// The field a line gives, and its value (trailing blanks removed).
+LongField FieldOf(std::string_view line, std::string& value) {
+  static constexpr std::pair<std::string_view, LongField> Labels[] = {
+      {"FROM:", LongField::From}, {"TO:", LongField::To}, {"SUBJECT:", LongField::Subject}};
+  for (const auto& [label, field] : Labels) {
+    if (line.size() < label.size() || UpperText(line.substr(0, label.size())) != label) continue;
+    std::string_view rest = line.substr(label.size());
+    if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    value = TrimRight(rest);
+    if (value.size() > LongestField) value.resize(LongestField);
+    return field;
+  }
+  return LongField::None;
+}
+
+}  // namespace
+
+bool NamesCaller(const Context& ctx, std::string_view name) {
+  const std::string upper = UpperText(name);
+  std::string whole = UpperText(ctx.session.CallerName);
+  if (whole.size() > LongestField) whole.resize(LongestField);
+  return upper == ctx.session.CallerToName || upper == whole;
+}
+
+void ReadLongFields(Context& ctx) {
+  ReplyState& r = ctx.replies;
+  uint16_t left = r.TextBlocks;
+  bool any = false;
+  for (bool atEnd = false; !atEnd;) {
+    const ReplyReadPosition start = SaveReplyPosition(ctx);
+    const std::string line = NextReplyLine(ctx, left, atEnd);
+    std::string value;
+    const LongField field = FieldOf(line, value);
+    if (field == LongField::None) {
+      // The empty line that ends them goes with them; any other line is
+      // the text's first.
+      if (!any || !line.empty()) RestoreReplyPosition(ctx, start);
+      return;
+    }
+    any = true;
+    if (value.empty()) continue;  // nothing to replace the header's with
+    switch (field) {
+      case LongField::From:
+        r.HasFromLine = true;
+        r.FromLine = value;
+        break;
+      case LongField::To:
+        r.LongTo = true;
+        r.Addressee = UpperText(value);
+        break;
+      case LongField::Subject:
+        r.LongSubject = true;
+        r.Subject = value;
+        break;
+      case LongField::None:
+        break;
+    }
+  }
+}
+
+}  // namespace kavel

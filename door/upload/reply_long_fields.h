@@ -1,0 +1,21 @@
+// QWKE replies carry names and subjects longer than the header's 25
+// characters as "From:", "To:" and "Subject:" lines at the top of the text.
+#pragma once
+
+#include <string_view>
+
+namespace kavel {
+
+struct Context;
+
+// Reads the leading From:, To: and Subject: lines of the current reply (any
+// case, a blank after the colon optional), and the empty line after them;
+// the text then starts at the first other line. To and Subject replace the
+// header's (cut to 30); a From: line is kept for the identity check.
+void ReadLongFields(Context& ctx);
+
+// A From: line names the caller: the caller's name in upper case, whole or
+// as the header holds it (CallerToName).
+bool NamesCaller(const Context& ctx, std::string_view name);
+
+}  // namespace kavel

@@ -1,0 +1,43 @@
+// MultiMail, the offline reader, driven by tests on a terminal under tmux:
+// its home with a configuration and an editor that writes the letters the
+// test prepares, and the built door run in prepack mode on a fixture board.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fixtures/lib/board.h"
+#include "tests/support/tmux_session.h"
+
+namespace kavel::test {
+
+std::string ShellQuote(const std::string& s);
+bool HaveProgram(const char* program);
+// A native file in `dir` whose name matches `name` in any case; empty when
+// there is none.
+std::string FindAnyCase(const std::string& dir, const std::string& name);
+
+class MultiMailHome {
+ public:
+  // Writes .mmailrc and the editor into `dir`. The editor waits a second
+  // (the reader keeps a letter only if the file's time changed) and then
+  // writes the prepared text over the letter.
+  explicit MultiMailHome(const std::string& dir);
+  // The shell command that opens `packet` (a file in the home).
+  std::string Command(const std::string& packet) const;
+  // Hands the next letter's text to the editor.
+  void NextLetter(const std::string& text);
+  // Waits until the editor has written the letter and the reader has left
+  // its privacy question.
+  bool LetterWritten(TmuxSession& mm);
+
+ private:
+  std::string dir_;
+};
+
+// The built door in a prepack run on `board` (drive C: at `root`, the work
+// drive D: at `work`); its transcript. Expects exit code 0.
+std::string RunPrepackDoor(const fixture::Board& board, const std::string& root,
+                           const std::string& work, const std::vector<std::string>& args);
+
+}  // namespace kavel::test
