@@ -193,7 +193,7 @@ void AddLongFieldLines(Context& ctx, QwkPacket& p) {
        {std::pair<std::string_view, const std::string&>{"From: ", names.From},
         {"To: ", names.To},
         {"Subject: ", names.Subject}}) {
-    if (value.size() <= kHeaderNameWidth) continue;
+    if (value.size() <= HeaderNameWidth) continue;
     AppendFiltered(ctx, p, std::string(label) + value + QwkLineEnd);
     ++p.PartLines;
     any = true;
