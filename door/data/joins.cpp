@@ -48,8 +48,8 @@ uint16_t ChooseRecord(Context& ctx, DataFile& ctl, DataFile& idx, const IndexHit
     for (uint32_t i = 1; i < count; ++i) {
       uint8_t raw[UserMsgRecordSize];
       IoErrorFatal(ctx, ctl.ReadRecord(i, raw), ctl.Path);
-      if (GetByte(raw, 0) != 0) {
-        DecodeUserMsgEntry(raw, entry);
+      DecodeUserMsgEntry(raw, entry);
+      if (entry.Free != 0) {
         chosen = i;
         break;
       }
@@ -130,7 +130,7 @@ bool JoinConference(Context& ctx, Conference& conf) {
     entry.UserStamp = userStamp;
     entry.UserNumber = userNumber;
     entry.Pending = pending ? 1 : 0;
-    uint8_t raw[UserMsgRecordSize];
+    uint8_t raw[UserMsgRecordSize] = {};  // written afresh
     EncodeUserMsgEntry(entry, raw);
     IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
 
@@ -196,7 +196,10 @@ bool UnjoinConference(Context& ctx, Conference& conf) {
     conf.State = NotJoined;
     uint8_t raw[UserMsgRecordSize];
     IoErrorFatal(ctx, ctl.ReadRecord(record, raw), ctl.Path);
-    PutByte(raw, 0, 1);
+    UserMsgEntry entry;
+    DecodeUserMsgEntry(raw, entry);
+    entry.Free = 1;
+    EncodeUserMsgEntry(entry, raw);
     IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
   }
   SaveConferenceSettings(ctx);
@@ -216,7 +219,8 @@ bool WriteHostPointer(Context& ctx, const Conference& conf) {
   DecodeUserMsgEntry(raw, entry);
   if (conf.UserMsgRecord == 0 || entry.Free != 0 || entry.UserStamp != ctx.hostUser.UserStamp)
     return false;
-  PutWord(raw, 1, conf.LastRead);
+  entry.LastRead = conf.LastRead;
+  EncodeUserMsgEntry(entry, raw);
   IoErrorFatal(ctx, ctl.WriteRecord(conf.UserMsgRecord, raw), ctl.Path);
   return true;
 }

@@ -26,7 +26,7 @@ struct MessageHeader {
   int16_t Net = 0;
   std::string Time;           // "HH:MM", a leading zero of the hour a blank
   uint8_t DayOfWeek = 0;      // 1 Sunday .. 7 Saturday
-  uint16_t Spare = 0;         // offset 114, kept as found
+  uint16_t Spare = 0;         // kept as found
   int16_t Node = 0;
   uint8_t Privacy = 0;
   uint8_t Status = 0;
