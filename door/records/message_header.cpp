@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "door/records/message_header.h"
 #include "door/records/record_layout.h"
@@ -10,9 +11,13 @@ namespace {
 
 using namespace layout;
 using H = MessageHeader;
+// Named for the readers of stored records in place.
+constexpr Field<H> DeletedField = Byte(0, &H::Deleted);
+constexpr Field<H> NumberField = Int16(1, &H::Number);
+constexpr Field<H> RepliesField = Int16x3(120, &H::Replies);
 constexpr auto HeaderFields = Fields<H>(
-    Byte(0, &H::Deleted),
-    Int16(1, &H::Number),
+    DeletedField,
+    NumberField,
     Text(3, 31, &H::From),
     Text(34, 31, &H::To),
     Text(65, 31, &H::Subject),
@@ -24,7 +29,7 @@ constexpr auto HeaderFields = Fields<H>(
     Int16(116, &H::Node),
     Byte(118, &H::Privacy),
     Byte(119, &H::Status),
-    Int16x3(120, &H::Replies),
+    RepliesField,
     Word(126, &H::ReplyTo));
 static_assert(FillsRecord(HeaderFields, MessageHeaderSize));
 
@@ -46,6 +51,27 @@ std::string TwoDigits(int v) {
 void DecodeMessageHeader(const uint8_t* r, MessageHeader& h) { DecodeFields(HeaderFields, r, h); }
 
 void EncodeMessageHeader(const MessageHeader& h, uint8_t* r) { EncodeFields(HeaderFields, h, r); }
+
+bool StoredDeleted(const uint8_t* record) { return GetByte(record, DeletedField.Offset) != 0; }
+
+int16_t StoredNumber(const uint8_t* record) { return GetInt16(record, NumberField.Offset); }
+
+bool SameTextFields(const uint8_t* a, const uint8_t* b) {
+  for (const Field<H>& f : HeaderFields)
+    if (f.Kind == FieldKind::Text && std::memcmp(a + f.Offset, b + f.Offset, f.Width) != 0)
+      return false;
+  return true;
+}
+
+bool LinkReplyInPlace(uint8_t* record, int16_t number) {
+  for (size_t slot = 0; slot < 3; ++slot) {
+    const size_t at = RepliesField.Offset + 2 * slot;
+    if (GetInt16(record, at) != 0) continue;
+    PutInt16(record, at, number);
+    return true;
+  }
+  return false;
+}
 
 std::string HostDateText(const std::tm& t) {
   return BlankPadded(t.tm_mon + 1) + "-" + TwoDigits(t.tm_mday) + "-" + TwoDigits(t.tm_year % 100);

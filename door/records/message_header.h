@@ -37,6 +37,16 @@ struct MessageHeader {
 void DecodeMessageHeader(const uint8_t* record, MessageHeader& header);
 void EncodeMessageHeader(const MessageHeader& header, uint8_t* record);
 
+// A stored record read or changed in place, for the scans and for the
+// reply link, which must not rewrite the bytes the host wrote.
+bool StoredDeleted(const uint8_t* record);
+int16_t StoredNumber(const uint8_t* record);
+// True when From, To, Subject, Date and Time hold the same bytes.
+bool SameTextFields(const uint8_t* a, const uint8_t* b);
+// Puts `number` into the first empty reply slot; false when all three are
+// used.
+bool LinkReplyInPlace(uint8_t* record, int16_t number);
+
 // The host's date "MM-DD-YY" and time "HH:MM" with a blank for a leading
 // zero of the month and of the hour.
 std::string HostDateText(const std::tm& t);
