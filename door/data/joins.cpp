@@ -7,13 +7,11 @@
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
-#include "door/records/bytes.h"
+#include "door/records/join_record.h"
 
 namespace kavel {
 
 namespace {
-
-constexpr uint16_t JoinRecordSize = 8;
 
 void Sorry(Context& ctx, const std::string& text) {
   const ColourTable& c = ctx.session.Colours;
@@ -134,10 +132,14 @@ bool JoinConference(Context& ctx, Conference& conf) {
     EncodeUserMsgEntry(entry, raw);
     IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
 
-    // The index header's word at offset 2: the highest record number.
+    // Record 0 of the index is no slot: its word in the place of a slot's
+    // Key holds the highest record number.
     uint8_t header[IndexRecordSize];
     IoErrorFatal(ctx, idx.ReadRecord(0, header), idx.Path);
-    PutWord(header, 2, static_cast<uint16_t>(ctl.RecordCount() - 1));
+    IndexSlot head;
+    DecodeIndexSlot(header, head);
+    head.Key = static_cast<uint16_t>(ctl.RecordCount() - 1);
+    EncodeIndexSlot(head, header);
     IoErrorFatal(ctx, idx.WriteRecord(0, header), idx.Path);
 
     InsertIndex(ctx, idx, userNumber, record);  // a full index leaves no entry
@@ -159,13 +161,13 @@ void AddJoinRecord(Context& ctx, const Conference& conf) {
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t raw[JoinRecordSize];
     if (joins.ReadRecord(i, raw) != 0) return;
-    uint32_t recordStamp = GetDword(raw, 0);
-    if (recordStamp == stamp) return;  // listed already
-    if (recordStamp == 0 && target == count) target = i;
+    JoinRecord join;
+    DecodeJoinRecord(raw, join);
+    if (join.JoinStamp == stamp) return;  // listed already
+    if (join.JoinStamp == 0 && target == count) target = i;
   }
-  uint8_t raw[JoinRecordSize] = {};
-  PutDword(raw, 0, stamp);
-  PutWord(raw, 4, ctx.hostUser.UserNumber);
+  uint8_t raw[JoinRecordSize];
+  EncodeJoinRecord({stamp, ctx.hostUser.UserNumber}, raw);
   joins.WriteRecord(target, raw);  // errors of the JOINS file are ignored
 }
 

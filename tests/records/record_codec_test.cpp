@@ -11,6 +11,7 @@
 
 #include "door/records/control_record.h"
 #include "door/records/host_user_record.h"
+#include "door/records/join_record.h"
 #include "door/records/message_header.h"
 #include "door/records/old_control_layouts.h"
 #include "door/records/qwk_format.h"
@@ -64,6 +65,8 @@ const Case Cases[] = {
      RoundTrip<MessageHeader, DecodeMessageHeader, EncodeMessageHeader>},
     {"QwkHeader", QwkBlockSize, {{127, " "}}, {},
      RoundTrip<QwkHeader, DecodeQwkHeader, EncodeQwkHeader>},
+    {"JoinRecord", JoinRecordSize, {{6, Zeros(2)}}, {},
+     RoundTrip<JoinRecord, DecodeJoinRecord, EncodeJoinRecord>},
     {"UserMsgEntry", UserMsgRecordSize, {}, {{3, 2}, {12, 4}},
      RoundTrip<UserMsgEntry, DecodeUserMsgEntry, EncodeUserMsgEntry>},
     // A block number the single-precision format holds exactly.
