@@ -42,6 +42,8 @@ enum class FieldKind : uint8_t {
   Kept,     // not read and not written: stays as the buffer holds it
 };
 
+// A field of record R; M holds the member pointer of the type its Kind
+// names (none for the gaps). The factories below set Width by the kind.
 template <class R>
 struct Field {
   union Member {
