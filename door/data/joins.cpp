@@ -7,13 +7,12 @@
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
-#include "door/records/bytes.h"
+#include "door/records/join_record.h"
 
 namespace kavel {
 
 namespace {
 
-constexpr uint16_t JoinRecordSize = 8;
 
 void Report(Context& ctx, const std::string& what, const Conference& conf) {
   const ColourTable& c = ctx.session.Colours;
@@ -43,8 +42,8 @@ uint16_t ChooseRecord(Context& ctx, DataFile& ctl, DataFile& idx, const IndexHit
     for (uint32_t i = 1; i < count; ++i) {
       uint8_t raw[UserMsgRecordSize];
       IoErrorFatal(ctx, ctl.ReadRecord(i, raw), ctl.Path);
-      if (GetByte(raw, 0) != 0) {
-        DecodeUserMsgEntry(raw, entry);
+      DecodeUserMsgEntry(raw, entry);
+      if (entry.Free != 0) {
         chosen = i;
         break;
       }
@@ -125,14 +124,18 @@ bool JoinConference(Context& ctx, Conference& conf) {
     entry.UserStamp = userStamp;
     entry.UserNumber = userNumber;
     entry.Pending = pending ? 1 : 0;
-    uint8_t raw[UserMsgRecordSize];
+    uint8_t raw[UserMsgRecordSize] = {};  // written afresh
     EncodeUserMsgEntry(entry, raw);
     IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
 
-    // The index header's word at offset 2: the highest record number.
+    // Record 0 of the index is no slot: its word in the place of a slot's
+    // Key holds the highest record number.
     uint8_t header[IndexRecordSize];
     IoErrorFatal(ctx, idx.ReadRecord(0, header), idx.Path);
-    PutWord(header, 2, static_cast<uint16_t>(ctl.RecordCount() - 1));
+    IndexSlot head;
+    DecodeIndexSlot(header, head);
+    head.Key = static_cast<uint16_t>(ctl.RecordCount() - 1);
+    EncodeIndexSlot(head, header);
     IoErrorFatal(ctx, idx.WriteRecord(0, header), idx.Path);
 
     InsertIndex(ctx, idx, userNumber, record);  // a full index leaves no entry
@@ -154,13 +157,13 @@ void AddJoinRecord(Context& ctx, const Conference& conf) {
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t raw[JoinRecordSize];
     if (joins.ReadRecord(i, raw) != 0) return;
-    uint32_t recordStamp = GetDword(raw, 0);
-    if (recordStamp == stamp) return;  // listed already
-    if (recordStamp == 0 && target == count) target = i;
+    JoinRecord join;
+    DecodeJoinRecord(raw, join);
+    if (join.JoinStamp == stamp) return;  // listed already
+    if (join.JoinStamp == 0 && target == count) target = i;
   }
-  uint8_t raw[JoinRecordSize] = {};
-  PutDword(raw, 0, stamp);
-  PutWord(raw, 4, ctx.hostUser.UserNumber);
+  uint8_t raw[JoinRecordSize];
+  EncodeJoinRecord({stamp, ctx.hostUser.UserNumber}, raw);
   joins.WriteRecord(target, raw);  // errors of the JOINS file are ignored
 }
 
@@ -191,7 +194,10 @@ bool UnjoinConference(Context& ctx, Conference& conf) {
     conf.State = NotJoined;
     uint8_t raw[UserMsgRecordSize];
     IoErrorFatal(ctx, ctl.ReadRecord(record, raw), ctl.Path);
-    PutByte(raw, 0, 1);
+    UserMsgEntry entry;
+    DecodeUserMsgEntry(raw, entry);
+    entry.Free = 1;
+    EncodeUserMsgEntry(entry, raw);
     IoErrorFatal(ctx, ctl.WriteRecord(record, raw), ctl.Path);
   }
   SaveConferenceSettings(ctx);
@@ -211,7 +217,8 @@ bool WriteHostPointer(Context& ctx, const Conference& conf) {
   DecodeUserMsgEntry(raw, entry);
   if (conf.UserMsgRecord == 0 || entry.Free != 0 || entry.UserStamp != ctx.hostUser.UserStamp)
     return false;
-  PutWord(raw, 1, conf.LastRead);
+  entry.LastRead = conf.LastRead;
+  EncodeUserMsgEntry(entry, raw);
   IoErrorFatal(ctx, ctl.WriteRecord(conf.UserMsgRecord, raw), ctl.Path);
   return true;
 }

@@ -1,20 +1,17 @@
 #include "door/data/message_base.h"
 
-#include <cstring>
 #include <ctime>
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
-#include "door/records/bytes.h"
 #include "platform/dos.h"
 
 namespace kavel {
 
 namespace {
 
-constexpr size_t OffNumber = 1, OffReplies = 120;
 constexpr uint16_t SeekError = 25;
 
 std::tm Now() {
@@ -52,13 +49,9 @@ bool LinkReply(Context& ctx, DataFile& base, uint16_t low, uint16_t reference, u
   if (index >= base.RecordCount()) return false;
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(index, record), base.Path);
-  for (int slot = 0; slot < 3; ++slot) {
-    if (GetInt16(record, OffReplies + 2 * slot) != 0) continue;
-    PutInt16(record, OffReplies + 2 * slot, static_cast<int16_t>(number));
-    IoErrorFatal(ctx, base.WriteRecord(index, record), base.Path);
-    return true;
-  }
-  return false;
+  if (!LinkReplyInPlace(record, static_cast<int16_t>(number))) return false;
+  IoErrorFatal(ctx, base.WriteRecord(index, record), base.Path);
+  return true;
 }
 
 }  // namespace
@@ -91,7 +84,7 @@ void OpenConferenceBase(Context& ctx, Conference& conf) {
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
-  conf.Low = GetWord(record, OffNumber);
+  conf.Low = static_cast<uint16_t>(StoredNumber(record));
   conf.High = static_cast<uint16_t>(conf.Low + base.RecordCount() - 1);
 }
 
@@ -109,7 +102,7 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
-  ReadHeaderFrom(ctx, base, GetWord(record, OffNumber), number, header);
+  ReadHeaderFrom(ctx, base, static_cast<uint16_t>(StoredNumber(record)), number, header);
 }
 
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
@@ -122,7 +115,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   LockForUpdate(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
-  const uint16_t low = GetWord(record, OffNumber);
+  const uint16_t low = static_cast<uint16_t>(StoredNumber(record));
   // Whole records only: a torn record left at the end is overwritten, so
   // the new header stays on a record boundary.
   const uint32_t count = base.RecordCount();

@@ -1,13 +1,11 @@
 #include "door/data/user_msg_file.h"
 
-#include <cstring>
 #include <vector>
 
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "door/records/bytes.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -51,23 +49,6 @@ void OpenIndex(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& id
 }
 
 }  // namespace
-
-void DecodeUserMsgEntry(const uint8_t* r, UserMsgEntry& e) {
-  e.Free = GetByte(r, 0);
-  e.LastRead = GetWord(r, 1);
-  e.UserStamp = GetDword(r, 5);
-  e.UserNumber = GetWord(r, 9);
-  e.Pending = GetByte(r, 11);
-}
-
-void EncodeUserMsgEntry(const UserMsgEntry& e, uint8_t* r) {
-  std::memset(r, 0, UserMsgRecordSize);
-  PutByte(r, 0, e.Free);
-  PutWord(r, 1, e.LastRead);
-  PutDword(r, 5, e.UserStamp);
-  PutWord(r, 9, e.UserNumber);
-  PutByte(r, 11, e.Pending);
-}
 
 uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
   uint16_t r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting,

@@ -1,30 +1,18 @@
-// The callers' records of a conference: USER_MSG.CTL (16 bytes a caller
-// who joined) and its hashed index USER_MSG.IDX by user number.
+// The callers' files of a conference: USER_MSG.CTL (one record a caller
+// who joined, door/records/user_msg_record.h) and its hashed index
+// USER_MSG.IDX by user number.
 #pragma once
 
 #include <cstdint>
 
 #include "door/data/file_access.h"
 #include "door/data/pointer_index.h"
+#include "door/records/user_msg_record.h"
 
 namespace kavel {
 
 struct Context;
 struct Conference;
-
-inline constexpr uint16_t UserMsgRecordSize = 16;
-
-struct UserMsgEntry {
-  uint8_t Free = 0;         // non-zero: may be reused by the next join
-  uint16_t LastRead = 0;
-  uint32_t UserStamp = 0;   // whose record it is
-  uint16_t UserNumber = 0;
-  uint8_t Pending = 0;      // the sysop has still to approve the join
-};
-
-void DecodeUserMsgEntry(const uint8_t* record, UserMsgEntry& entry);
-// Writes the record afresh: the bytes the entry does not define are zero.
-void EncodeUserMsgEntry(const UserMsgEntry& entry, uint8_t* record);
 
 // Opens USER_MSG.CTL and USER_MSG.IDX without a lock, creating both (each
 // creation logged) when USER_MSG.CTL does not exist. Returns 0, or the

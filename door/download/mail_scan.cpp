@@ -6,7 +6,6 @@
 #include "door/core/fatal_error.h"
 #include "door/data/board_files.h"
 #include "door/data/conference_table.h"
-#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/input.h"
 
@@ -15,7 +14,6 @@ namespace kavel {
 namespace {
 
 constexpr uint32_t ChunkRecords = 64;
-constexpr size_t OffLow = 1;
 constexpr size_t OffStatus = 119;
 
 bool StartsEveryone(const std::string& to) { return !to.empty() && to[0] == ToEveryoneMark; }
@@ -81,7 +79,7 @@ HeaderScan::HeaderScan(Context& ctx, const Conference& conf) : ctx_(ctx) {
   OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base_.ReadRecord(0, record), base_.Path);
-  low_ = GetWord(record, OffLow);
+  low_ = static_cast<uint16_t>(StoredNumber(record));
   count_ = base_.RecordCount();
 }
 

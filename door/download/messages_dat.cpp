@@ -6,6 +6,7 @@
 #include "door/data/conference_table.h"
 #include "door/download/qwk_index.h"
 #include "door/records/bytes.h"
+#include "door/records/qwk_index_record.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"

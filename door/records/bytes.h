@@ -34,7 +34,8 @@ inline void PutDword(uint8_t* p, size_t off, uint32_t v) {
 inline void PutLong(uint8_t* p, size_t off, int32_t v) { PutDword(p, off, static_cast<uint32_t>(v)); }
 
 // Length-prefixed string field (Pascal style): one length byte then up to
-// `max` characters; the rest of the field is left as it was.
+// `max` characters. Reading cuts a length byte above `max`; writing cuts
+// the text at `max` and zeroes the rest of the field.
 inline std::string GetPString(const uint8_t* p, size_t off, size_t max) {
   size_t n = p[off];
   if (n > max) n = max;

@@ -16,35 +16,37 @@ inline constexpr uint8_t CurrentDoorVersion = 19;
 inline constexpr std::string_view RevisionText{"Revision 7\x1A", 11};
 inline constexpr std::string_view RevisionName{"Revision 7"};
 
+// The fields in file order; their offsets are in the table of
+// control_record.cpp.
 struct ControlRecord {
-  std::string UserName;          // 0, length byte + 30
-  uint8_t InDoor = 0;            // 31
-  uint32_t LastUsed = 0;         // 32, packed DOS stamp
-  int32_t TimesUsed = 0;         // 36
-  uint8_t PromptTimeout = 15;    // 40
-  char Protocol = 'Z';           // 41
-  char Archiver = 'Z';           // 42
-  uint16_t MaxPacketK = 512;     // 44
-  uint16_t MaxPerConference = 100;  // 46
-  uint16_t MaxPerPacket = 500;   // 48
-  int32_t KbDownloaded = 0;      // 50
-  int32_t MsgsUploaded = 0;      // 54
-  int32_t Bps = 2400;            // 58
-  uint32_t LastDownload = 0;     // 62
-  bool AutoDownload = true;      // 66
-  bool ListNewFiles = true;      // 67
-  bool NewBulletins = true;      // 68
-  uint8_t NewsMode = 1;          // 69
-  bool SendWelcome = true;       // 70
-  bool SendGoodbye = true;       // 71
-  bool SendNdx = true;           // 72
-  bool JoinedOnlyDat = false;    // 73
-  bool AutoLogoff = true;        // 74
-  bool ZeroPacket = false;       // 75
-  bool SendOwnReplies = false;   // 76
-  bool HiddenHeaders = false;    // 77
-  uint16_t JoinOffset = 50;      // 78
-  uint8_t DoorVersion = CurrentDoorVersion;  // 80
+  std::string UserName;          // at most 30 characters
+  uint8_t InDoor = 0;
+  uint32_t LastUsed = 0;         // packed DOS stamp
+  int32_t TimesUsed = 0;
+  uint8_t PromptTimeout = 15;
+  char Protocol = 'Z';
+  char Archiver = 'Z';
+  uint16_t MaxPacketK = 512;
+  uint16_t MaxPerConference = 100;
+  uint16_t MaxPerPacket = 500;
+  int32_t KbDownloaded = 0;
+  int32_t MsgsUploaded = 0;
+  int32_t Bps = 2400;
+  uint32_t LastDownload = 0;
+  bool AutoDownload = true;
+  bool ListNewFiles = true;
+  bool NewBulletins = true;
+  uint8_t NewsMode = 1;
+  bool SendWelcome = true;
+  bool SendGoodbye = true;
+  bool SendNdx = true;
+  bool JoinedOnlyDat = false;
+  bool AutoLogoff = true;
+  bool ZeroPacket = false;
+  bool SendOwnReplies = false;
+  bool HiddenHeaders = false;
+  uint16_t JoinOffset = 50;
+  uint8_t DoorVersion = CurrentDoorVersion;
 };
 
 // Bytes the record does not define (past the name, reserved) are written 0.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "door/records/host_user_record.h"
-#include "door/records/bytes.h"
+#include "door/records/record_layout.h"
 #include "door/records/text_helpers.h"
 #include "platform/dos.h"
 #include "platform/dos_handles.h"
@@ -14,52 +14,47 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t NameOffset = 1, InfoOffset = 71, TextFieldSize = 31;
-
+using namespace layout;
+using U = HostUser;
 // The host's text fields hold at most 30 characters even when the last
-// byte is not NUL.
-std::string TextField(const uint8_t* record, size_t offset) {
-  std::string text = FieldText(record + offset, TextFieldSize);
-  if (text.size() > TextFieldSize - 1) text.resize(TextFieldSize - 1);
-  return text;
-}
+// byte is not NUL; the bytes the door does not use stay as read.
+constexpr auto HostUserFields = Fields<U>(
+    Kept(0, 1),
+    KeptText(1, 31, &U::Name),
+    Kept(32, 30),
+    Word(62, &U::NetmailCredits),
+    Word(64, &U::NetmailUsed),
+    Kept(66, 5),
+    KeptText(71, 31, &U::InfoText),
+    Kept(102, 32),
+    Char(134, &U::Class),
+    Kept(135, 11),
+    Word(146, &U::KbTotal),
+    Word(148, &U::FilesTotal),
+    Dword(150, &U::UserStamp),
+    Word(154, &U::UserNumber),
+    Kept(156, 12),
+    Word(168, &U::BankCredits),
+    Word(170, &U::KbToday),
+    Word(172, &U::BankDeposits),
+    Word(174, &U::BankWithdrawals));
+static_assert(FillsRecord(HostUserFields, HostUserSize));
+
+using I = IndexSlot;
+constexpr auto IndexSlotFields = Fields<I>(Byte(0, &I::Removed), Byte(1, &I::Disabled),
+                                           Word(2, &I::Key), Word(4, &I::Record));
+static_assert(FillsRecord(IndexSlotFields, IndexSlotSize));
 
 }  // namespace
 
 void DecodeHostUser(const uint8_t* record, HostUser& user) {
   std::memcpy(user.Raw, record, HostUserSize);
-  user.Name = TextField(record, NameOffset);
-  user.NetmailCredits = GetWord(record, 62);
-  user.NetmailUsed = GetWord(record, 64);
-  user.InfoText = TextField(record, InfoOffset);
-  user.Class = static_cast<char>(record[134]);
-  user.KbTotal = GetWord(record, 146);
-  user.FilesTotal = GetWord(record, 148);
-  user.UserStamp = GetDword(record, 150);
-  user.UserNumber = GetWord(record, 154);
-  user.BankCredits = GetWord(record, 168);
-  user.KbToday = GetWord(record, 170);
-  user.BankDeposits = GetWord(record, 172);
-  user.BankWithdrawals = GetWord(record, 174);
+  DecodeFields(HostUserFields, record, user);
 }
 
 void EncodeHostUser(const HostUser& user, uint8_t* record) {
   std::memcpy(record, user.Raw, HostUserSize);
-  if (user.Name != TextField(user.Raw, NameOffset))
-    StoreField(user.Name, record + NameOffset, TextFieldSize);
-  if (user.InfoText != TextField(user.Raw, InfoOffset))
-    StoreField(user.InfoText, record + InfoOffset, TextFieldSize);
-  PutWord(record, 62, user.NetmailCredits);
-  PutWord(record, 64, user.NetmailUsed);
-  record[134] = static_cast<uint8_t>(user.Class);
-  PutWord(record, 146, user.KbTotal);
-  PutWord(record, 148, user.FilesTotal);
-  PutDword(record, 150, user.UserStamp);
-  PutWord(record, 154, user.UserNumber);
-  PutWord(record, 168, user.BankCredits);
-  PutWord(record, 170, user.KbToday);
-  PutWord(record, 172, user.BankDeposits);
-  PutWord(record, 174, user.BankWithdrawals);
+  EncodeFields(HostUserFields, user, record);
 }
 
 uint16_t NameHash(std::string_view name) {
@@ -73,19 +68,9 @@ uint16_t NameHash(std::string_view name) {
   return crc;
 }
 
-void DecodeIndexSlot(const uint8_t* p, IndexSlot& slot) {
-  slot.Removed = p[0];
-  slot.Disabled = p[1];
-  slot.Key = GetWord(p, 2);
-  slot.Record = GetWord(p, 4);
-}
+void DecodeIndexSlot(const uint8_t* p, IndexSlot& slot) { DecodeFields(IndexSlotFields, p, slot); }
 
-void EncodeIndexSlot(const IndexSlot& slot, uint8_t* p) {
-  p[0] = slot.Removed;
-  p[1] = slot.Disabled;
-  PutWord(p, 2, slot.Key);
-  PutWord(p, 4, slot.Record);
-}
+void EncodeIndexSlot(const IndexSlot& slot, uint8_t* p) { EncodeFields(IndexSlotFields, slot, p); }
 
 ProbeResult ProbeIndex(uint32_t slotCount, uint16_t key,
                        const std::function<bool(uint32_t, IndexSlot&)>& readSlot,

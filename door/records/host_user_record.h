@@ -15,20 +15,22 @@ struct DataFile;
 inline constexpr uint16_t HostUserSize = 176;
 inline constexpr uint16_t IndexSlotSize = 6;
 
+// The fields the door uses, in file order; their offsets are in the table
+// of host_user_record.cpp.
 struct HostUser {
-  std::string Name;              // 1, 31 bytes
-  uint16_t NetmailCredits = 0;   // 62
-  uint16_t NetmailUsed = 0;      // 64
-  std::string InfoText;          // 71, 31 bytes
-  char Class = ' ';              // 134
-  uint16_t KbTotal = 0;          // 146
-  uint16_t FilesTotal = 0;       // 148
-  uint32_t UserStamp = 0;        // 150 (int32 on disk)
-  uint16_t UserNumber = 0;       // 154
-  uint16_t BankCredits = 0;      // 168
-  uint16_t KbToday = 0;          // 170
-  uint16_t BankDeposits = 0;     // 172
-  uint16_t BankWithdrawals = 0;  // 174
+  std::string Name;              // at most 30 characters
+  uint16_t NetmailCredits = 0;
+  uint16_t NetmailUsed = 0;
+  std::string InfoText;          // at most 30 characters
+  char Class = ' ';
+  uint16_t KbTotal = 0;
+  uint16_t FilesTotal = 0;
+  uint32_t UserStamp = 0;        // int32 on disk
+  uint16_t UserNumber = 0;
+  uint16_t BankCredits = 0;
+  uint16_t KbToday = 0;
+  uint16_t BankDeposits = 0;
+  uint16_t BankWithdrawals = 0;
 
   // The record as read: the host's fields the door does not use are
   // written back exactly as they were.

@@ -1,19 +1,37 @@
 #include <cstdio>
+#include <cstring>
 
 #include "door/records/message_header.h"
-#include "door/records/bytes.h"
+#include "door/records/record_layout.h"
 #include "door/records/text_helpers.h"
 
 namespace kavel {
 
 namespace {
 
-// Field offsets of a MESSAGE.CTL record.
-constexpr size_t OffDeleted = 0, OffNumber = 1, OffFrom = 3, OffTo = 34, OffSubject = 65,
-                 OffDate = 96, OffNet = 105, OffTime = 107, OffDayOfWeek = 113, OffSpare = 114,
-                 OffNode = 116, OffPrivacy = 118, OffStatus = 119, OffReplies = 120,
-                 OffReplyTo = 126;
-constexpr size_t NameWidth = 31, DateWidth = 9, TimeWidth = 6;
+using namespace layout;
+using H = MessageHeader;
+// Named for the readers of stored records in place.
+constexpr Field<H> DeletedField = Byte(0, &H::Deleted);
+constexpr Field<H> NumberField = Int16(1, &H::Number);
+constexpr Field<H> RepliesField = Int16x3(120, &H::Replies);
+constexpr auto HeaderFields = Fields<H>(
+    DeletedField,
+    NumberField,
+    Text(3, 31, &H::From),
+    Text(34, 31, &H::To),
+    Text(65, 31, &H::Subject),
+    Text(96, 9, &H::Date),
+    Int16(105, &H::Net),
+    Text(107, 6, &H::Time),
+    Byte(113, &H::DayOfWeek),
+    Word(114, &H::Spare),
+    Int16(116, &H::Node),
+    Byte(118, &H::Privacy),
+    Byte(119, &H::Status),
+    RepliesField,
+    Word(126, &H::ReplyTo));
+static_assert(FillsRecord(HeaderFields, MessageHeaderSize));
 
 // Two digits with a blank instead of a leading zero.
 std::string BlankPadded(int v) {
@@ -28,51 +46,31 @@ std::string TwoDigits(int v) {
   return buf;
 }
 
-// FieldText into a string that keeps its buffer: a scan decodes every
-// header into the same MessageHeader.
-void AssignField(std::string& out, const uint8_t* field, size_t n) {
-  const char* p = reinterpret_cast<const char*>(field);
-  size_t len = 0;
-  while (len < n && p[len] != '\0') ++len;
-  out.assign(p, len);
-}
-
 }  // namespace
 
-void DecodeMessageHeader(const uint8_t* r, MessageHeader& h) {
-  h.Deleted = GetByte(r, OffDeleted);
-  h.Number = GetInt16(r, OffNumber);
-  AssignField(h.From, r + OffFrom, NameWidth);
-  AssignField(h.To, r + OffTo, NameWidth);
-  AssignField(h.Subject, r + OffSubject, NameWidth);
-  AssignField(h.Date, r + OffDate, DateWidth);
-  h.Net = GetInt16(r, OffNet);
-  AssignField(h.Time, r + OffTime, TimeWidth);
-  h.DayOfWeek = GetByte(r, OffDayOfWeek);
-  h.Spare = GetWord(r, OffSpare);
-  h.Node = GetInt16(r, OffNode);
-  h.Privacy = GetByte(r, OffPrivacy);
-  h.Status = GetByte(r, OffStatus);
-  for (int i = 0; i < 3; ++i) h.Replies[i] = GetInt16(r, OffReplies + 2 * i);
-  h.ReplyTo = GetWord(r, OffReplyTo);
+void DecodeMessageHeader(const uint8_t* r, MessageHeader& h) { DecodeFields(HeaderFields, r, h); }
+
+void EncodeMessageHeader(const MessageHeader& h, uint8_t* r) { EncodeFields(HeaderFields, h, r); }
+
+bool StoredDeleted(const uint8_t* record) { return GetByte(record, DeletedField.Offset) != 0; }
+
+int16_t StoredNumber(const uint8_t* record) { return GetInt16(record, NumberField.Offset); }
+
+bool SameTextFields(const uint8_t* a, const uint8_t* b) {
+  for (const Field<H>& f : HeaderFields)
+    if (f.Kind == FieldKind::Text && std::memcmp(a + f.Offset, b + f.Offset, f.Width) != 0)
+      return false;
+  return true;
 }
 
-void EncodeMessageHeader(const MessageHeader& h, uint8_t* r) {
-  PutByte(r, OffDeleted, h.Deleted);
-  PutInt16(r, OffNumber, h.Number);
-  StoreField(h.From, r + OffFrom, NameWidth);
-  StoreField(h.To, r + OffTo, NameWidth);
-  StoreField(h.Subject, r + OffSubject, NameWidth);
-  StoreField(h.Date, r + OffDate, DateWidth);
-  PutInt16(r, OffNet, h.Net);
-  StoreField(h.Time, r + OffTime, TimeWidth);
-  PutByte(r, OffDayOfWeek, h.DayOfWeek);
-  PutWord(r, OffSpare, h.Spare);
-  PutInt16(r, OffNode, h.Node);
-  PutByte(r, OffPrivacy, h.Privacy);
-  PutByte(r, OffStatus, h.Status);
-  for (int i = 0; i < 3; ++i) PutInt16(r, OffReplies + 2 * i, h.Replies[i]);
-  PutWord(r, OffReplyTo, h.ReplyTo);
+bool LinkReplyInPlace(uint8_t* record, int16_t number) {
+  for (size_t slot = 0; slot < 3; ++slot) {
+    const size_t at = RepliesField.Offset + 2 * slot;
+    if (GetInt16(record, at) != 0) continue;
+    PutInt16(record, at, number);
+    return true;
+  }
+  return false;
 }
 
 std::string HostDateText(const std::tm& t) {

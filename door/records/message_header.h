@@ -26,7 +26,7 @@ struct MessageHeader {
   int16_t Net = 0;
   std::string Time;           // "HH:MM", a leading zero of the hour a blank
   uint8_t DayOfWeek = 0;      // 1 Sunday .. 7 Saturday
-  uint16_t Spare = 0;         // offset 114, kept as found
+  uint16_t Spare = 0;         // kept as found
   int16_t Node = 0;
   uint8_t Privacy = 0;
   uint8_t Status = 0;
@@ -36,6 +36,16 @@ struct MessageHeader {
 
 void DecodeMessageHeader(const uint8_t* record, MessageHeader& header);
 void EncodeMessageHeader(const MessageHeader& header, uint8_t* record);
+
+// A stored record read or changed in place, for the scans and for the
+// reply link, which must not rewrite the bytes the host wrote.
+bool StoredDeleted(const uint8_t* record);
+int16_t StoredNumber(const uint8_t* record);
+// True when From, To, Subject, Date and Time hold the same bytes.
+bool SameTextFields(const uint8_t* a, const uint8_t* b);
+// Puts `number` into the first empty reply slot; false when all three are
+// used.
+bool LinkReplyInPlace(uint8_t* record, int16_t number);
 
 // The host's date "MM-DD-YY" and time "HH:MM" with a blank for a leading
 // zero of the month and of the hour.

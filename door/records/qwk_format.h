@@ -25,15 +25,15 @@ inline constexpr size_t QwkLongestLine = 255;
 // (space-padded), the numbers binary.
 struct QwkHeader {
   char Status = ' ';
-  std::string Number;     // 7
-  std::string Date;       // 8, MM-DD-YY
-  std::string Time;       // 5, HH:MM
-  std::string To;         // 25
-  std::string From;       // 25
-  std::string Subject;    // 25
-  std::string Password;   // 12
-  std::string Reference;  // 8
-  std::string Blocks;     // 6, including the header block
+  std::string Number;
+  std::string Date;       // MM-DD-YY
+  std::string Time;       // HH:MM
+  std::string To;
+  std::string From;
+  std::string Subject;
+  std::string Password;
+  std::string Reference;
+  std::string Blocks;     // including the header block
   uint8_t Active = QwkActiveMessage;
   uint16_t Conference = 0;
   uint16_t LogicalNumber = 0;

@@ -1,6 +1,5 @@
 #include "door/upload/reply_poster.h"
 
-#include <cstring>
 #include <vector>
 
 #include "door/core/context.h"
@@ -11,7 +10,6 @@
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
-#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
@@ -22,11 +20,6 @@ namespace kavel {
 
 namespace {
 
-// The header bytes a duplicate must match: From, To, Subject, Date, Time.
-struct FieldRange {
-  size_t Offset, Width;
-};
-constexpr FieldRange DuplicateFields[] = {{3, 31}, {34, 31}, {65, 31}, {96, 9}, {107, 6}};
 constexpr uint32_t ScanChunk = 256;  // records read at once by the duplicate scan
 
 bool StartsWithUpper(std::string_view text, std::string_view prefix) {
@@ -90,12 +83,8 @@ bool IsDuplicate(Context& ctx, const DataFile& base) {
                  base.Path);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* rec = chunk.data() + static_cast<size_t>(i) * MessageHeaderSize;
-      if (GetInt16(rec, 1) % 50 == 0) SpinProgress(ctx);
-      if (rec[0] != 0) continue;
-      bool same = true;
-      for (const FieldRange& f : DuplicateFields)
-        if (std::memcmp(rec + f.Offset, mine + f.Offset, f.Width) != 0) same = false;
-      if (same) return true;
+      if (StoredNumber(rec) % 50 == 0) SpinProgress(ctx);
+      if (!StoredDeleted(rec) && SameTextFields(rec, mine)) return true;
     }
   }
   return false;

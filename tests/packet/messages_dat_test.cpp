@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/download/qwk_index.h"
 #include "door/records/bytes.h"
+#include "door/records/mbf.h"
+#include "door/records/qwk_index_record.h"
 #include "door/records/text_helpers.h"
 #include "tests/packet/packet_board.h"
 #include "tests/support/door_context.h"

@@ -7,6 +7,8 @@
 
 #include "door/download/messages_dat.h"
 #include "door/download/qwk_index.h"
+#include "door/records/mbf.h"
+#include "door/records/qwk_index_record.h"
 
 namespace kavel {
 namespace {

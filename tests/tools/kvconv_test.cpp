@@ -11,10 +11,10 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/control_file.h"
+#include "door/records/old_control_layouts.h"
 #include "fixtures/lib/host_dates.h"
 #include "tests/tools/old_control_files.h"
 #include "tests/tools/tools_board.h"
-#include "tools/kvconv/old_layouts.h"
 
 namespace kavel::test {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "door/records/bytes.h"
 #include "door/records/control_record.h"
+#include "door/records/old_control_layouts.h"
 #include "platform/dos.h"
 #include "tools/gtuser1/gtuser1.h"
 #include "tools/gtuser1/tool_exit.h"
 #include "tools/gtuser1/tool_files.h"
-#include "tools/kvconv/old_layouts.h"
 #include "tools/kvuser/user_list.h"
 
 namespace kavel {
@@ -237,7 +237,7 @@ class Converter {
       OldControlRecord header;
       Decode(c, in.data(), header);
       header.UserName = std::string(c.To == Target::Revision7 ? RevisionText : Revision6Text);
-      Encode(c, in.data(), header, out.data());
+      Encode(c, header, out.data());
       write();
     }
     con_.Line();
@@ -254,9 +254,9 @@ class Converter {
       }
       ++converted;
       const uint32_t stamp = unit_.FoundUser.UserStamp;
-      Encode(c, in.data(), user, out.data());
+      Encode(c, user, out.data());
       if (c.To == Target::Revision7)
-        WriteUserSettings(stamp, user.Flags, c.From == Source::Teldo ? 510 : 768);
+        WriteUserSettings(stamp, user.Flags.data(), c.From == Source::Teldo ? 510 : 768);
       con_.Line(RightAligned(std::to_string(converted), 5) + " - " +
                 RightAligned(std::to_string(stamp), 4) + " - " + Capitalise(user.UserName));
       write();
@@ -268,10 +268,10 @@ class Converter {
     else DecodeRevision6Record(in, r);
   }
 
-  void Encode(const Conversion& c, const uint8_t* in, const OldControlRecord& r, uint8_t* out) {
+  void Encode(const Conversion& c, const OldControlRecord& r, uint8_t* out) {
     const uint32_t lastUsed = c.From == Source::Teldo ? TeldoLastUse(r.LastUseText, now_) : r.LastUsed;
     if (c.To == Target::Revision6) {
-      EncodeRevision6(in, r, lastUsed, out);
+      EncodeRevision6(r, lastUsed, out);
       return;
     }
     uint8_t zero[ControlRecordSize] = {};
@@ -307,33 +307,13 @@ class Converter {
 
   // TELDO's record in release 1.0's layout; conferences 512 .. 767, which
   // TELDO does not know, get flag 3 ("ALL").
-  static void EncodeRevision6(const uint8_t* in, const OldControlRecord& r, uint32_t lastUsed,
-                              uint8_t* out) {
-    std::memset(out, 0, Revision6RecordSize);
-    PutPString(out, 0, 30, r.UserName);
-    PutDword(out, 31, lastUsed);
-    out[35] = r.PromptTimeout;
-    out[36] = static_cast<uint8_t>(r.Protocol);
-    out[37] = static_cast<uint8_t>(r.Archiver);
-    PutWord(out, 38, r.TimesUsed);
-    PutWord(out, 40, r.MaxPacketK);
-    PutWord(out, 42, r.MaxPerConference);
-    PutWord(out, 44, r.MaxPerPacket);
-    PutWord(out, 46, r.KbDownloaded);
-    PutWord(out, 48, r.MsgsUploaded);
-    PutWord(out, 50, r.Bps);
-    PutDword(out, 52, r.LastDownload);
-    out[56] = 2;
-    out[57] = r.AutoDownloadLogoff;
-    out[58] = r.ListNewFiles;
-    out[59] = r.NewBulletins;
-    out[60] = r.NewsMode;
-    out[61] = r.WelcomeGoodbye;
-    out[62] = r.ZeroPacket;
-    out[63] = r.SendOwnReplies;
-    PutWord(out, 64, 50);
-    std::memcpy(out + Revision6FlagOffset, in + TeldoFlagOffset, TeldoFlagBytes);
-    std::memset(out + Revision6FlagOffset + TeldoFlagBytes, 0xFF, Revision6FlagBytes - TeldoFlagBytes);
+  static void EncodeRevision6(const OldControlRecord& teldo, uint32_t lastUsed, uint8_t* out) {
+    OldControlRecord r = teldo;
+    r.LastUsed = lastUsed;
+    r.InDoor = 2;
+    r.JoinOffset = 50;
+    r.Flags.resize(Revision6FlagBytes, 0xFF);
+    EncodeRevision6Record(r, out);
   }
 
   void WriteUserSettings(uint32_t stamp, const uint8_t* flags, unsigned conferences) {
