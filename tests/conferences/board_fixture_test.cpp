@@ -9,8 +9,8 @@
 #include "door/startup/door_config_file.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
-#include "tests/conferences/test_board.h"
 #include "tests/support/door_context.h"
+#include "tests/support/test_board.h"
 
 namespace kavel::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "door/menus/conference_page.h"
 #include "door/terminal/activity_log.h"
 #include "platform/dos.h"
-#include "tests/conferences/test_board.h"
+#include "tests/support/test_board.h"
 
 namespace kavel::test {
 namespace {

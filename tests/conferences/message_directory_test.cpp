@@ -2,7 +2,7 @@
 
 #include "door/core/door_config.h"
 #include "door/data/conference_table.h"
-#include "tests/conferences/test_board.h"
+#include "tests/support/test_board.h"
 
 namespace kavel::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
-#include "tests/control/control_board.h"
+#include "tests/support/control_board.h"
 
 namespace kavel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "door/upload/control_messages.h"
 #include "fixtures/lib/hashes.h"
-#include "tests/control/control_board.h"
+#include "tests/support/control_board.h"
 
 namespace kavel {
 namespace {

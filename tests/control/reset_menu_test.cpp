@@ -9,7 +9,7 @@
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
 #include "door/upload/reset_menu.h"
-#include "tests/control/control_board.h"
+#include "tests/support/control_board.h"
 
 namespace kavel {
 namespace {

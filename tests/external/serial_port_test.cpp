@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "door/core/context.h"
-#include "tests/external/port_reading.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/port_reading.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel {

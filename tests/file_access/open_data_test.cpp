@@ -6,8 +6,8 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
-#include "tests/file_access/quiet_context.h"
-#include "tests/platform/mapped_drive.h"
+#include "tests/support/mapped_drive.h"
+#include "tests/support/quiet_context.h"
 
 namespace kavel {
 namespace {

@@ -7,8 +7,8 @@
 #include "door/data/file_paths.h"
 #include "door/records/text_helpers.h"
 #include "platform/dos.h"
-#include "tests/platform/mapped_drive.h"
 #include "tests/support/door_context.h"
+#include "tests/support/mapped_drive.h"
 
 namespace kavel {
 namespace {

@@ -13,7 +13,7 @@
 #include "door/core/fatal_error.h"
 #include "door/startup/early_phase.h"
 #include "door/terminal/output.h"
-#include "tests/terminal/terminal_fixture.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {
 

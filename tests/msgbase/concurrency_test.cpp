@@ -1,8 +1,6 @@
 // Two nodes (forked processes) working on one conference at the same
 // moment: posting messages and joining callers.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -14,55 +12,22 @@
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
 #include "door/records/bytes.h"
-#include "tests/msgbase/msgbase_board.h"
 #include "tests/support/door_context.h"
+#include "tests/support/msg_board.h"
+#include "tests/support/two_nodes.h"
 
 namespace kavel {
 namespace {
 
 using test::MsgBoard;
+using test::RunTwoNodes;
 
 constexpr int kPerNode = 200;
 constexpr int kCallersPerNode = 60;
 
-// Runs `work(node)` in two child processes released together; returns
-// their exit codes (0 = the work succeeded).
-std::vector<int> RunTwoNodes(const std::function<int(int)>& work) {
-  int gate[2];
-  EXPECT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int node = 0; node < 2; ++node) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(gate[1]);
-      char byte;
-      ssize_t ignored = read(gate[0], &byte, 1);  // returns when the gate closes
-      (void)ignored;
-      int rc = 3;
-      try {
-        rc = work(node);
-      } catch (...) {
-        rc = 2;
-      }
-      _exit(rc);
-    }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  std::vector<int> codes;
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-  return codes;
-}
-
 // A node's own run of the door against the board.
 void NodeContext(Context& ctx, const fixture::Board& board) {
-  test::PointAtBoard(ctx, board);
-  ctx.terminal.TranscriptSink = [](std::string_view) {};
+  test::PointAtBoard(ctx, board, [](std::string_view) {});
 }
 
 Conference EntryOf(const fixture::Conference& c) {

@@ -12,7 +12,7 @@
 #include "door/records/bytes.h"
 #include "fixtures/lib/hashes.h"
 #include "platform/dos.h"
-#include "tests/msgbase/msgbase_board.h"
+#include "tests/support/msg_board.h"
 
 namespace kavel {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/data/message_base.h"
-#include "tests/msgbase/msgbase_board.h"
+#include "tests/support/msg_board.h"
 
 namespace kavel {
 namespace {

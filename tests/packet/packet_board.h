@@ -10,7 +10,7 @@
 #include "door/data/message_base.h"
 #include "door/download/messages_dat.h"
 #include "platform/dos.h"
-#include "tests/msgbase/msgbase_board.h"
+#include "tests/support/msg_board.h"
 
 namespace kavel::test {
 

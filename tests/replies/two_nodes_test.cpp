@@ -1,7 +1,4 @@
 // Two nodes reading REP packets into the same conference at the same time.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "door/records/text_helpers.h"
 #include "tests/replies/reply_board.h"
 #include "tests/support/door_context.h"
+#include "tests/support/two_nodes.h"
 
 namespace kavel::test {
 namespace {
@@ -25,8 +23,7 @@ std::string SubjectOf(int node, int i) { return "Node " + std::to_string(node) +
 int UploadAsNode(ReplyBoard& shared, int node) {
   const char* names[] = {"John Doe", "Ann Lee"};
   kavel::test::DoorContext ctx;
-  PointAtBoard(ctx, shared.board);
-  ctx.terminal.TranscriptSink = [](std::string_view) {};
+  PointAtBoard(ctx, shared.board, [](std::string_view) {});
   ctx.session.SharingRetries = 2000;
   ctx.session.WorkDir = "C:\\NODE" + std::to_string(node) + ".WRK";
   ctx.config.BoardId = BoardId;
@@ -69,34 +66,7 @@ TEST(TwoNodes, PostingRepPacketsAtOnceLosesAndDuplicatesNothing) {
   std::filesystem::create_directories(b.Native("C:\\NODE0.WRK"));
   std::filesystem::create_directories(b.Native("C:\\NODE1.WRK"));
 
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int node = 0; node < 2; ++node) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(gate[1]);
-      char byte;
-      ssize_t ignored = read(gate[0], &byte, 1);  // released together
-      (void)ignored;
-      int rc = 3;
-      try {
-        rc = UploadAsNode(b, node);
-      } catch (...) {
-        rc = 2;
-      }
-      _exit(rc);
-    }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  EXPECT_EQ(RunTwoNodes([&](int node) { return UploadAsNode(b, node); }), (std::vector<int>{0, 0}));
 
   const uint16_t total = 3 + 2 * kRepliesPerNode;
   ASSERT_EQ(b.High(1), total);

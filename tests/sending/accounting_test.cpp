@@ -7,7 +7,7 @@
 
 #include "door/download/packet_builder.h"
 #include "door/upload/rep_receive.h"
-#include "tests/sending/sending_board.h"
+#include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {

@@ -6,7 +6,7 @@
 
 #include "door/core/terminal_state.h"
 #include "door/external/transfer_programs.h"
-#include "tests/file_access/quiet_context.h"
+#include "tests/support/quiet_context.h"
 
 namespace kavel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/sending/sending_board.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/sending_board.h"
 #include "tests/support/tmux_session.h"
 
 namespace kavel::test {

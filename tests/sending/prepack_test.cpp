@@ -13,8 +13,8 @@
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"
 #include "door/upload/rep_receive.h"
-#include "tests/sending/sending_board.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {

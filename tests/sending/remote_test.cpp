@@ -13,8 +13,8 @@
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/upload/rep_receive.h"
-#include "tests/sending/sending_board.h"
 #include "tests/support/door_context.h"
+#include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {

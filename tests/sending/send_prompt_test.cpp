@@ -9,7 +9,7 @@
 #include "door/data/host_user.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
-#include "tests/sending/sending_board.h"
+#include "tests/support/sending_board.h"
 
 namespace kavel::test {
 namespace {

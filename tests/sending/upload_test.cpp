@@ -10,7 +10,7 @@
 
 #include "door/download/messages_dat.h"
 #include "door/upload/rep_receive.h"
-#include "tests/sending/sending_board.h"
+#include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {

@@ -1,12 +1,10 @@
 #include "tests/session/session_board.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "door/core/fatal_error.h"
 #include "door/startup/early_phase.h"
@@ -17,32 +15,11 @@
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
+#include "tests/support/call_setup.h"
 #include "tests/support/door_context.h"
+#include "tests/support/quiet_context.h"
 
 namespace kavel::test {
-
-namespace {
-
-std::string CurrentDir() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
-std::string LogonTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%d:%02d", t.tm_hour, t.tm_min);
-  return buf;
-}
-
-}  // namespace
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 SessionTest::SessionTest() : board(fixture::MinimalBoard(root.path())) {
   startDir = CurrentDir();
@@ -73,13 +50,7 @@ void SessionTest::SetEnv(const std::string& name, std::optional<std::string> val
   saved_.Set(name, value);
 }
 
-void SessionTest::AddPrograms(const std::vector<std::string>& names) {
-  for (const auto& name : names) {
-    std::string path = bin / name;
-    WriteFile(path, "#!/bin/sh\nexit 0\n");
-    chmod(path.c_str(), 0755);
-  }
-}
+void SessionTest::AddPrograms(const std::vector<std::string>& names) { AddStubPrograms(bin, names); }
 
 void SessionTest::RemoveProgram(const std::string& name) { std::remove((bin / name).c_str()); }
 
@@ -94,9 +65,7 @@ void SessionTest::WriteBoard() { fixture::WriteBoard(board); }
 void SessionTest::NewContext() {
   ctx_ = kavel::test::NewDoorContext();
   ctx_->session.UsageWaitSeconds = 0;
-  ctx_->terminal.FatalPauseMs = 0;
-  ctx_->terminal.Display = LocalDisplay::Transcript;
-  ctx_->terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
+  ShowTranscript(*ctx_, [this](std::string_view text) { shown += text; });
 }
 
 std::optional<int> SessionTest::Start(const std::vector<std::string>& args) {

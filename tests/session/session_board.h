@@ -86,7 +86,4 @@ struct PtyCaller {
   std::string received;
 };
 
-// Whether a native path exists.
-bool Exists(const std::string& path);
-
 }  // namespace kavel::test

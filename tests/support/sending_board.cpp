@@ -1,4 +1,4 @@
-#include "tests/sending/sending_board.h"
+#include "tests/support/sending_board.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
@@ -18,30 +17,11 @@
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
+#include "tests/support/call_setup.h"
 #include "tests/support/door_context.h"
+#include "tests/support/quiet_context.h"
 
 namespace kavel::test {
-
-namespace {
-
-std::string CurrentDir() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
-std::string LogonTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") + std::to_string(t.tm_min);
-}
-
-}  // namespace
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> FileNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -88,9 +68,7 @@ SendingTest::SendingTest() : board(fixture::MinimalBoard(root.path())) {
 void SendingTest::NewContext() {
   ctx_ = kavel::test::NewDoorContext();
   ctx_->session.UsageWaitSeconds = 0;
-  ctx_->terminal.FatalPauseMs = 0;
-  ctx_->terminal.Display = LocalDisplay::Transcript;
-  ctx_->terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
+  ShowTranscript(*ctx_, [this](std::string_view text) { shown += text; });
 }
 
 SendingTest::~SendingTest() {

@@ -11,6 +11,7 @@
 #include "door/core/terminal_state.h"
 #include "door/terminal/local_screen.h"
 #include "tests/support/door_context.h"
+#include "tests/support/quiet_context.h"
 
 namespace kavel::test {
 
@@ -54,8 +55,7 @@ class TerminalTest : public ::testing::Test {
 
   // Shows the local screen as a transcript collected in `transcript`.
   void CaptureTranscript() {
-    ctx.terminal.Display = LocalDisplay::Transcript;
-    ctx.terminal.TranscriptSink = [this](std::string_view s) { transcript += s; };
+    ShowTranscript(ctx, [this](std::string_view s) { transcript += s; });
   }
 
   // The colour table a caller with ANSI gets.

@@ -15,6 +15,7 @@
 #include "door/terminal/activity_log.h"
 #include "platform/dos.h"
 #include "tests/support/door_context.h"
+#include "tests/support/quiet_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
@@ -37,9 +38,7 @@ struct TestBoard {
     s.CallerKey = "JOHN DOE";
     s.CallerClass = 'M';
     s.LocalSession = true;
-    ctx.terminal.Display = LocalDisplay::Transcript;
-    ctx.terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
-    ctx.terminal.FatalPauseMs = 0;
+    ShowTranscript(ctx, [this](std::string_view text) { shown += text; });
     MakeDir("GT");
   }
 

@@ -13,8 +13,9 @@
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
 #include "door/records/bytes.h"
-#include "tests/msgbase/msgbase_board.h"
-#include "tests/replies/reply_board.h"
+#include "door/upload/reply_reader.h"
+#include "tests/support/msg_board.h"
+#include "tests/support/reply_file.h"
 
 namespace kavel::test {
 

@@ -14,21 +14,22 @@
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
 #include "tests/support/door_context.h"
+#include "tests/support/quiet_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
 
 // Session values the data files need, for the test's Context and for a
-// child process's own one.
-inline void PointAtBoard(Context& ctx, const fixture::Board& board) {
+// child process's own one; the local screen goes to `sink`.
+inline void PointAtBoard(Context& ctx, const fixture::Board& board,
+                         std::function<void(std::string_view)> sink) {
   Session& s = ctx.session;
   s.HostDir = board.HostDir;
   s.Host.DataDir = board.HostDir;
   s.Host.TextDir = board.HostDir;
   s.Host.LogDir = board.HostDir;
   s.LocalSession = true;
-  ctx.terminal.Display = LocalDisplay::Transcript;
-  ctx.terminal.FatalPauseMs = 0;
+  ShowTranscript(ctx, std::move(sink));
 }
 
 struct MsgBoard {
@@ -39,9 +40,8 @@ struct MsgBoard {
 
   MsgBoard() : board(tmp.path()) {
     setenv(board.DriveVariable().c_str(), tmp.path().c_str(), 1);
-    PointAtBoard(ctx, board);
+    PointAtBoard(ctx, board, [this](std::string_view text) { shown += text; });
     ctx.conferences.Entries.reserve(16);  // Enter hands out references
-    ctx.terminal.TranscriptSink = [this](std::string_view text) { shown += text; };
   }
 
   void Write() { fixture::WriteBoard(board); }

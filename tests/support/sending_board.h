@@ -66,7 +66,6 @@ class SendingTest : public ::testing::Test {
   std::string startDir_;
 };
 
-bool Exists(const std::string& path);
 // Names of the regular files in a native directory, upper-cased, sorted.
 std::vector<std::string> FileNames(const std::string& dir);
 
