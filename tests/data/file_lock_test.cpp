@@ -5,7 +5,7 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
-#include "tests/file_access/lock_holder.h"
+#include "tests/data/lock_holder.h"
 #include "tests/support/mapped_drive.h"
 #include "tests/support/quiet_context.h"
 

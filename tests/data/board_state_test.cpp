@@ -2,7 +2,7 @@
 
 #include "door/data/board_files.h"
 #include "platform/dos.h"
-#include "tests/users/users_board.h"
+#include "tests/data/users_board.h"
 
 namespace kavel::test {
 namespace {
