@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/packet/packet_board.h"
+#include "tests/download/packet_board.h"
 
 namespace kavel::test {
 namespace {

@@ -2,7 +2,7 @@
 // name in any case of a-z, or to every reader personally.
 #include <gtest/gtest.h>
 
-#include "tests/packet/packet_board.h"
+#include "tests/download/packet_board.h"
 
 namespace kavel::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "door/download/packet_files.h"
 #include "fixtures/lib/host_dates.h"
-#include "tests/packet/packet_board.h"
+#include "tests/download/packet_board.h"
 
 namespace kavel::test {
 namespace {

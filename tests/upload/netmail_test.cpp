@@ -8,7 +8,7 @@
 
 #include "door/core/door_config.h"
 #include "door/data/conference_table.h"
-#include "tests/replies/reply_board.h"
+#include "tests/upload/reply_board.h"
 
 namespace kavel::test {
 namespace {

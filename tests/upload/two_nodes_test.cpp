@@ -8,9 +8,9 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/records/text_helpers.h"
-#include "tests/replies/reply_board.h"
 #include "tests/support/door_context.h"
 #include "tests/support/two_nodes.h"
+#include "tests/upload/reply_board.h"
 
 namespace kavel::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
-#include "tests/replies/reply_board.h"
+#include "tests/upload/reply_board.h"
 
 namespace kavel::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "door/download/qwk_index.h"
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "tests/packet/packet_board.h"
+#include "tests/download/packet_board.h"
 #include "tests/support/door_context.h"
 
 namespace kavel::test {
