@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "tests/local_session/local_logon.h"
+#include "tests/startup/local_logon.h"
 #include "tests/support/tmux_session.h"
 
 namespace kavel::test {

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/local_session/local_logon.h"
+#include "tests/startup/local_logon.h"
 #include "tests/support/caller_harness.h"
 
 namespace kavel::test {

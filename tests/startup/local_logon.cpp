@@ -1,4 +1,4 @@
-#include "tests/local_session/local_logon.h"
+#include "tests/startup/local_logon.h"
 
 namespace kavel::test {
 

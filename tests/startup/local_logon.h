@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/session/session_board.h"
+#include "tests/startup/session_board.h"
 
 namespace kavel::test {
 

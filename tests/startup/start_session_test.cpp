@@ -12,7 +12,7 @@
 #include "fixtures/lib/hashes.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
-#include "tests/session/session_board.h"
+#include "tests/startup/session_board.h"
 
 namespace kavel::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/terminal/input.h"
-#include "tests/input/input_fixture.h"
+#include "tests/terminal/input_fixture.h"
 
 namespace kavel::test {
 namespace {

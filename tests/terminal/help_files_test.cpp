@@ -6,8 +6,8 @@
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
-#include "tests/input/input_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terminal/input_fixture.h"
 
 namespace kavel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/session/session_board.h"
+#include "tests/startup/session_board.h"
 
 #include <fcntl.h>
 #include <unistd.h>

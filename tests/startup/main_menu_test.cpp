@@ -5,7 +5,7 @@
 
 #include "fixtures/lib/board.h"
 #include "platform/dos.h"
-#include "tests/session/session_board.h"
+#include "tests/startup/session_board.h"
 
 namespace kavel::test {
 namespace {

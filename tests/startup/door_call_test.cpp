@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fixtures/lib/board.h"
-#include "tests/session/session_board.h"
+#include "tests/startup/session_board.h"
 #include "tests/support/caller_harness.h"
 
 namespace kavel::test {
