@@ -10,6 +10,9 @@
 namespace kavel::test {
 namespace {
 
+// Hash values worked out from the CRC's definition (polynomial 1021h,
+// start 0, most significant bit first, no reflection, no final XOR), not
+// by the door's code or the fixture's.
 TEST(NameHashTest, IsCrc16XmodemOfTheBytesGiven) {
   struct Case {
     std::string name;
@@ -18,11 +21,11 @@ TEST(NameHashTest, IsCrc16XmodemOfTheBytesGiven) {
       {"123456789", 0x31C3},  // the algorithm's check value
       {"", 0x0000},
       {"A", 0x58E5},
+      {"JOHN DOE", 0x7A8B},
+      {"SYSOP", 0x3D35},
+      {"\x8E\x99RN \x9A", 0x609F},  // bytes above 7Fh as they are
   };
   for (const Case& c : cases) EXPECT_EQ(NameHash(c.name), c.hash) << c.name;
-  // Against the fixture's independent copy, with bytes above 7Fh too.
-  for (std::string name : {"JOHN DOE", "SYSOP", "\x8E\x99RN \x9A"})
-    EXPECT_EQ(NameHash(name), fixture::Crc16(name)) << name;
   EXPECT_NE(NameHash("john doe"), NameHash("JOHN DOE"));
 }
 
@@ -66,8 +69,11 @@ TEST(HostUserRecordTest, DecodesEveryFieldAndWritesBackUntouchedBytes) {
   h.KbToday = 300;
   EncodeHostUser(h, out);
   std::string changed(reinterpret_cast<char*>(out), HostUserSize);
-  for (size_t i = 0; i < HostUserSize; ++i)
-    if (i != 170 && i != 171) EXPECT_EQ(changed[i], bytes[i]) << "offset " << i;
+  for (size_t i = 0; i < HostUserSize; ++i) {
+    if (i != 170 && i != 171) {
+      EXPECT_EQ(changed[i], bytes[i]) << "offset " << i;
+    }
+  }
   EXPECT_EQ(static_cast<uint8_t>(changed[170]) | static_cast<uint8_t>(changed[171]) << 8, 300);
 }
 
