@@ -20,8 +20,8 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
-#include "tests/external/port_reading.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/port_reading.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel {

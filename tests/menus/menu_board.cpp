@@ -1,6 +1,5 @@
 #include "tests/menus/menu_board.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,16 +16,13 @@
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
+#include "tests/support/call_setup.h"
 #include "tests/support/door_context.h"
+#include "tests/support/quiet_context.h"
 
 namespace kavel::test {
 
 namespace {
-
-std::string CurrentDir() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
 
 DateTime LocalTime(std::time_t t) {
   std::tm lt{};
@@ -39,11 +35,6 @@ DateTime LocalTime(std::time_t t) {
   dt.Minute = static_cast<uint16_t>(lt.tm_min);
   dt.Second = static_cast<uint16_t>(lt.tm_sec);
   return dt;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 const uint8_t* Bytes(const std::string& s, size_t at) {
@@ -93,20 +84,12 @@ void MenuTest::SetEnv(const std::string& name, std::optional<std::string> value)
   saved_.Set(name, value);
 }
 
-void MenuTest::AddPrograms(const std::vector<std::string>& names) {
-  for (const auto& name : names) {
-    std::string path = bin / name;
-    WriteFile(path, "#!/bin/sh\nexit 0\n");
-    chmod(path.c_str(), 0755);
-  }
-}
+void MenuTest::AddPrograms(const std::vector<std::string>& names) { AddStubPrograms(bin, names); }
 
 void MenuTest::CallerIs(const std::string& name) {
   board.Caller(name);
   board.Drop->Connection = "LOCAL";
-  DateTime now = LocalTime(std::time(nullptr));
-  board.Drop->LogonTime = std::to_string(now.Hour) + ":" + (now.Minute < 10 ? "0" : "") +
-                          std::to_string(now.Minute);
+  board.Drop->LogonTime = LogonTimeNow();
   // A door user already: the first visit's greeting would wait for Enter.
   fixture::DoorUser user;
   user.Name = UpperText(name);
@@ -120,12 +103,10 @@ void MenuTest::Start(const std::string& options) {
   ctx_ = kavel::test::NewDoorContext();
   Context& c = *ctx_;
   c.session.UsageWaitSeconds = 0;
-  c.terminal.FatalPauseMs = 0;
-  c.terminal.Display = LocalDisplay::Transcript;
-  c.terminal.TranscriptSink = [this](std::string_view text) {
+  ShowTranscript(c, [this](std::string_view text) {
     shown += text;
     idleReads_ = 0;
-  };
+  });
   c.terminal.ReadClock = [this] {
     // The clock is read while the door waits for a key: the next key is
     // typed then. A wait with none left is a test that expected the

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "tests/platform/mapped_drive.h"
+#include "tests/support/mapped_drive.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::dos {

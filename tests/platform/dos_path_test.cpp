@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "tests/platform/mapped_drive.h"
+#include "tests/support/mapped_drive.h"
 
 namespace kavel::dos {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "door/download/messages_dat.h"
 #include "door/records/text_helpers.h"
-#include "tests/packet/packet_board.h"
+#include "tests/download/packet_board.h"
 
 namespace kavel::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "door/core/door_config.h"
 #include "door/startup/door_config_file.h"
-#include "tests/conferences/test_board.h"
+#include "tests/support/test_board.h"
 
 namespace kavel::test {
 namespace {

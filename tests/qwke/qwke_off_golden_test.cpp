@@ -19,7 +19,7 @@
 #include "door/startup/door_config_file.h"
 #include "door/upload/todoor_ext.h"
 #include "tests/download/download_board.h"
-#include "tests/replies/reply_board.h"
+#include "tests/upload/reply_board.h"
 
 namespace kavel::test {
 namespace {

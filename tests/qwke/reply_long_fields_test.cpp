@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/door_config.h"
-#include "tests/replies/reply_board.h"
+#include "tests/upload/reply_board.h"
 
 namespace kavel::test {
 namespace {

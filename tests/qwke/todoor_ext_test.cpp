@@ -6,7 +6,7 @@
 
 #include "door/data/control_file.h"
 #include "door/upload/todoor_ext.h"
-#include "tests/control/control_board.h"
+#include "tests/support/control_board.h"
 
 namespace kavel {
 namespace {

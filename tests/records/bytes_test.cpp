@@ -1,5 +1,6 @@
-// The length-prefixed string fields of the door's and the old control
-// files: length byte, cut at the field's maximum, the rest of the field.
+// Little-endian fields, and the length-prefixed string fields of the
+// door's and the old control files: length byte, cut at the field's
+// maximum, the rest of the field.
 #include "door/records/bytes.h"
 
 #include <algorithm>
@@ -10,6 +11,18 @@
 
 namespace kavel {
 namespace {
+
+TEST(Bytes, LittleEndianRoundTrip) {
+  uint8_t b[8] = {};
+  PutWord(b, 0, 0xBEEF);
+  PutLong(b, 2, -2);
+  EXPECT_EQ(b[0], 0xEF);
+  EXPECT_EQ(b[1], 0xBE);
+  EXPECT_EQ(GetWord(b, 0), 0xBEEF);
+  EXPECT_EQ(GetLong(b, 2), -2);
+  EXPECT_EQ(b[2], 0xFE);
+  EXPECT_EQ(b[5], 0xFF);
+}
 
 TEST(PString, PutWritesLengthCutsAtMaxAndZeroesTheRest) {
   struct Case {

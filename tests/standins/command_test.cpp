@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/mapped_drive.h"
+#include "tests/support/mapped_drive.h"
 #include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include "platform/dos.h"
 #include "standins/common.h"
 #include "standins/dsz_command.h"
-#include "tests/platform/mapped_drive.h"
+#include "tests/support/mapped_drive.h"
 #include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
 

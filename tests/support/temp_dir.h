@@ -22,5 +22,7 @@ class TempDir {
 // Writes bytes to a native file, creating directories on the way.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Whether a native path exists.
+bool Exists(const std::string& path);
 
 }  // namespace kavel::test

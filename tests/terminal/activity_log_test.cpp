@@ -5,7 +5,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
 #include "tests/support/temp_dir.h"
-#include "tests/terminal/terminal_fixture.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
+#include "tests/support/terminal_fixture.h"
 #include "tests/terminal/socket_caller.h"
-#include "tests/terminal/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
-#include "tests/terminal/terminal_fixture.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {

@@ -3,8 +3,8 @@
 #include "door/core/fatal_error.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
+#include "tests/support/terminal_fixture.h"
 #include "tests/terminal/socket_caller.h"
-#include "tests/terminal/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/terminal/output.h"
-#include "tests/terminal/terminal_fixture.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {

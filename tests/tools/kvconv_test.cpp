@@ -13,6 +13,7 @@
 #include "door/data/control_file.h"
 #include "door/records/old_control_layouts.h"
 #include "fixtures/lib/host_dates.h"
+#include "tests/support/quiet_context.h"
 #include "tests/tools/old_control_files.h"
 #include "tests/tools/tools_board.h"
 
@@ -167,9 +168,7 @@ TEST_F(KvConvTest, DoorTakesTheConvertedFile) {
   ctx.session.Host.LogDir = "C:\\GT";
   ctx.session.CallerKey = "ANN LEE";
   ctx.session.LocalSession = true;
-  ctx.terminal.Display = LocalDisplay::Transcript;
-  ctx.terminal.TranscriptSink = [](std::string_view) {};
-  ctx.terminal.FatalPauseMs = 0;
+  ShowTranscript(ctx, [](std::string_view) {});
   ASSERT_NO_THROW(FindOrCreateCaller(ctx));
   FinishCallerRecord(ctx);
   EXPECT_EQ(ctx.board.ControlRecordNumber, 1u);

@@ -18,6 +18,7 @@
 #include "fixtures/lib/hashes.h"
 #include "fixtures/lib/host_dates.h"
 #include "fixtures/lib/records.h"
+#include "tests/support/host_user_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
@@ -41,24 +42,13 @@ struct ToolsBoard {
   std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
-  // USER.CTL with `users` as records 1.. and USER.IDX of `slots` slots;
-  // `edit` may change the index before it is written.
+  // USER.CTL and USER.IDX in the data directory, as EncodeHostUserFiles
+  // makes them.
   void WriteHostUsers(std::vector<fixture::User>& users, uint16_t slots = 61,
                       const std::function<void(fixture::HashIndex&)>& edit = {}) {
-    std::string ctl(fixture::HostUserSize, '\0');
-    fixture::HashIndex index(slots);
-    for (size_t i = 0; i < users.size(); ++i) {
-      fixture::User& u = users[i];
-      u.Number = static_cast<uint16_t>(i + 1);
-      if (u.Stamp == 0) u.Stamp = 7000 + u.Number;
-      ctl += fixture::EncodeHostUser(u);
-      if (!u.Indexed) continue;
-      int s = index.Insert(fixture::UserNameHash(u.Name), u.Number);
-      if (s >= 0) index.Slot(static_cast<uint16_t>(s)).Removed = u.IndexRemoved;
-    }
-    if (edit) edit(index);
-    Write("USER.CTL", ctl);
-    Write("USER.IDX", index.Encode(static_cast<uint16_t>(users.size())));
+    HostUserFiles files = EncodeHostUserFiles(users, slots, 7000, edit);
+    Write("USER.CTL", files.Ctl);
+    Write("USER.IDX", files.Idx);
   }
 
   // KAVEL.CTL as the door writes it: its header and the records given.

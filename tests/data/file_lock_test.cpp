@@ -1,0 +1,160 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/data/file_access.h"
+#include "tests/data/lock_holder.h"
+#include "tests/support/mapped_drive.h"
+#include "tests/support/quiet_context.h"
+
+namespace kavel {
+namespace {
+
+using test::LockedByOther;
+using test::LockHolder;
+
+class FileLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.Write("GT/kavel.ctl", "KEEP");
+    ctx.session.Host.DataDir = "X:\\GT";
+  }
+  std::string Control() const { return drive / "GT/kavel.ctl"; }
+  test::MappedDrive drive;
+  test::QuietContext door;
+  Context& ctx = door.ctx;
+};
+
+TEST_F(FileLock, CreateAgainstAnotherNodesLockIsFatal) {
+  LockHolder other(Control(), 10000);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report), DoorExit);
+  EXPECT_TRUE(door.Said("Fatal Error: Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << door.shown;
+  EXPECT_FALSE(file.IsOpen());
+  // The replace must not have emptied the file the other node is writing.
+  EXPECT_EQ(test::ReadFile(Control()), "KEEP");
+}
+
+TEST_F(FileLock, EveryWritingModeLocksAndFailsFatallyWithoutTheFatalFlag) {
+  LockHolder other(Control(), 10000);
+  ASSERT_TRUE(other.locked());
+  const std::pair<const char*, std::function<void(Context&)>> opens[] = {
+      {"data create", [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
+      {"data open-or-create",
+       [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
+      {"text create", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
+      {"text append", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
+  };
+  for (const auto& [name, open] : opens) {
+    test::QuietContext fresh;  // a run ends only once
+    fresh.ctx.session.Host.DataDir = ctx.session.Host.DataDir;
+    EXPECT_THROW(open(fresh.ctx), DoorExit) << name;
+    EXPECT_TRUE(fresh.Said("Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << name;
+  }
+  EXPECT_EQ(test::ReadFile(Control()), "KEEP");
+}
+
+TEST_F(FileLock, CreateWaitsOutALockReleasedInTime) {
+  ctx.session.SharingRetries = 2500;  // the door's own patience
+  LockHolder other(Control(), 150);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), 0);
+  EXPECT_TRUE(file.Locked);
+  EXPECT_EQ(file.Size(), 0u);
+  CloseData(ctx, file);
+}
+
+TEST_F(FileLock, LockIsHeldUntilClose) {
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
+  EXPECT_TRUE(file.Locked);
+  EXPECT_TRUE(LockedByOther(Control()));
+  EXPECT_EQ(test::ReadFile(Control()), "KEEP");  // open-or-create keeps the file
+  CloseData(ctx, file);
+  EXPECT_FALSE(LockedByOther(Control()));
+
+  TextFile text;
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Fatal), 0);
+  EXPECT_TRUE(text.Locked);
+  EXPECT_TRUE(LockedByOther(Control()));
+  CloseText(ctx, text);
+  EXPECT_FALSE(LockedByOther(Control()));
+}
+
+TEST_F(FileLock, ReopeningAnOpenFileLetsGoOfItsLock) {
+  drive.Write("GT/OTHER.DAT", "x");
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
+  ASSERT_TRUE(LockedByOther(Control()));
+  ASSERT_EQ(OpenData(ctx, file, 1, "X:\\GT\\OTHER.DAT", KindPath, OpenExisting, OnFailure::Fatal), 0);
+  EXPECT_FALSE(LockedByOther(Control()));
+  CloseData(ctx, file);
+
+  TextFile text;
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Fatal), 0);
+  ASSERT_TRUE(LockedByOther(Control()));
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\OTHER.DAT", TextRead, OnFailure::Fatal), 0);
+  EXPECT_FALSE(LockedByOther(Control()));
+  CloseText(ctx, text);
+}
+
+TEST_F(FileLock, PlainOpensTakeNoLockAndGoOnAfterWaiting) {
+  LockHolder other(Control(), 10000);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
+  EXPECT_FALSE(file.Locked);
+  char buf[4];
+  EXPECT_EQ(file.ReadRecord(0, buf), 0);
+  CloseData(ctx, file);
+  TextFile text;
+  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextRead, OnFailure::Fatal), 0);
+  EXPECT_FALSE(text.Locked);
+  CloseText(ctx, text);
+}
+
+TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
+  ctx.session.SharingRetries = 2500;
+  LockHolder other(Control(), 150);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
+  EXPECT_FALSE(LockedByOther(Control()));  // the open came back only after the release
+  CloseData(ctx, file);
+}
+
+TEST_F(FileLock, WithoutSharingNoLockIsTaken) {
+  ctx.session.ShareLoaded = false;
+  LockHolder other(Control(), 10000);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), 0);
+  EXPECT_FALSE(file.Locked);
+  CloseData(ctx, file);
+  other.Release();
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
+  EXPECT_FALSE(file.Locked);
+  EXPECT_FALSE(LockedByOther(Control()));
+  EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
+  EXPECT_FALSE(LockedByOther(Control()));
+  CloseData(ctx, file);
+}
+
+TEST_F(FileLock, LockFileReportsTheConflict) {
+  LockHolder other(Control(), 10000);
+  ASSERT_TRUE(other.locked());
+  DataFile file;
+  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
+  EXPECT_EQ(LockFile(ctx, file.Handle, true), 33);
+  EXPECT_EQ(LockFile(ctx, file.Handle, false), 0);
+  other.Release();
+  EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
+  CloseData(ctx, file);
+}
+
+}  // namespace
+}  // namespace kavel

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "door/core/context.h"
+#include "door/data/file_access.h"
+#include "tests/support/mapped_drive.h"
+#include "tests/support/quiet_context.h"
+
+namespace kavel {
+namespace {
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Lines(const std::string& dosPath) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadTextLines(ctx, dosPath, lines)) << dosPath;
+    return lines;
+  }
+  test::MappedDrive drive;
+  test::QuietContext door;
+  Context& ctx = door.ctx;
+};
+
+TEST_F(TextFileTest, WritesCrLfAndAppendsOverCtrlZ) {
+  TextFile file;
+  ASSERT_EQ(OpenText(ctx, file, "X:\\KAVEL1.LOG", TextCreate, OnFailure::Fatal), 0);
+  EXPECT_TRUE(file.OwnBuffer);
+  EXPECT_EQ(file.WriteLine("first"), 0);
+  EXPECT_EQ(file.Write("\x82t\xE9"), 0);  // code page 437 bytes pass unchanged
+  EXPECT_EQ(file.WriteLine(""), 0);
+  CloseText(ctx, file);
+  EXPECT_FALSE(file.OwnBuffer);
+  EXPECT_EQ(test::ReadFile(drive / "KAVEL1.LOG"), "first\r\n\x82t\xE9\r\n");
+
+  test::WriteFile(drive / "KAVEL1.LOG", "old\r\n\x1A");
+  ASSERT_EQ(OpenText(ctx, file, "x:\\kavel1.log", TextAppend, OnFailure::Fatal), 0);
+  EXPECT_EQ(file.WriteLine("more"), 0);
+  CloseText(ctx, file);
+  EXPECT_EQ(test::ReadFile(drive / "KAVEL1.LOG"), "old\r\nmore\r\n");
+
+  EXPECT_EQ(OpenText(ctx, file, "X:\\NONE.LOG", TextAppend, OnFailure::Report), 2);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(TextFileTest, ReadsCrLfAndLfLinesUpToCtrlZ) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"a\r\nb\nc", {"a", "b", "c"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"one\x1Atwo\r\n", {"one"}},
+      {"cr\rinside\n", {"cr\rinside"}},
+      {"", {}},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    test::WriteFile(drive / "T.TXT", bytes);
+    EXPECT_EQ(Lines("X:\\T.TXT"), expected) << bytes;
+  }
+  std::vector<std::string> none;
+  EXPECT_FALSE(ReadTextLines(ctx, "X:\\MISSING.TXT", none));
+}
+
+TEST_F(TextFileTest, LinesLongerThanTheBufferAndCrLfAcrossIt) {
+  std::string longLine(5000, 'x');
+  std::string split(4095, 'y');  // its CR ends the first buffer, the LF starts the next
+  test::WriteFile(drive / "L.TXT", longLine + "\r\n" + split + "\r\nend");
+  std::vector<std::string> lines = Lines("X:\\L.TXT");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], longLine);
+  EXPECT_EQ(lines[1], split);
+  EXPECT_EQ(lines[2], "end");
+
+  TextFile file;
+  ASSERT_EQ(OpenText(ctx, file, "X:\\L.TXT", TextRead, OnFailure::Fatal), 0);
+  char buf[6000];
+  EXPECT_EQ(file.ReadBytes(buf, sizeof buf), sizeof buf);
+  EXPECT_EQ(std::string(buf + 4998, 4), "xx\r\n");
+  EXPECT_FALSE(file.AtEnd());
+  std::string line;
+  EXPECT_TRUE(file.ReadLine(line));
+  EXPECT_EQ(line, std::string(4095 - (6000 - 5002), 'y'));
+  CloseText(ctx, file);
+}
+
+TEST_F(TextFileTest, PathIsCutAtNul) {
+  test::WriteFile(drive / "A.TXT", "hello\r\n");
+  TextFile file;
+  ASSERT_EQ(OpenText(ctx, file, std::string("X:\\A.TXT\0.BAK", 13), TextRead, OnFailure::Fatal), 0);
+  EXPECT_EQ(file.Path, "X:\\A.TXT");
+  std::string line;
+  EXPECT_TRUE(file.ReadLine(line));
+  EXPECT_EQ(line, "hello");
+  EXPECT_FALSE(file.ReadLine(line));
+  EXPECT_TRUE(file.AtEnd());
+  CloseText(ctx, file);
+}
+
+}  // namespace
+}  // namespace kavel

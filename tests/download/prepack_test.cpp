@@ -1,0 +1,226 @@
+// Downloads and uploads without a caller: the packet is packed by the PKZIP
+// stand-in and copied out by the command interpreter's copy; a REP is
+// copied in and expanded by the archiver its first byte names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/core/download_state.h"
+#include "door/download/packet_builder.h"
+#include "door/download/packet_sender.h"
+#include "door/records/text_helpers.h"
+#include "door/upload/rep_receive.h"
+#include "tests/support/caller_harness.h"
+#include "tests/support/sending_board.h"
+#include "tests/support/standin_run.h"
+
+namespace kavel::test {
+namespace {
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// What a program writes on standard output.
+std::string CaptureOutput(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const std::string& a : argv) command += "'" + a + "' ";
+  std::string out;
+  if (FILE* p = popen((command + "2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+struct Prepack : SendingTest {
+  // The prepack directory C:\QWK, as a sysop names it on the command line.
+  struct OutDir {
+    std::string native;
+    std::string operator/(const std::string& name) const { return native + "/" + name; }
+  } out;
+  const std::string outDos = "C:\\QWK";
+  TempDir unpacked;
+
+  Prepack() {
+    out.native = root / "QWK";
+    board.AddFile("C:\\QWK\\README.TXT", "Packets land here.\r\n");
+  }
+
+  // The files of a ZIP archive, unpacked with Info-ZIP's unzip.
+  std::vector<std::string> ZipMembers(const std::string& archive) {
+    int code = RunIn(unpacked.path(), {"/usr/bin/unzip", "-qq", "-o", archive});
+    EXPECT_EQ(code, 0) << archive;
+    return FileNames(unpacked.path());
+  }
+};
+
+TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
+  WriteBoard();
+  const std::string controlBefore = ControlFileBytes();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  ASSERT_EQ(CallerLastRead(), 0);
+
+  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+
+  EXPECT_TRUE(Has(shown, "Compressing QWK packet...")) << shown;
+  EXPECT_TRUE(Has(shown, "TRANSMIT ready, you have 40 seconds to begin."));
+  ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shown;
+  EXPECT_EQ(ZipMembers(out / "NONAME.QWK"),
+            (std::vector<std::string>{"001.NDX", "CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "NONAME.PTR",
+                                      "PERSONAL.NDX"}));
+  // only the packet files went in: no list file, no earlier archive
+  EXPECT_FALSE(Has(ReadFile(out / "NONAME.QWK"), "KAVEL.LST"));
+
+  EXPECT_EQ(CallerLastRead(), Messages);
+  EXPECT_NE(ControlFileBytes(), controlBefore);
+  std::string log = Log();
+  EXPECT_TRUE(Has(log, "Transmitted ")) << log;
+  EXPECT_TRUE(Has(log, " bytes of [NONAME.QWK]")) << log;
+  EXPECT_FALSE(Has(log, " cps")) << "a copy has no transfer speed\n" << log;
+  EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
+  EXPECT_FALSE(ctx().download.BuildNeeded);
+  EXPECT_TRUE(ctx().download.LastTransferSucceeded);
+}
+
+TEST_F(Prepack, FailedCopyCommitsNothingAndKeepsThePacketForAResend) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  const std::string shell = ctx().session.ShellPath;
+  ctx().session.ShellPath = "/bin/false";  // the copy fails
+  const std::string hostBefore = HostUserBytes();
+  const std::string controlBefore = ControlFileBytes();
+
+  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_EQ(HostUserBytes(), hostBefore);
+  EXPECT_EQ(ControlFileBytes(), controlBefore);
+  EXPECT_FALSE(Has(Log(), "Transmitted"));
+  EXPECT_FALSE(Has(Log(), "Error [")) << "a local copy logs no transfer error";
+  EXPECT_FALSE(ctx().download.LastTransferSucceeded);
+  EXPECT_FALSE(ctx().download.BuildNeeded);
+  EXPECT_TRUE(Exists(WorkDir() + "/NONAME.QWK"));
+
+  // The next download resends the same packet, and this copy works.
+  ctx().session.ShellPath = shell;
+  shown.clear();
+  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Your first download attempt was unsuccessful. Prepare to receive packet")) << shown;
+  EXPECT_FALSE(Has(shown, "Compressing")) << "the packet is not built again";
+  EXPECT_TRUE(Exists(out / "NONAME.QWK"));
+  EXPECT_EQ(CallerLastRead(), Messages);
+}
+
+TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  struct Case {
+    uint16_t builtBefore;
+    const char* name;
+  } cases[] = {{0, "NONAME.QWK"}, {1, "NONAME.QW1"}, {2, "NONAME.QW2"}, {9, "NONAME.QW9"}, {10, "NONAME.QWK"}};
+  for (const Case& c : cases) {
+    ctx().download.PacketsBuilt = c.builtBefore;
+    ASSERT_EQ(Run([](Context& x) {
+                if (BuildPacket(x) == BuildResult::Ready) CompressPacket(x);
+              }),
+              std::nullopt)
+        << shown;
+    EXPECT_TRUE(Exists(out / c.name)) << c.name << "\n" << shown;
+    EXPECT_EQ(PacketFileName(ctx()), c.name);
+    ctx().download.PacketsBuilt = c.builtBefore;  // and the pointers back for the next build
+    for (Conference& conf : ctx().conferences.Entries) conf.LastRead = conf.NewLastRead = 0;
+  }
+}
+
+TEST_F(Prepack, ArjAndLzhPacketsHoldThePacketFiles) {
+  struct Case {
+    char archiver;
+    std::vector<std::string> list;  // lists the archive on standard output
+  } cases[] = {{'A', {"/usr/bin/arj", "l"}}, {'L', {"/usr/bin/lhasa", "l"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archiver);
+    board.DoorUsers.front().Archiver = c.archiver;
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+    ASSERT_EQ(ctx().control.Archiver, c.archiver) << "the board offers it";
+    ASSERT_EQ(Run([](Context& x) { Download(x); }), std::nullopt) << shown;
+    ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shown;
+    std::vector<std::string> argv = c.list;
+    argv.push_back(out / "NONAME.QWK");
+    std::string listing = CaptureOutput(argv);
+    for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "001.NDX", "NONAME.PTR"})
+      EXPECT_TRUE(Has(UpperText(listing), name)) << name << "\n" << listing;
+    EXPECT_EQ(CallerLastRead(), Messages);
+    std::remove((out / "NONAME.QWK").c_str());
+    shown.clear();
+  }
+}
+
+TEST_F(Prepack, CompressionFailureIsReportedAndNothingSent) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  ctx().session.ZipPath = "/bin/false";
+  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Compression program exited with errorlevel 1")) << shown;
+  EXPECT_TRUE(Has(Log(), "Error [1] executing [ZIP]")) << Log();
+  EXPECT_FALSE(Has(shown, "TRANSMIT"));
+  EXPECT_TRUE(ctx().download.BuildNeeded);
+  EXPECT_EQ(CallerLastRead(), 0);
+}
+
+TEST_F(Prepack, NoTimeLeftRefusesThePacket) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  ctx().session.TimeLimit = 0;
+  ctx().terminal.LastClockMinute = 0xFFFF;
+  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "SORRY: There is insufficient time for the download")) << shown;
+  EXPECT_FALSE(Has(shown, "TRANSMIT"));
+  EXPECT_FALSE(Exists(out / "NONAME.QWK"));
+  EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
+  EXPECT_FALSE(ctx().download.BuildNeeded);
+  EXPECT_EQ(CallerLastRead(), 0);
+}
+
+// The built door, started as the sysop starts it: /PD writes the packet,
+// /PU reads a REP back, each run ending by itself.
+TEST_F(Prepack, TheDoorProgramPacksAndReadsBackThroughTheCopy) {
+  WriteBoard();
+  auto run = [&](const std::vector<std::string>& args) {
+    CallerHarness door(CallerHarness::Line::None);
+    PassEnv(door);
+    door.SetEnv("COMSPEC", "");  // the door's own command beside it
+    door.StartProgram(KAVEL_BIN_DIR "/kavel", args);
+    door.CloseLocal();
+    int code = -1;
+    EXPECT_TRUE(door.WaitExit(60000, code)) << door.Transcript();
+    EXPECT_EQ(code, 0) << door.Transcript() << door.Errors();
+    return door.Transcript();
+  };
+  std::string shownDown = run({".", "D:", "/PD:John", "Doe", outDos});
+  ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shownDown;
+  const std::vector<std::string> members = ZipMembers(out / "NONAME.QWK");
+  EXPECT_NE(std::find(members.begin(), members.end(), "MESSAGES.DAT"), members.end());
+  EXPECT_EQ(CallerLastRead(), Messages);
+
+  // A reply packet made of what came down: the caller's reader would write
+  // NONAME.MSG; here it is a header block alone, which posts nothing.
+  std::string msg(128, ' ');
+  msg.replace(0, 6, "NONAME");
+  WriteFile(out / "MSG/NONAME.MSG", msg);
+  ASSERT_EQ(RunIn(out / "MSG", {"/usr/bin/zip", "-q", out / "NONAME.REP", "NONAME.MSG"}), 0);
+  std::string shownUp = run({".", "D:", "/PU:John", "Doe", outDos});
+  EXPECT_TRUE(Has(shownUp, "Expanding REP packet...")) << shownUp;
+  EXPECT_FALSE(Has(shownUp, "upload failed")) << shownUp;
+  EXPECT_FALSE(Has(shownUp, "Decompression")) << shownUp;
+  EXPECT_FALSE(Has(shownUp, "contains no")) << shownUp;
+  EXPECT_TRUE(Has(ReadFile(HostFile("KAVEL2.LOG")), "bytes of [NONAME.REP]"));
+}
+
+}  // namespace
+}  // namespace kavel::test

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "door/core/fatal_error.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/output.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_fixture.h"
+
+namespace kavel::test {
+namespace {
+
+class FatalErrorTest : public TerminalTest {
+ protected:
+  FatalErrorTest() {
+    ctx.session.Opt.LogEnabled = true;
+    ctx.session.Host.LogDir = dir.path();
+    CaptureTranscript();
+  }
+  std::string Log() { return ReadFile(dir / "KAVEL.LOG"); }
+  int ExitCodeOf(std::string_view message) {
+    try {
+      FatalError(ctx, message);
+    } catch (const DoorExit& e) {
+      return e.code;
+    }
+    ADD_FAILURE() << "FatalError returned";
+    return -1;
+  }
+  TempDir dir;
+};
+
+TEST_F(FatalErrorTest, ShowsLogsAndEndsWithLogOffsExitCode) {
+  EXPECT_EQ(ExitCodeOf("Input timeout"), 0);
+  EXPECT_NE(transcript.find("  Fatal Error: Input timeout\r\n"), std::string::npos);
+  EXPECT_NE(Log().find("  Fatal Error: Input timeout\r\n"), std::string::npos);
+  EXPECT_FALSE(LogIsOpen(ctx));
+}
+
+TEST_F(FatalErrorTest, WithoutGoodbyeTheExitCodeIs1) {
+  ctx.session.Opt.GoodbyeCommand = false;
+  EXPECT_EQ(ExitCodeOf("Time limit has expired"), 1);
+}
+
+TEST_F(FatalErrorTest, LongMessageBreaksAtTheLastSpaceWithinTheWidth) {
+  // "Fatal Error: " + 87 characters, with a space exactly at the 77th
+  // character of the whole text (after the y's) and one before it.
+  std::string message = std::string(57, 'x') + " " + std::string(5, 'y') + " " + std::string(23, 'z');
+  std::string text = "Fatal Error: " + message;
+  ASSERT_EQ(text.size(), 100u);
+  ExitCodeOf(message);
+  std::string first = "Fatal Error: " + std::string(57, 'x') + " " + std::string(5, 'y');
+  EXPECT_NE(transcript.find("  " + first + "\r\n  " + std::string(23, 'z') + "\r\n"), std::string::npos)
+      << transcript;
+  EXPECT_NE(Log().find("  " + text + "\r\n"), std::string::npos);
+}
+
+TEST_F(FatalErrorTest, RedBarAndBellsForAnAnsiCaller) {
+  GiveCallerAnsi();
+  ctx.terminal.Display = LocalDisplay::None;
+  ExitCodeOf("COM I/O timeout");
+  // The message row is bright white on red from column 1 to 80.
+  int row = -1;
+  for (int r = 0; r < MirrorRows; ++r)
+    if (Row(r).find("Fatal Error: COM I/O timeout") != std::string::npos) row = r;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Row(row).substr(0, 2), "  ");
+  EXPECT_EQ(ctx.terminal.Screen[static_cast<size_t>(row * 80)].Attr, 0x4F);
+  EXPECT_EQ(ctx.terminal.Screen[static_cast<size_t>(row * 80 + 79)].Attr, 0x4F);
+}
+
+TEST_F(FatalErrorTest, AFatalErrorWhileOneIsHandledEndsOnlyItsStep) {
+  ctx.terminal.FatalInProgress = true;
+  bool after = false;
+  IgnoringFatalErrors([&] {
+    FatalError(ctx, "second");
+    after = true;
+  });
+  EXPECT_FALSE(after);
+  EXPECT_EQ(transcript, "");
+  EXPECT_FALSE(LogIsOpen(ctx));
+  EXPECT_EQ(ReadFile(dir / "KAVEL.LOG"), "");
+}
+
+TEST_F(FatalErrorTest, IoErrorNamesTheFileUpToItsNul) {
+  IoErrorFatal(ctx, 0, "C:\\GT\\USER.CTL");  // success: nothing
+  EXPECT_FALSE(ctx.terminal.FatalInProgress);
+  try {
+    IoErrorFatal(ctx, 5, std::string_view("C:\\GT\\USER.CTL\0junk", 19));
+    FAIL() << "no exit";
+  } catch (const DoorExit&) {
+  }
+  EXPECT_NE(Log().find("Fatal Error: I/O error [5] on file [C:\\GT\\USER.CTL]\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavel::test

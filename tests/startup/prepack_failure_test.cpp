@@ -1,0 +1,250 @@
+// Prepack runs that cannot deliver: a download directory that is missing
+// or is a file, a copy that runs out of disk, and the exit code that tells
+// the sysop's script a run failed.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "door/core/fatal_error.h"
+#include "door/download/packet_builder.h"
+#include "door/startup/log_off.h"
+#include "door/startup/main_menu.h"
+#include "tests/support/sending_board.h"
+#include "tests/support/caller_harness.h"
+#include "tests/support/standin_run.h"
+
+namespace kavel::test {
+namespace {
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct PrepackFailure : SendingTest {
+  PrepackFailure() {
+    board.AddFile("C:\\QWK\\README.TXT", "Packets land here.\r\n");
+    board.Host.UploadDir = "C:\\UPLOADS";
+  }
+
+  // The caller's join of conference 1.
+  fixture::Join& CallerJoin() {
+    for (fixture::Join& j : board.Conferences.front().Joins)
+      if (j.UserName == CallerFullName) return j;
+    throw std::runtime_error("the caller has no join");
+  }
+
+  // Names and bytes of the saved pointer files (KAVELUSR).
+  std::string SettingsFiles() {
+    const std::string dir = board.Native(ctx().session.Host.DataDir + "\\KAVELUSR");
+    std::string all;
+    for (const std::string& name : FileNames(dir)) all += name + ":" + ReadFile(dir + "/" + name) + "\n";
+    return all;
+  }
+
+  // The caller's download counters in KAVEL.CTL: KbDownloaded and
+  // LastDownload (the rest changes at every start and log-off).
+  std::string DownloadCounters() {
+    const std::string record = ControlFileBytes().substr(ctx().board.ControlRecordNumber * 96, 96);
+    return record.substr(50, 4) + record.substr(62, 4);
+  }
+
+  size_t GeneralMessages() const {
+    return ReadFile(board.Native(board.Conferences.front().Dir + "\\MESSAGE.CTL")).size() / 128 - 1;
+  }
+
+  // COMSPEC for a disk that fills up after `blocks` 512-byte blocks of any
+  // one file: the command stand-in under a file-size limit.
+  std::string FullDiskCopy(int blocks) {
+    const std::string path = root / "fullcopy";
+    WriteFile(path, "#!/bin/sh\ntrap '' XFSZ\nulimit -f " + std::to_string(blocks) + "\nexec '" +
+                        std::string(KAVEL_BIN_DIR) + "/command' \"$@\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+// The packet goes to the file "Writing File:" names; a download directory
+// that is missing or is a file fails, naming it, and commits nothing.
+TEST_F(PrepackFailure, DownloadDirectoryMustExistAndBeADirectory) {
+  struct Case {
+    const char* name;
+    std::string dir;     // as the sysop gives it on the command line
+    std::string native;  // what the directory stands for
+    bool delivered;
+    const char* problem;  // what the message says of the directory
+  } cases[] = {
+      {"DOS path of a directory", "C:\\QWK", root / "QWK", true, ""},
+      {"native path of a directory", root / "QWK", root / "QWK", true, ""},
+      {"DOS path that does not exist", "C:\\GT\\NOPE", root / "GT/NOPE", false, "does not exist"},
+      {"native path that does not exist", root / "nope", root / "nope", false, "does not exist"},
+      {"DOS path of a file", "C:\\QWK\\README.TXT", root / "QWK/README.TXT", false, "is not a directory"},
+      {"native path of a file", root / "QWK/README.TXT", root / "QWK/README.TXT", false, "is not a directory"},
+      {"unmapped drive", "Q:\\QWK", "", false, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", c.dir}));
+    const std::string hostBefore = HostUserBytes();
+    const std::string countersBefore = DownloadCounters();
+    const std::string settingsBefore = SettingsFiles();
+    const size_t logBefore = Log().size();
+    shown.clear();
+
+    ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), c.delivered ? 0 : 4) << shown;
+
+    const std::string shownDir = Upper(c.dir);
+    EXPECT_TRUE(Has(shown, "Writing File: " + shownDir + "\\NONAME.QWK")) << shown;
+    if (c.delivered) {
+      EXPECT_EQ(ReadFile(c.native + "/NONAME.QWK").substr(0, 2), "PK") << shown;
+      EXPECT_EQ(CallerLastRead(), Messages);
+      std::remove((c.native + "/NONAME.QWK").c_str());
+      continue;
+    }
+    const std::string warning = "WARNING: Download directory [" + shownDir + "] " + c.problem;
+    EXPECT_TRUE(Has(shown, warning)) << shown;
+    EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+    const std::string log = Log().substr(logBefore);
+    EXPECT_TRUE(Has(log, warning)) << log;
+    EXPECT_FALSE(Has(log, "Transmitted")) << log;
+    if (!c.native.empty()) {
+      struct stat st;
+      bool isFile = stat(c.native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      EXPECT_EQ(isFile, std::string(c.problem) == "is not a directory") << "no file named like the directory";
+      if (isFile) {
+        EXPECT_EQ(ReadFile(c.native), "Packets land here.\r\n");
+      }
+    }
+    EXPECT_EQ(CallerLastRead(), 0);
+    EXPECT_TRUE(HostUserBytes() == hostBefore);
+    EXPECT_TRUE(DownloadCounters() == countersBefore);
+    EXPECT_EQ(SettingsFiles(), settingsBefore) << "no pointers were saved";
+  }
+}
+
+// A disk that fills up during the local copy: the download commits
+// nothing and leaves no cut packet; the upload posts nothing.
+TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
+  // Room for one 512-byte block; the packet and the REP are bigger.
+  SetEnv("COMSPEC", FullDiskCopy(1));
+  board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", ReplyFile("From the REP", 8)}}));
+  WriteBoard();
+
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", "C:\\QWK"}));
+  const std::string hostBefore = HostUserBytes();
+  const std::string countersBefore = DownloadCounters();
+  ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), 4) << shown;
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+  EXPECT_FALSE(Exists(root / "QWK/NONAME.QWK")) << "a cut packet is left";
+  EXPECT_FALSE(Has(Log(), "Transmitted")) << Log();
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_TRUE(HostUserBytes() == hostBefore);
+  EXPECT_TRUE(DownloadCounters() == countersBefore);
+
+  shown.clear();
+  const size_t before = GeneralMessages();
+  ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
+  const size_t logBefore = Log().size();
+  ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), 4) << shown;
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.REP file upload failed")) << shown;
+  EXPECT_FALSE(Has(Log().substr(logBefore), "Received")) << Log();
+  EXPECT_EQ(GeneralMessages(), before);
+}
+
+// Prepack runs end with 4 when they fail; every other run keeps the exit
+// codes the host relies on.
+TEST_F(PrepackFailure, ExitCodes) {
+  const std::vector<std::string> down = {".", "D:", "/PD:John", "Doe", "C:\\QWK"};
+  const std::vector<std::string> up = {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"};
+  auto rep = [](std::string bytes) {
+    return [bytes](PrepackFailure& t) { t.board.AddFile("C:\\UPLOADS\\NONAME.REP", bytes); };
+  };
+  auto fatal = [](Context& x) { FatalError(x, "Something broke"); };
+  std::string otherBoard = ReplyFile("From the REP");
+  std::memcpy(otherBoard.data(), "OTHERS", 6);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(PrepackFailure&)> setUp;
+    std::function<void(Context&)> run;
+    int code;
+    const char* shows;  // what tells the outcome
+  } cases[] = {
+      {"download delivered", down, {}, MainMenu, 0, "TRANSMIT"},
+      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MainMenu, 1, "TRANSMIT"},
+      {"no new mail is no failure", down, [](PrepackFailure& t) { t.CallerJoin().LastRead = Messages; },
+       MainMenu, 0, "SORRY: No new messages are available"},
+      {"compression failed", down, {},
+       [](Context& x) {
+         x.session.ZipPath = "/bin/false";
+         MainMenu(x);
+       },
+       4, "Compression program exited with errorlevel 1"},
+      {"download directory missing", {".", "D:", "/PD:John", "Doe", "C:\\NOPE"}, {}, MainMenu, 4,
+       "WARNING: NONAME.QWK file download failed"},
+      {"download refused for time", down, {},
+       [](Context& x) {
+         x.session.TimeLimit = 0;
+         x.terminal.LastClockMinute = 0xFFFF;
+         Download(x);
+         LogOff(x, 'Q');
+       },
+       4, "SORRY: There is insufficient time for the download"},
+      {"upload read", up, rep(MakeZip({{"NONAME.MSG", ReplyFile("From the REP")}})), MainMenu, 0,
+       "Expanding REP packet..."},
+      {"no REP to read", up, {}, MainMenu, 4, "WARNING: NONAME.REP file upload failed"},
+      {"REP that does not expand", up, rep("PK\x03\x04 not a zip archive"), MainMenu, 4,
+       "Decompression program exited with errorlevel"},
+      {"REP without its message file", up, rep(MakeZip({{"OTHER.TXT", "x"}})), MainMenu, 4,
+       "Your uploaded packet contains no NONAME.MSG"},
+      {"REP of another board", up, rep(MakeZip({{"NONAME.MSG", otherBoard}})), MainMenu, 4,
+       "Incorrect header in NONAME.MSG"},
+      {"fatal error in a prepack run", down, {}, fatal, 4, "Fatal Error: Something broke"},
+      {"fatal error in a local logon", {".", "D:", "/LL:John", "Doe"}, {}, fatal, 0, "Fatal Error: Something broke"},
+      {"fatal error in a host-started call", {".", "D:"}, {}, fatal, 0, "Fatal Error: Something broke"},
+      {"fatal error, option H", {"H", "D:"}, {}, fatal, 1, "Fatal Error: Something broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.Files.clear();
+    board.AddFile("C:\\QWK\\README.TXT", "Packets land here.\r\n");
+    CallerJoin().LastRead = 0;
+    if (c.setUp) c.setUp(*this);
+    std::remove((root / "UPLOADS/NONAME.REP").c_str());
+    WriteBoard();
+    ASSERT_TRUE(Start(c.args));
+    shown.clear();
+    EXPECT_EQ(Run(c.run), c.code) << shown;
+    EXPECT_TRUE(Has(shown, c.shows)) << shown;
+  }
+}
+
+// The built door, as cron would run it into a directory that is not there.
+TEST_F(PrepackFailure, TheDoorProgramReportsAMissingDownloadDirectory) {
+  WriteBoard();
+  CallerHarness door(CallerHarness::Line::None);
+  PassEnv(door);
+  door.SetEnv("COMSPEC", "");
+  door.StartProgram(KAVEL_BIN_DIR "/kavel", {".", "D:", "/PD:John", "Doe", "C:\\GT\\NOPE"});
+  door.CloseLocal();
+  int code = -1;
+  ASSERT_TRUE(door.WaitExit(60000, code)) << door.Transcript();
+  EXPECT_EQ(code, 4) << door.Transcript();
+  EXPECT_TRUE(Has(door.Transcript(), "WARNING: Download directory [C:\\GT\\NOPE] does not exist"))
+      << door.Transcript();
+  EXPECT_FALSE(Exists(root / "GT/NOPE"));
+  EXPECT_EQ(CallerLastRead(), 0);
+}
+
+}  // namespace
+}  // namespace kavel::test
