@@ -15,7 +15,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/door/help/KAVELHLP.BBS ${CMAKE_SOURCE_DIR}/doo
 install(FILES docs/man/kavel.8 docs/man/kvuser.8 docs/man/kvconv.8 docs/man/dirfix.8
         DESTINATION share/man/man8)
 install(FILES docs/man/kavel.cnf.5 DESTINATION share/man/man5)
-install(FILES README.md docs/sysop-guide.md docs/platform.md docs/com-port.md
+install(FILES README.md docs/sysop-guide.md docs/qwke.md docs/platform.md docs/com-port.md
         DESTINATION share/doc/kavel)
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -53,7 +53,7 @@ TEST(SysopGuide, TablesCoverEveryOptionLetterAndKeyword) {
   EXPECT_EQ(letters.size(), 24u) << letters;
   for (char letter : letters) EXPECT_TRUE(GuideHasRow(guide, std::string(1, letter))) << letter;
   for (const char* key : {"ID", "SN", "BN", "BC", "BP", "BU", "WE", "NE", "BY", "MA", "MP", "DN", "NS", "SP", "IR",
-                          "ML", "MW"})
+                          "ML", "MW", "QE"})
     EXPECT_TRUE(GuideHasRow(guide, key)) << key;
 }
 
