@@ -75,11 +75,11 @@ void MakeConferenceDirectories(const std::string& example, const std::string& bo
   std::istringstream lines(example);
   for (std::string line; std::getline(lines, line);) {
     if (line.size() < 29 || line[6] != '|') continue;
-    std::string spec = line.substr(28);
-    if (spec.size() > 2 && spec[2] == '=') spec.erase(0, 3);
-    spec = spec.substr(0, spec.find_first_of(",/"));
-    ASSERT_TRUE(spec.starts_with("C:\\")) << spec;
-    std::string native = board + "/" + spec.substr(3);
+    std::string dirField = line.substr(28);
+    if (dirField.size() > 2 && dirField[2] == '=') dirField.erase(0, 3);
+    dirField = dirField.substr(0, dirField.find_first_of(",/"));
+    ASSERT_TRUE(dirField.starts_with("C:\\")) << dirField;
+    std::string native = board + "/" + dirField.substr(3);
     for (char& c : native)
       if (c == '\\') c = '/';
     std::filesystem::create_directories(native);
