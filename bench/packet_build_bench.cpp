@@ -21,6 +21,7 @@
 
 #include "door/core/context.h"
 #include "door/core/download_state.h"
+#include "door/data/message_base.h"
 #include "door/download/packet_builder.h"
 #include "door/startup/door_handlers.h"
 #include "fixtures/lib/board.h"

@@ -1,6 +1,5 @@
 #include "door/upload/reply_poster.h"
 
-#include <cstring>
 #include <vector>
 
 #include "door/core/context.h"
@@ -8,6 +7,7 @@
 #include "door/core/version.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
+#include "door/data/duplicate_index.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/records/bytes.h"
@@ -19,13 +19,6 @@
 namespace kavel {
 
 namespace {
-
-// The header bytes a duplicate must match: From, To, Subject, Date, Time.
-struct FieldRange {
-  size_t Offset, Width;
-};
-constexpr FieldRange DuplicateFields[] = {{3, 31}, {34, 31}, {65, 31}, {96, 9}, {107, 6}};
-constexpr uint32_t ScanChunk = 256;  // records read at once by the duplicate scan
 
 void RedLine(Context& ctx, const std::string& text) {
   const ColourTable& c = ctx.session.Colours;
@@ -79,27 +72,35 @@ void SetDateAndTime(Context& ctx) {
   r.NewHeader.DayOfWeek = WeekdayOf(date);
 }
 
+// Whether message `number` still has its text.
+bool HasText(Context& ctx, const Conference& conf, uint16_t number) {
+  MessageTextReader reader;
+  std::vector<std::string> lines;
+  bool found = ReadMessageText(ctx, reader, conf, number, lines);
+  CloseMessageText(ctx, reader);
+  return found;
+}
+
 // Step 14: a live record with the same From, To, Subject, date and time.
-bool IsDuplicate(Context& ctx, const DataFile& base) {
+// A match whose text is missing is what a post cut short between header
+// and text left behind, most likely of this very reply: it is marked
+// deleted, so that the reply is posted whole and readers no longer meet it.
+bool IsDuplicate(Context& ctx, Conference& conf, DataFile& base) {
   uint8_t mine[MessageHeaderSize];
   EncodeMessageHeader(ctx.replies.NewHeader, mine);
-  const uint32_t count = base.RecordCount();
-  std::vector<uint8_t> chunk(static_cast<size_t>(ScanChunk) * MessageHeaderSize);
-  for (uint32_t first = 0; first < count; first += ScanChunk) {
-    const uint32_t n = count - first < ScanChunk ? count - first : ScanChunk;
-    IoErrorFatal(ctx,
-                 base.ReadAt(static_cast<uint64_t>(first) * MessageHeaderSize, chunk.data(),
-                             static_cast<size_t>(n) * MessageHeaderSize),
-                 base.Path);
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* rec = chunk.data() + static_cast<size_t>(i) * MessageHeaderSize;
-      if (GetInt16(rec, 1) % 50 == 0) SpinProgress(ctx);
-      if (rec[0] != 0) continue;
-      bool same = true;
-      for (const FieldRange& f : DuplicateFields)
-        if (std::memcmp(rec + f.Offset, mine + f.Offset, f.Width) != 0) same = false;
-      if (same) return true;
-    }
+  DuplicateIndex& index = ctx.replies.Duplicates[UpperText(conf.Directory)];
+  SpinProgress(ctx);
+  RefreshDuplicateIndex(ctx, index, base, [&ctx] { SpinProgressByTime(ctx); });
+  const std::vector<uint32_t>* candidates = DuplicateCandidates(index, mine);
+  if (!candidates) return false;
+  const uint16_t low = GetWord(index.First.data(), 1);
+  for (uint32_t i : *candidates) {
+    uint8_t rec[MessageHeaderSize];
+    IoErrorFatal(ctx, base.ReadRecord(i, rec), base.Path);
+    if (rec[0] != 0 || !SameDuplicateFields(rec, mine)) continue;
+    if (HasText(ctx, conf, static_cast<uint16_t>(low + i))) return true;
+    rec[0] = 1;
+    IoErrorFatal(ctx, base.WriteRecord(i, rec), base.Path);
   }
   return false;
 }
@@ -114,7 +115,7 @@ bool PassesDuplicateCheck(Context& ctx, Conference& conf) {
   DataFile base;
   OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
-  if (IsDuplicate(ctx, base)) {
+  if (IsDuplicate(ctx, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +
                       "Message not posted as it has been identified as a duplicate\r\n");
     WriteLog(ctx, "Duplicate");
