@@ -5,7 +5,8 @@
 //                                          holds BASE messages
 //   bench_posting post DIR REPLIES [x]     posts REPLIES replies (x: with the
 //                                          express duplicate scan) into a
-//                                          fresh copy of the board in DIR
+//                                          fresh copy of the board in DIR,
+//                                          left in DIR.run
 //   bench_posting all DIR [RUNS]           bases 1k, 10k and 25k, 1,000 and
 //                                          5,000 replies, with and without x;
 //                                          medians of RUNS (default 3) and
@@ -124,8 +125,7 @@ double Post(const std::string& dir, int replies, bool express) {
   OpenConferenceBase(*ctx, ctx->conferences.Entries[0]);
   if (ctx->conferences.Entries[0].High - before != replies)
     std::cerr << "posted " << ctx->conferences.Entries[0].High - before << " of " << replies << "\n";
-  fs::remove_all(run);
-  return seconds;
+  return seconds;  // the posted copy stays in DIR.run until the next run
 }
 
 double Median(std::vector<double> v) {
@@ -151,7 +151,10 @@ int All(const std::string& dir, int runs) {
                   t[0], t[1], t[2], t[1] / t[0], t[2] / t[0]);
     }
   }
-  for (int base : bases) fs::remove_all(dir + "/base" + std::to_string(base));
+  for (int base : bases) {
+    fs::remove_all(dir + "/base" + std::to_string(base));
+    fs::remove_all(dir + "/base" + std::to_string(base) + ".run");
+  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kavel::dos {
@@ -42,6 +43,20 @@ uint16_t ErrorFromErrno(int err);
 // missing (the last component may be missing: it is the file to create).
 uint16_t ToNative(std::string_view path, std::string& native);
 
+// Directory listings kept while the door runs, for names whose spelling on
+// disk differs from the one asked for and that are too long to try every
+// spelling of (see MatchEntry). A name found in a listing is checked on
+// disk before it is used, and a name not found makes the listing be read
+// again, so files created, renamed or removed meanwhile (by the door, the
+// host or another node) are seen. The door keeps one in its Context.
+struct NameCache {
+  // Per native directory: upper-cased name -> the name on disk (the first
+  // in name order when several differ in case only).
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Dirs;
+};
+// ToNative with the listings of `names`.
+uint16_t ToNative(std::string_view path, std::string& native, NameCache& names);
+
 // The native directory of the last absolute DOS path ToNative resolved with
 // it, for a run of opens in one directory (the texts of one conference).
 // Only the directory is kept: the file name is looked up on every call, so
@@ -52,7 +67,8 @@ struct PathCache {
   std::string NativeDir;  // an existing directory
 };
 // ToNative through the cache: the same results while the directory stays.
-uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache);
+uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache,
+                  NameCache* names = nullptr);
 
 // Absolute DOS form of a path: drive and directories resolved against the
 // current directory, "\" separators, "." and ".." removed. Native paths are

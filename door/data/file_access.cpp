@@ -23,11 +23,12 @@ std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find
 
 // Opens without O_TRUNC: a create cuts the file only once it holds the
 // lock, so another node's rewrite in progress is never truncated.
-uint16_t OpenNative(const std::string& dosPath, int flags, int& fd,
+uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
                     dos::PathCache* cache = nullptr) {
   fd = -1;
   std::string native;
-  if (uint16_t e = cache ? dos::ToNative(dosPath, native, *cache) : dos::ToNative(dosPath, native))
+  if (uint16_t e = cache ? dos::ToNative(dosPath, native, *cache, &ctx.fileNames)
+                         : dos::ToNative(dosPath, native, ctx.fileNames))
     return e;
   struct stat st;
   if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::AccessDenied;
@@ -95,7 +96,7 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   // Open-or-create looks for a normal file first, as a directory search does.
   bool create = mode == CreateNew || (mode == OpenOrCreate && !dos::FileExists(file.Path));
   int fd;
-  uint16_t r = OpenNative(file.Path, O_RDWR | (create ? O_CREAT : 0), fd);
+  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (create ? O_CREAT : 0), fd);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
@@ -120,7 +121,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   file.Path = given;
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
-  uint16_t r = OpenNative(file.Path, flags, fd, cache);
+  uint16_t r = OpenNative(ctx, file.Path, flags, fd, cache);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != TextRead, locked, file.Path);
