@@ -43,6 +43,16 @@ uint16_t ErrorFromErrno(int err);
 // missing (the last component may be missing: it is the file to create).
 uint16_t ToNative(std::string_view path, std::string& native);
 
+// The native directory of the last absolute DOS path ToNative resolved with
+// it, for a run of opens in one directory (the texts of one conference).
+// Only the directory is kept: the file name is looked up on every call, so
+// a file created meanwhile is found, and a kept directory that has gone is
+// looked up afresh. What it does not notice is a second spelling of the
+// directory made beside the kept one.
+struct PathCache {
+  std::string DosDir;     // the path up to and with its last "\" or "/"
+  std::string NativeDir;  // an existing directory
+};
 // Directory listings kept while the door runs, for names whose spelling on
 // disk differs from the one asked for and that are too long to try every
 // spelling of (see MatchEntry). A name found in a listing is checked on
@@ -53,19 +63,12 @@ struct NameCache {
   // Per native directory: upper-cased name -> the name on disk (the first
   // in name order when several differ in case only).
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Dirs;
+  // The directory of the last file opened, for the next open in it.
+  PathCache Recent;
 };
 // ToNative with the listings of `names`.
 uint16_t ToNative(std::string_view path, std::string& native, NameCache& names);
 
-// The native directory of the last absolute DOS path ToNative resolved with
-// it, for a run of opens in one directory (the texts of one conference).
-// Only the directory is kept: the file name is looked up on every call, so
-// a file created meanwhile is found. Keep one no longer than such a run; a
-// directory renamed or replaced meanwhile is not noticed.
-struct PathCache {
-  std::string DosDir;     // the path up to and with its last "\" or "/"
-  std::string NativeDir;  // an existing directory
-};
 // ToNative through the cache: the same results while the directory stays.
 uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache,
                   NameCache* names = nullptr);

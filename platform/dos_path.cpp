@@ -282,8 +282,10 @@ uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
     }
     result = JoinNative(result, entry);
   }
+  // Every component found or its parent checked has shown the root to be
+  // there; only a path of the root alone still needs asking.
   struct stat st;
-  if (stat(b.root.c_str(), &st) != 0) return PathNotFound;
+  if (parts.empty() && stat(b.root.c_str(), &st) != 0) return PathNotFound;
   native = result;
   return Ok;
 }

@@ -27,13 +27,19 @@ uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd
                     dos::PathCache* cache = nullptr) {
   fd = -1;
   std::string native;
-  if (uint16_t e = cache ? dos::ToNative(dosPath, native, *cache, &ctx.fileNames)
-                         : dos::ToNative(dosPath, native, ctx.fileNames))
-    return e;
-  struct stat st;
-  if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::AccessDenied;
+  // Consecutive opens are mostly in one directory (a conference's files).
+  dos::PathCache& dir = cache ? *cache : ctx.fileNames.Recent;
+  if (uint16_t e = dos::ToNative(dosPath, native, dir, &ctx.fileNames)) return e;
+  // A directory is "access denied": opens for writing fail on it by
+  // themselves (EISDIR), a read-only open is asked afterwards.
   fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return dos::ErrorFromErrno(errno);
+  struct stat st;
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return dos::AccessDenied;
+  }
   return dos::Ok;
 }
 
@@ -93,10 +99,12 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   file = DataFile{};
   file.RecordSize = recordSize;
   file.Path = built;
-  // Open-or-create looks for a normal file first, as a directory search does.
-  bool create = mode == CreateNew || (mode == OpenOrCreate && !dos::FileExists(file.Path));
+  // Open-or-create opens what is there and creates only what is not (a
+  // directory of that name fails either way, as access denied).
   int fd;
-  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (create ? O_CREAT : 0), fd);
+  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd);
+  if (r == dos::FileNotFound && mode == OpenOrCreate)
+    r = OpenNative(ctx, file.Path, O_RDWR | O_CREAT, fd);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
