@@ -312,10 +312,10 @@ uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache, 
   std::string_view dir = path.substr(0, cut + 1);
   if (cache.NativeDir.empty() || cache.DosDir != dir) {
     cache = PathCache{};
+    // Whether it is a directory shows at the file's look-up below, which
+    // starts afresh when it is not.
     std::string resolved;
-    struct stat st;
-    if (Resolve(dir, resolved, names) != Ok || stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Resolve(path, native, names);
+    if (Resolve(dir, resolved, names) != Ok) return Resolve(path, native, names);
     cache.DosDir = dir;
     cache.NativeDir = std::move(resolved);
   }

@@ -21,6 +21,28 @@ constexpr size_t kTextBufferSize = 4096;
 
 std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
+// A name spelt as it is on disk, in the directory of the last open: the
+// open alone finds it, as the look-up would (the exact spelling wins
+// there). Anything else (another spelling, a directory gone) is left to
+// the look-up. Not for creating: that must not make a second spelling.
+bool OpenInKeptDir(const dos::PathCache& dir, const std::string& dosPath, int flags, int& fd) {
+  if (dir.NativeDir.empty() || dosPath.size() <= dir.DosDir.size() ||
+      dosPath.compare(0, dir.DosDir.size(), dir.DosDir) != 0)
+    return false;
+  std::string_view name = std::string_view(dosPath).substr(dir.DosDir.size());
+  if (name.find_first_of("\\/") != std::string_view::npos || name == "." || name == "..")
+    return false;
+  fd = open((dir.NativeDir + "/" + std::string(name)).c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);  // the look-up gives its answer
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
 // Opens without O_TRUNC: a create cuts the file only once it holds the
 // lock, so another node's rewrite in progress is never truncated.
 uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
@@ -29,6 +51,7 @@ uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd
   std::string native;
   // Consecutive opens are mostly in one directory (a conference's files).
   dos::PathCache& dir = cache ? *cache : ctx.fileNames.Recent;
+  if (!(flags & O_CREAT) && OpenInKeptDir(dir, dosPath, flags, fd)) return dos::Ok;
   if (uint16_t e = dos::ToNative(dosPath, native, dir, &ctx.fileNames)) return e;
   // A directory is "access denied": opens for writing fail on it by
   // themselves (EISDIR), a read-only open is asked afterwards.
