@@ -78,6 +78,8 @@ double CatSeconds(const std::string& dir, int conferences, const std::string& ou
 // wrapping, personal mail, the screen) is its overhead.
 double ReferenceSeconds(const std::string& dir, int conferences, const std::string& outDir) {
   auto start = Clock::now();
+  // The door empties its work directory first: the previous output goes.
+  for (const auto& e : std::filesystem::directory_iterator(outDir)) std::filesystem::remove(e.path());
   uint8_t filter[256];
   for (int c = 0; c < 256; ++c) filter[c] = static_cast<uint8_t>(c < 32 && c != 27 ? '~' : c);
   std::FILE* dat = std::fopen((outDir + "/REF.DAT").c_str(), "wb");
@@ -223,6 +225,9 @@ int Build(const std::string& dir, int conferences) {
   uint64_t datBytes = std::filesystem::file_size(dir + "/KAVEL1.WRK/MESSAGES.DAT");
   const std::string refDir = dir + "/REF.WRK";
   std::filesystem::create_directories(refDir);
+  // Like the door's build, each run but the first replaces a previous
+  // output; the first is not counted.
+  ReferenceSeconds(dir, scanned, refDir);
   double reference = 1e9;
   for (int i = 0; i < 3; ++i) reference = std::min(reference, ReferenceSeconds(dir, scanned, refDir));
   uint64_t refBytes = std::filesystem::file_size(refDir + "/REF.DAT");

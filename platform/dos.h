@@ -53,6 +53,13 @@ struct PathCache {
   std::string DosDir;     // the path up to and with its last "\" or "/"
   std::string NativeDir;  // an existing directory
 };
+// The native path an absolute path names when it is spelt exactly as on
+// disk: the drive's root and the components joined with "/", no look-up.
+// False for paths this cannot tell (relative, with "." or "..", unmapped
+// drive). Opening the result finds the file ToNative would name whenever
+// the file opens, since the exact spelling wins at every level there.
+bool ExactNativePath(std::string_view path, std::string& native);
+
 // Directory listings kept while the door runs, for names whose spelling on
 // disk differs from the one asked for and that are too long to try every
 // spelling of (see MatchEntry). A name found in a listing is checked on

@@ -334,6 +334,35 @@ uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache, 
   return Ok;
 }
 
+bool ExactNativePath(std::string_view path, std::string& native) {
+  path = path.substr(0, path.find('\0'));
+  std::string_view rest;
+  if (!path.empty() && path[0] == '/') {
+    native.clear();
+    rest = path;
+  } else if (HasDrive(path) && path.size() > 2 && IsSeparator(path[2])) {
+    native = DriveRoot(path[0]);
+    if (native.empty()) return false;
+    rest = path.substr(2);
+  } else {
+    return false;
+  }
+  size_t start = 0;
+  bool any = false;
+  while (start < rest.size()) {
+    size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part == "." || part == "..") return false;
+    if (native.empty() || native.back() != '/') native += '/';
+    native.append(part);
+    any = true;
+  }
+  return any;
+}
+
 std::string FullPath(std::string_view path) {
   path = path.substr(0, path.find('\0'));
   if (!path.empty() && path[0] == '/') return std::string(path);

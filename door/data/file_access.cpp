@@ -21,6 +21,20 @@ constexpr size_t kTextBufferSize = 4096;
 
 std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
+// Opens a native path found without the look-up; false (nothing open)
+// when it does not open as a file, and the look-up gives the answer.
+bool OpenFound(const std::string& native, int flags, int& fd) {
+  fd = open(native.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
 // A name spelt as it is on disk, in the directory of the last open: the
 // open alone finds it, as the look-up would (the exact spelling wins
 // there). Anything else (another spelling, a directory gone) is left to
@@ -32,15 +46,13 @@ bool OpenInKeptDir(const dos::PathCache& dir, const std::string& dosPath, int fl
   std::string_view name = std::string_view(dosPath).substr(dir.DosDir.size());
   if (name.find_first_of("\\/") != std::string_view::npos || name == "." || name == "..")
     return false;
-  fd = open((dir.NativeDir + "/" + std::string(name)).c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);  // the look-up gives its answer
-    fd = -1;
-    return false;
-  }
-  return true;
+  return OpenFound(dir.NativeDir + "/" + std::string(name), flags, fd);
+}
+
+// A path spelt exactly as on disk opens without a look-up.
+bool OpenExact(const std::string& dosPath, int flags, int& fd) {
+  std::string native;
+  return dos::ExactNativePath(dosPath, native) && OpenFound(native, flags, fd);
 }
 
 // Opens without O_TRUNC: a create cuts the file only once it holds the
@@ -51,7 +63,8 @@ uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd
   std::string native;
   // Consecutive opens are mostly in one directory (a conference's files).
   dos::PathCache& dir = cache ? *cache : ctx.fileNames.Recent;
-  if (!(flags & O_CREAT) && OpenInKeptDir(dir, dosPath, flags, fd)) return dos::Ok;
+  if (!(flags & O_CREAT) && (OpenInKeptDir(dir, dosPath, flags, fd) || OpenExact(dosPath, flags, fd)))
+    return dos::Ok;
   if (uint16_t e = dos::ToNative(dosPath, native, dir, &ctx.fileNames)) return e;
   // A directory is "access denied": opens for writing fail on it by
   // themselves (EISDIR), a read-only open is asked afterwards.

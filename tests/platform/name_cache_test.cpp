@@ -70,3 +70,37 @@ TEST_F(NameCacheTest, ListingIsKeptUntilANameIsMissing) {
 
 }  // namespace
 }  // namespace kavel::dos
+
+namespace kavel::dos {
+namespace {
+
+TEST(ExactNativePath, OnlyPathsItCanTellWithoutALookUp) {
+  test::MappedDrive drive;
+  unsetenv("DOS_DRIVE_Q");
+  struct Case {
+    const char* path;
+    bool told;
+    std::string native;
+  };
+  const Case cases[] = {
+      {"X:\\GT\\Conf1\\MESSAGE.CTL", true, drive.root() + "/GT/Conf1/MESSAGE.CTL"},
+      {"X:\\GT\\\\CONF1/USER.IDX", true, drive.root() + "/GT/CONF1/USER.IDX"},
+      {"/tmp/Some\\File", true, "/tmp/Some/File"},
+      {"X:\\GT\\..\\USER.CTL", false, ""},
+      {"X:\\GT\\.\\USER.CTL", false, ""},
+      {"X:GT\\USER.CTL", false, ""},   // relative to the drive's directory
+      {"GT\\USER.CTL", false, ""},
+      {"Q:\\GT\\USER.CTL", false, ""},  // unmapped drive
+      {"X:\\", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string native;
+    EXPECT_EQ(ExactNativePath(c.path, native), c.told) << c.path;
+    if (c.told) {
+      EXPECT_EQ(native, c.native) << c.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kavel::dos
