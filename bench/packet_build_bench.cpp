@@ -1,5 +1,6 @@
 // Times a packet build of a large board against copying the same message
-// text files with cat.
+// text files with cat, and against a minimal program doing the build's
+// per-byte work (ReferenceSeconds).
 //
 //   bench_packet_build make DIR [CONFERENCES]   writes the board below DIR
 //   bench_packet_build build DIR [CONFERENCES]  builds the packet and times it
@@ -15,9 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "door/core/context.h"
 #include "door/core/download_state.h"
@@ -64,6 +67,104 @@ double CatSeconds(const std::string& dir, int conferences, const std::string& ou
   std::string command = "cat" + files + " > " + out;
   auto start = Clock::now();
   if (std::system(command.c_str()) != 0) std::cerr << "cat failed\n";
+  return Seconds(start);
+}
+
+// The minimal program doing the build's per-byte work: every header of
+// MESSAGE.CTL read, each text file read and split into lines, tabs
+// expanded, every byte through a filter table, E3h after each line, the
+// text padded to 128-byte blocks behind a header block, and one index
+// record per message. What the door does beyond that (selection, limits,
+// wrapping, personal mail, the screen) is its overhead.
+double ReferenceSeconds(const std::string& dir, int conferences, const std::string& outDir) {
+  auto start = Clock::now();
+  // The door empties its work directory first: the previous output goes.
+  for (const auto& e : std::filesystem::directory_iterator(outDir)) std::filesystem::remove(e.path());
+  uint8_t filter[256];
+  for (int c = 0; c < 256; ++c) filter[c] = static_cast<uint8_t>(c < 32 && c != 27 ? '~' : c);
+  std::FILE* dat = std::fopen((outDir + "/REF.DAT").c_str(), "wb");
+  std::vector<char> block(128, ' ');
+  std::fwrite(block.data(), 1, 128, dat);
+  uint32_t blocks = 1;
+  std::string text;
+  std::vector<char> file;
+  for (int n = 1; n <= conferences; ++n) {
+    const std::string conf = dir + "/GT/CONF" + std::to_string(n);
+    std::FILE* ndx = std::fopen((outDir + "/" + std::to_string(n) + ".NDX").c_str(), "wb");
+    std::FILE* ctl = std::fopen((conf + "/MESSAGE.CTL").c_str(), "rb");
+    uint8_t header[128];
+    std::fread(header, 1, 128, ctl);  // the control record
+    uint32_t number = 0, fileNumber = 0;
+    size_t pos = 0;
+    while (std::fread(header, 1, 128, ctl) == 128) {
+      ++number;
+      if ((number + 9) / 10 != fileNumber) {
+        fileNumber = (number + 9) / 10;
+        char name[16];
+        std::snprintf(name, sizeof name, "%05u.MES", fileNumber);
+        std::FILE* mes = std::fopen((conf + "/GTMSGS/" + name).c_str(), "rb");
+        file.resize(1 << 16);
+        size_t got = 0, n;
+        while (mes && (n = std::fread(file.data() + got, 1, file.size() - got, mes)) > 0)
+          if ((got += n) == file.size()) file.resize(2 * file.size());
+        file.resize(got);
+        if (mes) std::fclose(mes);
+        pos = 0;
+      }
+      // Skip to this message's marker, then take lines up to the next one.
+      text.clear();
+      bool inText = false;
+      const char* data = file.data();
+      while (pos < file.size()) {
+        const char* begin = data + pos;
+        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', file.size() - pos));
+        const char* end = lf ? lf : data + file.size();
+        pos = static_cast<size_t>(end - data) + 1;
+        const char* stop = (end > begin && end[-1] == '\r') ? end - 1 : end;
+        if (stop > begin && *begin == '\x18') {
+          if (inText) {
+            pos = static_cast<size_t>(begin - data);
+            break;
+          }
+          inText = true;
+          continue;
+        }
+        size_t at = text.size();
+        text.resize(at + 8 * static_cast<size_t>(stop - begin) + 1);
+        char* out = text.data() + at;
+        size_t column = 0;
+        for (const char* c = begin; c < stop; ++c) {
+          if (*c == '\t') {
+            do out[column] = ' ';
+            while (++column % 8 != 0);
+            continue;
+          }
+          out[column++] = static_cast<char>(filter[static_cast<uint8_t>(*c)]);
+        }
+        out[column++] = '\xE3';
+        text.resize(at + column);
+      }
+      const size_t textBlocks = (text.size() + 127) / 128;
+      text.resize(textBlocks * 128, ' ');
+      std::fill(block.begin(), block.end(), ' ');
+      std::memcpy(block.data() + 21, header + 34, 25);
+      std::memcpy(block.data() + 46, header + 3, 25);
+      std::memcpy(block.data() + 71, header + 65, 25);
+      std::memcpy(block.data() + 8, header + 96, 8);
+      std::memcpy(block.data() + 16, header + 107, 5);
+      char count[8];
+      std::snprintf(count, sizeof count, "%-6u", static_cast<unsigned>(textBlocks + 1));
+      std::memcpy(block.data() + 116, count, 6);
+      std::fwrite(block.data(), 1, 128, dat);
+      std::fwrite(text.data(), 1, text.size(), dat);
+      uint8_t record[5] = {static_cast<uint8_t>(blocks), static_cast<uint8_t>(blocks >> 8), 0, 0x82, 0};
+      std::fwrite(record, 1, 5, ndx);
+      blocks += static_cast<uint32_t>(textBlocks + 1);
+    }
+    std::fclose(ctl);
+    std::fclose(ndx);
+  }
+  std::fclose(dat);
   return Seconds(start);
 }
 
@@ -122,6 +223,15 @@ int Build(const std::string& dir, int conferences) {
   uint64_t catBytes = std::filesystem::file_size(copy);
   std::filesystem::remove(copy);
   uint64_t datBytes = std::filesystem::file_size(dir + "/KAVEL1.WRK/MESSAGES.DAT");
+  const std::string refDir = dir + "/REF.WRK";
+  std::filesystem::create_directories(refDir);
+  // Like the door's build, each run but the first replaces a previous
+  // output; the first is not counted.
+  ReferenceSeconds(dir, scanned, refDir);
+  double reference = 1e9;
+  for (int i = 0; i < 3; ++i) reference = std::min(reference, ReferenceSeconds(dir, scanned, refDir));
+  uint64_t refBytes = std::filesystem::file_size(refDir + "/REF.DAT");
+  std::filesystem::remove_all(refDir);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -136,6 +246,8 @@ int Build(const std::string& dir, int conferences) {
               CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime));
   std::printf("cat of the texts      %.3f s (%.1f MB)\n", cat, catBytes / 1048576.0);
   std::printf("build / cat           %.2f\n", build / cat);
+  std::printf("reference             %.3f s (%.1f MB)\n", reference, refBytes / 1048576.0);
+  std::printf("build / reference     %.2f\n", build / reference);
   std::printf("peak memory           %ld KB\n", usage.ru_maxrss);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kavel::dos {
@@ -45,14 +46,39 @@ uint16_t ToNative(std::string_view path, std::string& native);
 // The native directory of the last absolute DOS path ToNative resolved with
 // it, for a run of opens in one directory (the texts of one conference).
 // Only the directory is kept: the file name is looked up on every call, so
-// a file created meanwhile is found. Keep one no longer than such a run; a
-// directory renamed or replaced meanwhile is not noticed.
+// a file created meanwhile is found, and a kept directory that has gone is
+// looked up afresh. What it does not notice is a second spelling of the
+// directory made beside the kept one.
 struct PathCache {
   std::string DosDir;     // the path up to and with its last "\" or "/"
   std::string NativeDir;  // an existing directory
 };
+// The native path an absolute path names when it is spelt exactly as on
+// disk: the drive's root and the components joined with "/", no look-up.
+// False for paths this cannot tell (relative, with "." or "..", unmapped
+// drive). Opening the result finds the file ToNative would name whenever
+// the file opens, since the exact spelling wins at every level there.
+bool ExactNativePath(std::string_view path, std::string& native);
+
+// Directory listings kept while the door runs, for names whose spelling on
+// disk differs from the one asked for and that are too long to try every
+// spelling of (see MatchEntry). A name found in a listing is checked on
+// disk before it is used, and a name not found makes the listing be read
+// again, so files created, renamed or removed meanwhile (by the door, the
+// host or another node) are seen. The door keeps one in its Context.
+struct NameCache {
+  // Per native directory: upper-cased name -> the name on disk (the first
+  // in name order when several differ in case only).
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Dirs;
+  // The directory of the last file opened, for the next open in it.
+  PathCache Recent;
+};
+// ToNative with the listings of `names`.
+uint16_t ToNative(std::string_view path, std::string& native, NameCache& names);
+
 // ToNative through the cache: the same results while the directory stays.
-uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache);
+uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache,
+                  NameCache* names = nullptr);
 
 // Absolute DOS form of a path: drive and directories resolved against the
 // current directory, "\" separators, "." and ".." removed. Native paths are

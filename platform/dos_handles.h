@@ -47,7 +47,8 @@ struct TextFile {
 
   bool IsOpen() const { return Handle >= 0; }
   // Next line without its line end; false at the end of the file. A Ctrl-Z
-  // (1Ah) ends the file as DOS text files do.
+  // (1Ah) that is the file's last byte ends it, as DOS editors leave it;
+  // one anywhere else is read as a character.
   bool ReadLine(std::string& line);
   // Up to `length` raw bytes; returns the count (0 at the end).
   size_t ReadBytes(char* buffer, size_t length);

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kavel::dos {
+struct NameCache;
+}
+
 namespace kavel::dos::detail {
 
 // DOS names compare case-insensitively over a-z only (code page 437 bytes
@@ -20,8 +24,10 @@ std::vector<std::string> SplitComponents(std::string_view path);
 
 // The entry of native directory `dir` that names `component`: the exact
 // spelling when it exists, else the first case-insensitive match in name
-// order. Empty when there is none.
-std::string MatchEntry(const std::string& dir, const std::string& component);
+// order. Empty when there is none. `names` (optional) keeps the listings
+// it reads.
+std::string MatchEntry(const std::string& dir, const std::string& component,
+                       NameCache* names = nullptr);
 
 // Native path joined with one "/".
 std::string JoinNative(const std::string& dir, const std::string& name);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
@@ -58,19 +59,87 @@ std::string JoinNative(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-std::string MatchEntry(const std::string& dir, const std::string& component) {
+namespace {
+
+// Names with at most this many letters are found in any case by trying
+// each spelling (2^letters look-ups, no directory read): "00251.MES" takes
+// at most 8, where reading a directory of thousands of texts costs a
+// millisecond.
+constexpr size_t kProbeLetters = 5;
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string Folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = FoldCase(c);
+  return out;
+}
+
+bool Exists(const std::string& dir, const std::string& name) {
   struct stat st;
-  if (lstat(JoinNative(dir, component).c_str(), &st) == 0) return component;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
+  return lstat(JoinNative(dir, name).c_str(), &st) == 0;
+}
+
+std::string TrySpellings(const std::string& dir, const std::string& component,
+                         const std::vector<size_t>& letters) {
   std::string best;
+  std::string name = component;
+  for (uint32_t mask = 0; mask < (1u << letters.size()); ++mask) {
+    for (size_t i = 0; i < letters.size(); ++i) {
+      char c = FoldCase(component[letters[i]]);
+      name[letters[i]] = (mask >> i & 1) ? c : static_cast<char>(c + 32);
+    }
+    if (name != component && (best.empty() || name < best) && Exists(dir, name)) best = name;
+  }
+  return best;
+}
+
+// Upper-cased name -> first name in name order; false when the directory
+// cannot be read.
+bool ReadListing(const std::string& dir, std::unordered_map<std::string, std::string>& out) {
+  out.clear();
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
   while (dirent* e = readdir(d)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (EqualNoCase(name, component) && (best.empty() || name < best)) best = name;
+    auto [it, added] = out.try_emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = name;
   }
   closedir(d);
-  return best;
+  return true;
+}
+
+std::string FromListing(NameCache& names, const std::string& dir, const std::string& component) {
+  const std::string key = Folded(component);
+  auto known = names.Dirs.find(dir);
+  if (known != names.Dirs.end()) {
+    auto it = known->second.find(key);
+    if (it != known->second.end() && Exists(dir, it->second)) return it->second;
+  }
+  // Not listed, or gone since: the directory is read again.
+  auto& listing = names.Dirs[dir];
+  if (!ReadListing(dir, listing)) {
+    names.Dirs.erase(dir);
+    return {};
+  }
+  auto it = listing.find(key);
+  return it == listing.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+std::string MatchEntry(const std::string& dir, const std::string& component, NameCache* names) {
+  if (Exists(dir, component)) return component;
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < component.size(); ++i)
+    if (IsAsciiLetter(component[i])) letters.push_back(i);
+  if (letters.size() <= kProbeLetters) return TrySpellings(dir, component, letters);
+  if (names) return FromListing(*names, dir, component);
+  std::unordered_map<std::string, std::string> listing;
+  if (!ReadListing(dir, listing)) return {};
+  auto it = listing.find(Folded(component));
+  return it == listing.end() ? std::string() : it->second;
 }
 
 }  // namespace detail
@@ -192,7 +261,9 @@ void Normalise(std::vector<std::string>& parts, const std::vector<std::string>& 
 
 }  // namespace
 
-uint16_t ToNative(std::string_view path, std::string& native) {
+namespace {
+
+uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
   native.clear();
   path = path.substr(0, path.find('\0'));
   if (path.empty()) return PathNotFound;
@@ -202,7 +273,7 @@ uint16_t ToNative(std::string_view path, std::string& native) {
   Normalise(parts, SplitComponents(b.rest));
   std::string result = b.root;
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::string entry = MatchEntry(result, parts[i]);
+    std::string entry = MatchEntry(result, parts[i], names);
     if (entry.empty()) {
       struct stat parent;
       if (i + 1 < parts.size() || stat(result.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))
@@ -211,13 +282,25 @@ uint16_t ToNative(std::string_view path, std::string& native) {
     }
     result = JoinNative(result, entry);
   }
+  // Every component found or its parent checked has shown the root to be
+  // there; only a path of the root alone still needs asking.
   struct stat st;
-  if (stat(b.root.c_str(), &st) != 0) return PathNotFound;
+  if (parts.empty() && stat(b.root.c_str(), &st) != 0) return PathNotFound;
   native = result;
   return Ok;
 }
 
-uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache) {
+}  // namespace
+
+uint16_t ToNative(std::string_view path, std::string& native) {
+  return Resolve(path, native, nullptr);
+}
+
+uint16_t ToNative(std::string_view path, std::string& native, NameCache& names) {
+  return Resolve(path, native, &names);
+}
+
+uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache, NameCache* names) {
   path = path.substr(0, path.find('\0'));
   size_t cut = path.find_last_of("\\/");
   // Relative paths depend on the current directory: never cached.
@@ -225,30 +308,59 @@ uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache) 
                                                         IsSeparator(path[2])));
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   if (!absolute || cut == std::string_view::npos || name.empty() || name == "." || name == "..")
-    return ToNative(path, native);
+    return Resolve(path, native, names);
   std::string_view dir = path.substr(0, cut + 1);
   if (cache.NativeDir.empty() || cache.DosDir != dir) {
     cache = PathCache{};
+    // Whether it is a directory shows at the file's look-up below, which
+    // starts afresh when it is not.
     std::string resolved;
-    struct stat st;
-    if (ToNative(dir, resolved) != Ok || stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return ToNative(path, native);
+    if (Resolve(dir, resolved, names) != Ok) return Resolve(path, native, names);
     cache.DosDir = dir;
     cache.NativeDir = std::move(resolved);
   }
-  std::string entry = MatchEntry(cache.NativeDir, std::string(name));
+  std::string entry = MatchEntry(cache.NativeDir, std::string(name), names);
   if (entry.empty()) {
     // A file still to be created keeps its spelling; a directory gone
     // meanwhile is looked up afresh.
     struct stat st;
     if (stat(cache.NativeDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       cache = PathCache{};
-      return ToNative(path, native);
+      return Resolve(path, native, names);
     }
     entry = name;
   }
   native = JoinNative(cache.NativeDir, entry);
   return Ok;
+}
+
+bool ExactNativePath(std::string_view path, std::string& native) {
+  path = path.substr(0, path.find('\0'));
+  std::string_view rest;
+  if (!path.empty() && path[0] == '/') {
+    native.clear();
+    rest = path;
+  } else if (HasDrive(path) && path.size() > 2 && IsSeparator(path[2])) {
+    native = DriveRoot(path[0]);
+    if (native.empty()) return false;
+    rest = path.substr(2);
+  } else {
+    return false;
+  }
+  size_t start = 0;
+  bool any = false;
+  while (start < rest.size()) {
+    size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part == "." || part == "..") return false;
+    if (native.empty() || native.back() != '/') native += '/';
+    native.append(part);
+    any = true;
+  }
+  return any;
 }
 
 std::string FullPath(std::string_view path) {

@@ -1,5 +1,6 @@
 // Buffered line access on an open text file: CR LF written, CR LF or LF
-// read, Ctrl-Z ends the text.
+// read, a Ctrl-Z as the last byte ends the text.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,10 +35,15 @@ static bool Fill(TextFile& f) {
     return false;
   }
   f.ReadBuffer.resize(static_cast<size_t>(n));
-  size_t z = f.ReadBuffer.find(CtrlZ);
-  if (z != std::string::npos) {
-    f.ReadBuffer.resize(z);
-    f.Eof = true;
+  // Only a Ctrl-Z that is the file's last byte ends the text; one inside a
+  // message is a character like any other, and must not hide what follows.
+  if (f.ReadBuffer.back() == CtrlZ) {
+    struct stat st;
+    off_t at = lseek(f.Handle, 0, SEEK_CUR);
+    if (fstat(f.Handle, &st) == 0 && at >= st.st_size) {
+      f.ReadBuffer.pop_back();
+      f.Eof = true;
+    }
   }
   return f.ReadPos < f.ReadBuffer.size();
 }

@@ -14,6 +14,7 @@
 #include "door/core/terminal_state.h"
 #include "door/records/control_record.h"
 #include "door/records/host_user_record.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -29,6 +30,7 @@ struct Context {
   DownloadState download;      // the call's packet and transfer flags
   ReplyState replies;          // the REP upload being read
   DoorOutput output;           // screen, log and log-off for the lower layers
+  dos::NameCache fileNames;    // directory listings, for names in any case
 };
 
 }  // namespace kavel

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "door/core/duplicate_index.h"
 #include "door/records/message_header.h"
 #include "platform/dos_handles.h"
 
@@ -48,6 +50,9 @@ struct ReplyState {
   uint16_t RepliesPosted = 0;
   uint16_t NetmailCreditsUsed = 0;
   bool AccountsPending = false;  // replies are being posted, not yet settled
+  // The duplicate check's index of each conference posted into, by its
+  // directory; built on the first check of the upload.
+  std::map<std::string, DuplicateIndex> Duplicates;
 };
 
 }  // namespace kavel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,6 +61,7 @@ struct TerminalState {
   AnsiState Ansi;
   bool SendingShown = false;  // "SD" stands on the status row
   int SpinStep = 0;
+  std::chrono::steady_clock::time_point SpunAt{};  // the spinner's last turn
 
   LocalDisplay Display = LocalDisplay::Auto;
   bool LocalKeysFromStdin = false;  // a script feeds the local keyboard

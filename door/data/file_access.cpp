@@ -21,18 +21,61 @@ constexpr size_t TextBufferSize = 4096;
 
 std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
+// Opens a native path found without the look-up; false (nothing open)
+// when it does not open as a file, and the look-up gives the answer.
+bool OpenFound(const std::string& native, int flags, int& fd) {
+  fd = open(native.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
+// A name spelt as it is on disk, in the directory of the last open: the
+// open alone finds it, as the look-up would (the exact spelling wins
+// there). Anything else (another spelling, a directory gone) is left to
+// the look-up. Not for creating: that must not make a second spelling.
+bool OpenInKeptDir(const dos::PathCache& dir, const std::string& dosPath, int flags, int& fd) {
+  if (dir.NativeDir.empty() || dosPath.size() <= dir.DosDir.size() ||
+      dosPath.compare(0, dir.DosDir.size(), dir.DosDir) != 0)
+    return false;
+  std::string_view name = std::string_view(dosPath).substr(dir.DosDir.size());
+  if (name.find_first_of("\\/") != std::string_view::npos || name == "." || name == "..")
+    return false;
+  return OpenFound(dir.NativeDir + "/" + std::string(name), flags, fd);
+}
+
+// A path spelt exactly as on disk opens without a look-up.
+bool OpenExact(const std::string& dosPath, int flags, int& fd) {
+  std::string native;
+  return dos::ExactNativePath(dosPath, native) && OpenFound(native, flags, fd);
+}
+
 // Opens without O_TRUNC: a create cuts the file only once it holds the
 // lock, so another node's rewrite in progress is never truncated.
-uint16_t OpenNative(const std::string& dosPath, int flags, int& fd,
+uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
                     dos::PathCache* cache = nullptr) {
   fd = -1;
   std::string native;
-  if (uint16_t e = cache ? dos::ToNative(dosPath, native, *cache) : dos::ToNative(dosPath, native))
-    return e;
-  struct stat st;
-  if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::AccessDenied;
+  // Consecutive opens are mostly in one directory (a conference's files).
+  dos::PathCache& dir = cache ? *cache : ctx.fileNames.Recent;
+  if (!(flags & O_CREAT) && (OpenInKeptDir(dir, dosPath, flags, fd) || OpenExact(dosPath, flags, fd)))
+    return dos::Ok;
+  if (uint16_t e = dos::ToNative(dosPath, native, dir, &ctx.fileNames)) return e;
+  // A directory is "access denied": opens for writing fail on it by
+  // themselves (EISDIR), a read-only open is asked afterwards.
   fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return dos::ErrorFromErrno(errno);
+  struct stat st;
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return dos::AccessDenied;
+  }
   return dos::Ok;
 }
 
@@ -92,10 +135,12 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   file = DataFile{};
   file.RecordSize = recordSize;
   file.Path = built;
-  // Open-or-create looks for a normal file first, as a directory search does.
-  bool create = mode == CreateNew || (mode == OpenOrCreate && !dos::FileExists(file.Path));
+  // Open-or-create opens what is there and creates only what is not (a
+  // directory of that name fails either way, as access denied).
   int fd;
-  uint16_t r = OpenNative(file.Path, O_RDWR | (create ? O_CREAT : 0), fd);
+  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd);
+  if (r == dos::FileNotFound && mode == OpenOrCreate)
+    r = OpenNative(ctx, file.Path, O_RDWR | O_CREAT, fd);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
@@ -120,7 +165,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   file.Path = given;
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
-  uint16_t r = OpenNative(file.Path, flags, fd, cache);
+  uint16_t r = OpenNative(ctx, file.Path, flags, fd, cache);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != TextRead, locked, file.Path);

@@ -65,12 +65,9 @@ uint16_t FindCallerPointer(Context& ctx, Conference& conf) {
   uint16_t r = OpenCallerFiles(ctx, conf, ctl, idx);
   if (r != 0) return r;
   DataFileCloser ctlCloser(ctx, ctl), idxCloser(ctx, idx);
-  IndexHit hit = LookupCaller(ctx, ctl, idx, ctx.hostUser.UserNumber, ctx.hostUser.UserStamp);
-  if (hit.Result != ProbeResult::Found) return 0;
   UserMsgEntry entry;
-  uint8_t raw[UserMsgRecordSize];
-  IoErrorFatal(ctx, ctl.ReadRecord(hit.Entry.Record, raw), ctl.Path);
-  DecodeUserMsgEntry(raw, entry);
+  IndexHit hit = LookupCaller(ctx, ctl, idx, ctx.hostUser.UserNumber, ctx.hostUser.UserStamp, &entry);
+  if (hit.Result != ProbeResult::Found) return 0;
   conf.UserMsgRecord = hit.Entry.Record;
   if (entry.Pending != 0) {
     conf.State = JoinPending;

@@ -140,8 +140,12 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   TextFileCloser textCloser(ctx, text);
   CloseData(ctx, base);
 
-  IoErrorFatal(ctx, text.WriteLine(loc.Marker), text.Path);
-  for (const std::string& line : lines) IoErrorFatal(ctx, text.WriteLine(line), text.Path);
+  // Marker and text in one write: a run killed here leaves the header with
+  // the whole text or with none, never with part of it (the duplicate
+  // check knows a header without text for what it is).
+  std::string all = loc.Marker + "\r\n";
+  for (const std::string& line : lines) all.append(line).append("\r\n");
+  IoErrorFatal(ctx, text.Write(all), text.Path);
   IoErrorFatal(ctx, text.Flush(), text.Path);
   CloseText(ctx, text);
 

@@ -82,10 +82,12 @@ bool ReadUserMsgEntry(const DataFile& ctl, uint16_t record, UserMsgEntry& entry)
 }
 
 IndexHit LookupCaller(Context& ctx, const DataFile& ctl, const DataFile& idx, uint16_t userNumber,
-                      uint32_t userStamp) {
+                      uint32_t userStamp, UserMsgEntry* verified) {
   return LookupIndex(ctx, idx, userNumber, [&](uint16_t record) {
     UserMsgEntry entry;
-    return ReadUserMsgEntry(ctl, record, entry) && entry.UserStamp == userStamp;
+    if (!ReadUserMsgEntry(ctl, record, entry) || entry.UserStamp != userStamp) return false;
+    if (verified) *verified = entry;  // the first verified slot ends the look-up
+    return true;
   });
 }
 

@@ -30,7 +30,8 @@ void OpenCallerFilesForUpdate(Context& ctx, const Conference& conf, DataFile& ct
 bool ReadUserMsgEntry(const DataFile& ctl, uint16_t record, UserMsgEntry& entry);
 
 // The index look-up of a caller, verified by the stamp in USER_MSG.CTL.
+// `verified` (optional) receives the record that verified the hit.
 IndexHit LookupCaller(Context& ctx, const DataFile& ctl, const DataFile& idx, uint16_t userNumber,
-                      uint32_t userStamp);
+                      uint32_t userStamp, UserMsgEntry* verified = nullptr);
 
 }  // namespace kavel

@@ -153,7 +153,7 @@ bool Builder::ScanConference(Conference& conf) {
       else
         WriteCorruptedMessage(ctx_, packet_, h, reader);
     }
-    if (++headers % 5 == 0) SpinProgress(ctx_);
+    if (++headers % 5 == 0) SpinProgressByTime(ctx_);
   }
   const uint16_t last = std::max(scan.Last(), conf.High);
   CloseMessageText(ctx_, reader);

@@ -54,6 +54,8 @@ void EncodeMessageHeader(const MessageHeader& h, uint8_t* r) { EncodeFields(Head
 
 bool StoredDeleted(const uint8_t* record) { return GetByte(record, DeletedField.Offset) != 0; }
 
+void MarkDeletedInPlace(uint8_t* record) { PutByte(record, DeletedField.Offset, 1); }
+
 int16_t StoredNumber(const uint8_t* record) { return GetInt16(record, NumberField.Offset); }
 
 bool SameTextFields(const uint8_t* a, const uint8_t* b) {
@@ -61,6 +63,17 @@ bool SameTextFields(const uint8_t* a, const uint8_t* b) {
     if (f.Kind == FieldKind::Text && std::memcmp(a + f.Offset, b + f.Offset, f.Width) != 0)
       return false;
   return true;
+}
+
+uint64_t TextFieldsHash(const uint8_t* record) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (const Field<H>& f : HeaderFields)
+    if (f.Kind == FieldKind::Text)
+      for (size_t i = 0; i < f.Width; ++i) {
+        h ^= record[f.Offset + i];
+        h *= 1099511628211ull;
+      }
+  return h;
 }
 
 bool LinkReplyInPlace(uint8_t* record, int16_t number) {

@@ -40,9 +40,12 @@ void EncodeMessageHeader(const MessageHeader& header, uint8_t* record);
 // A stored record read or changed in place, for the scans and for the
 // reply link, which must not rewrite the bytes the host wrote.
 bool StoredDeleted(const uint8_t* record);
+void MarkDeletedInPlace(uint8_t* record);
 int16_t StoredNumber(const uint8_t* record);
 // True when From, To, Subject, Date and Time hold the same bytes.
 bool SameTextFields(const uint8_t* a, const uint8_t* b);
+// A hash of those fields' bytes: records with SameTextFields hash alike.
+uint64_t TextFieldsHash(const uint8_t* record);
 // Puts `number` into the first empty reply slot; false when all three are
 // used.
 bool LinkReplyInPlace(uint8_t* record, int16_t number);

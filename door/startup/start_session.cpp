@@ -172,14 +172,6 @@ void FindExternalPrograms(Context& ctx) {
   if (!s.HsLinkPath.empty()) s.ProtocolLetters.insert(0, "H");
 }
 
-void OpenConferenceBases(Context& ctx) {
-  for (Conference& conf : ctx.conferences.Entries) {
-    SpinProgress(ctx);
-    OpenConferenceBase(ctx, conf);
-    FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
-  }
-}
-
 void ReportTimeAndAuthorities(Context& ctx) {
   Session& s = ctx.session;
   DoorConfig& cfg = ctx.config;
@@ -223,6 +215,14 @@ void FitCallerSettings(Context& ctx) {
 }
 
 }  // namespace
+
+void OpenConferenceBases(Context& ctx) {
+  for (Conference& conf : ctx.conferences.Entries) {
+    SpinProgressByTime(ctx);
+    OpenConferenceBase(ctx, conf);
+    FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
+  }
+}
 
 void StartSession(Context& ctx) {
   Session& s = ctx.session;

@@ -10,4 +10,8 @@ struct Context;
 
 void StartSession(Context& ctx);
 
+// Its pass over the conference table: each base's numbers and the caller's
+// pointer in it.
+void OpenConferenceBases(Context& ctx);
+
 }  // namespace kavel

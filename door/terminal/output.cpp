@@ -46,7 +46,15 @@ void SpinProgress(Context& ctx) {
   static constexpr char Marks[4] = {'\xC4', '\\', '\xB3', '/'};
   auto& step = ctx.terminal.SpinStep;
   step = step % 4 + 1;
+  ctx.terminal.SpunAt = std::chrono::steady_clock::now();
   SendText(ctx, ctx.session.Colours.ColourReset + Marks[step - 1] + "\b");
+}
+
+void SpinProgressByTime(Context& ctx) {
+  // A few turns a second whatever the speed of the loop: each turn is a
+  // write to the screen and the modem, dearer than a record read.
+  constexpr auto Interval = std::chrono::milliseconds(200);
+  if (std::chrono::steady_clock::now() - ctx.terminal.SpunAt >= Interval) SpinProgress(ctx);
 }
 
 void ReleaseTimeSlice(Context& ctx) {

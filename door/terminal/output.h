@@ -17,6 +17,9 @@ void PutScreenText(Context& ctx, int col, int row, uint8_t attr, std::string_vie
 void SendAt(Context& ctx, int row, int col, std::string_view text);
 std::string RepeatChar(int count, char ch);
 void SpinProgress(Context& ctx);
+// SpinProgress for a long loop: turns only when the last turn is a fifth
+// of a second ago, however often it is called.
+void SpinProgressByTime(Context& ctx);
 void ReleaseTimeSlice(Context& ctx);
 
 // The local screen around an external program: Suspend saves the cells and

@@ -8,6 +8,7 @@
 #include "door/core/version.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
+#include "door/data/duplicate_index.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/records/text_helpers.h"
@@ -20,7 +21,6 @@ namespace kavel {
 
 namespace {
 
-constexpr uint32_t ScanChunk = 256;  // records read at once by the duplicate scan
 
 bool StartsWithUpper(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && UpperText(text.substr(0, prefix.size())) == prefix;
@@ -69,23 +69,35 @@ void SetDateAndTime(Context& ctx) {
   r.NewHeader.DayOfWeek = WeekdayOf(date);
 }
 
+// Whether message `number` still has its text.
+bool HasText(Context& ctx, const Conference& conf, uint16_t number) {
+  MessageTextReader reader;
+  std::vector<std::string> lines;
+  bool found = ReadMessageText(ctx, reader, conf, number, lines);
+  CloseMessageText(ctx, reader);
+  return found;
+}
+
 // Step 14: a live record with the same From, To, Subject, date and time.
-bool IsDuplicate(Context& ctx, const DataFile& base) {
+// A match whose text is missing is what a post cut short between header
+// and text left behind, most likely of this very reply: it is marked
+// deleted, so that the reply is posted whole and readers no longer meet it.
+bool IsDuplicate(Context& ctx, Conference& conf, DataFile& base) {
   uint8_t mine[MessageHeaderSize];
   EncodeMessageHeader(ctx.replies.NewHeader, mine);
-  const uint32_t count = base.RecordCount();
-  std::vector<uint8_t> chunk(static_cast<size_t>(ScanChunk) * MessageHeaderSize);
-  for (uint32_t first = 0; first < count; first += ScanChunk) {
-    const uint32_t n = count - first < ScanChunk ? count - first : ScanChunk;
-    IoErrorFatal(ctx,
-                 base.ReadAt(static_cast<uint64_t>(first) * MessageHeaderSize, chunk.data(),
-                             static_cast<size_t>(n) * MessageHeaderSize),
-                 base.Path);
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* rec = chunk.data() + static_cast<size_t>(i) * MessageHeaderSize;
-      if (StoredNumber(rec) % 50 == 0) SpinProgress(ctx);
-      if (!StoredDeleted(rec) && SameTextFields(rec, mine)) return true;
-    }
+  DuplicateIndex& index = ctx.replies.Duplicates[UpperText(conf.Directory)];
+  SpinProgress(ctx);
+  RefreshDuplicateIndex(ctx, index, base, [&ctx] { SpinProgressByTime(ctx); });
+  const std::vector<uint32_t>* candidates = DuplicateCandidates(index, mine);
+  if (!candidates) return false;
+  const uint16_t low = static_cast<uint16_t>(StoredNumber(index.First.data()));
+  for (uint32_t i : *candidates) {
+    uint8_t rec[MessageHeaderSize];
+    IoErrorFatal(ctx, base.ReadRecord(i, rec), base.Path);
+    if (StoredDeleted(rec) || !SameTextFields(rec, mine)) continue;
+    if (HasText(ctx, conf, static_cast<uint16_t>(low + i))) return true;
+    MarkDeletedInPlace(rec);
+    IoErrorFatal(ctx, base.WriteRecord(i, rec), base.Path);
   }
   return false;
 }
@@ -100,7 +112,7 @@ bool PassesDuplicateCheck(Context& ctx, Conference& conf) {
   DataFile base;
   OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
-  if (IsDuplicate(ctx, base)) {
+  if (IsDuplicate(ctx, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +
                       "Message not posted as it has been identified as a duplicate\r\n");
     WriteLog(ctx, "Duplicate");

@@ -165,6 +165,7 @@ void ReadReplies(Context& ctx) {
   r.FirstReplyOfPacket = true;
   r.RepliesPosted = 0;
   r.NetmailCreditsUsed = 0;
+  r.Duplicates.clear();
 
   const std::string path = PacketFilePath(ctx, cfg.BoardId + ".MSG");
   if (r.File.IsOpen()) CloseData(ctx, r.File);

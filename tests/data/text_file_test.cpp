@@ -41,11 +41,14 @@ TEST_F(TextFileTest, WritesCrLfAndAppendsOverCtrlZ) {
   EXPECT_FALSE(file.IsOpen());
 }
 
-TEST_F(TextFileTest, ReadsCrLfAndLfLinesUpToCtrlZ) {
+TEST_F(TextFileTest, ReadsCrLfAndLfLinesUpToAClosingCtrlZ) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"a\r\nb\nc", {"a", "b", "c"}},
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"one\x1Atwo\r\n", {"one"}},
+      {"one\x1Atwo\r\n", {"one\x1Atwo"}},
+      {"end\r\n\x1A", {"end"}},
+      {"last\x1A", {"last"}},
+      {"stray\x1A\r\nand\x1A\x1A", {"stray\x1A", "and\x1A"}},
       {"cr\rinside\n", {"cr\rinside"}},
       {"", {}},
   };

@@ -344,6 +344,20 @@ TEST(PacketBuilder, ScanGoesOnAfterAMissingText) {
   EXPECT_EQ(b.PacketLines("CONTROL.DAT")[9], "3");
 }
 
+TEST(PacketBuilder, StrayCtrlZInAHostTextIsACharacter) {
+  DownloadBoard b;
+  auto& c = b.board.AddConference(1, "General");
+  c.AddMessage("Ann Lee", "All", "First").Lines = {"sub\x1A" "end", "next line"};
+  c.AddMessage("Ann Lee", "All", "Second").Lines = {"after"};
+  b.Ready();
+  b.Join(1);
+  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  std::string dat = b.Packet("MESSAGES.DAT");
+  EXPECT_TRUE(Contains(dat, "sub~end\xE3next line\xE3"));
+  EXPECT_TRUE(Contains(dat, "after\xE3")) << "the next message of the same file is found";
+  EXPECT_FALSE(Contains(dat, "CORRUPTED ["));
+}
+
 TEST(RepeatDownload, Choices) {
   struct Case {
     const char* keys;

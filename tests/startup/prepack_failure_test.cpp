@@ -16,8 +16,8 @@
 #include "door/download/packet_builder.h"
 #include "door/startup/log_off.h"
 #include "door/startup/main_menu.h"
-#include "tests/support/sending_board.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {

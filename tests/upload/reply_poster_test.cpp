@@ -1,6 +1,8 @@
 // Posting replies: header fields, text, the conference rules and the
 // diversion to the sysop, joins, identity, references, duplicates and the
 // end-of-upload counters.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -251,11 +253,15 @@ TEST(PostReply, ReferencesAreIgnoredWhenSwitchedOff) {
   EXPECT_EQ(b.Message(1, 1).Header.Replies[0], 0);
 }
 
+Reply Titled(const std::string& subject) {
+  Reply r;
+  r.Subject = subject;
+  return r;
+}
+
 TEST(PostReply, DuplicatesWithAndWithoutTheExpressScan) {
-  Reply a;
-  a.Subject = "A";
-  Reply b2;
-  b2.Subject = "B";
+  Reply a = Titled("A");
+  Reply b2 = Titled("B");
   {
     ReplyBoard b;
     b.Write();
@@ -270,8 +276,7 @@ TEST(PostReply, DuplicatesWithAndWithoutTheExpressScan) {
     b.Write();
     b.ctx.session.Opt.ExpressDupScan = true;
     b.Upload({b2});
-    Reply c;
-    c.Subject = "C";
+    Reply c = Titled("C");
     b.Upload({c, b2});
     EXPECT_EQ(b.High(1), 3) << "only the first reply of a packet is compared";
     size_t first = b.shown.find("Express duplicate scan activated");
@@ -289,6 +294,65 @@ TEST(PostReply, DeletedMessagesAreNoDuplicates) {
   b.Write();
   b.Upload({Reply{}});
   EXPECT_EQ(b.High(1), 2);
+}
+
+// A run killed between a reply's header and its text leaves a header whose
+// text is missing; the same upload again posts that reply anew.
+TEST(PostReply, HeaderLeftWithoutTextByAKillIsNoDuplicate) {
+  const std::vector<Reply> upload = {Titled("A"), Titled("B"), Titled("C")};
+  for (size_t killed = 0; killed < upload.size(); ++killed) {
+    SCOPED_TRACE("killed while posting reply " + std::to_string(killed));
+    ReplyBoard b;
+    b.Write();
+    b.Upload(upload);
+    // What the kill left: the headers up to the killed reply's, the texts
+    // before it.
+    const std::string dir = b.Native(b.Conf(1).Directory);
+    std::filesystem::resize_file(dir + "/MESSAGE.CTL", (killed + 2) * MessageHeaderSize);
+    const std::string texts = dir + "/GTMSGS/00001.MES";
+    std::string bytes = ReadFile(texts);
+    bytes.resize(bytes.find("\x18SOM" + std::to_string(killed)));
+    WriteFile(texts, bytes);
+
+    b.Upload(upload);
+    std::vector<std::string> live;
+    for (uint16_t n = 1; n <= b.High(1); ++n) {
+      MessageHeader h;
+      ReadHeader(b.ctx, b.Conf(1), n, h);
+      if (h.Deleted != 0) continue;
+      live.push_back(h.Subject);
+      EXPECT_EQ(b.Message(1, n).Lines.at(1), "Hello there.") << h.Subject;
+    }
+    std::sort(live.begin(), live.end());
+    EXPECT_EQ(live, (std::vector<std::string>{"A", "B", "C"}));
+    MessageHeader orphan;
+    ReadHeader(b.ctx, b.Conf(1), static_cast<uint16_t>(killed + 1), orphan);
+    EXPECT_NE(orphan.Deleted, 0) << "the header without text is marked deleted";
+  }
+}
+
+TEST(PostReply, DuplicatesPostedByAnotherNodeAndEarlierInTheUpload) {
+  Reply a = Titled("A");
+  Reply b2 = Titled("B");
+  ReplyBoard b;
+  b.Write();
+  b.Upload({a});
+  // Another node posts B between two uploads.
+  auto other = NewDoorContext();
+  PointAtBoard(*other, b.board, [](std::string_view) {});
+  Conference theirs = b.Conf(1);
+  MessageHeader h;
+  h.From = "John Doe";
+  h.To = "All";
+  h.Subject = "B";
+  h.Date = " 3-07-96";
+  h.Time = " 9:05";
+  AppendMessage(*other, theirs, h, {"posted elsewhere"}, 0);
+  b.Upload({a, b2, b2});
+  EXPECT_EQ(b.High(1), 2) << "A from the last upload, B from the other node";
+  Reply c = Titled("C");
+  b.Upload({c, c});
+  EXPECT_EQ(b.High(1), 3) << "the second C is a duplicate of the first";
 }
 
 TEST(PostReply, SkippedAreaBecomesForYou) {
