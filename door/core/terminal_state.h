@@ -53,6 +53,12 @@ struct LocalKey {
   bool Extended = false;
 };
 
+// What a fatal error adds for the sysop (see FatalError in fatal_error.h).
+struct FatalFacts {
+  std::string LogDetail;  // in brackets after the message in the log
+  std::string Note;       // a line of its own after it, shown and logged
+};
+
 struct TerminalState {
   // Local screen
   std::array<ScreenCell, ScreenCols * ScreenRows> Screen{};
@@ -97,6 +103,7 @@ struct TerminalState {
   // Fatal errors
   bool FatalInProgress = false;
   int FatalPauseMs = 4000;  // how long the red bar stands before log-off
+  FatalFacts FatalInfo;      // of the fatal error being handled
 };
 
 }  // namespace kavel

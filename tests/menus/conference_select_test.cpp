@@ -85,7 +85,7 @@ TEST_P(FilterTest, AnswersTheFilter) {
     for (auto& conf : board.Conferences) conf.Joins.clear();
   Start();
   EXPECT_FALSE(Select(c.keys));
-  if (!c.shows.empty()) EXPECT_TRUE(Has(shown, c.shows)) << shown;
+  if (!c.shows.empty()) { EXPECT_TRUE(Has(shown, c.shows)) << shown; }
   if (c.firstOnPage) {
     EXPECT_EQ(TextNumber(Row(3).substr(0, 5)), c.firstOnPage) << Screen();
   } else {

@@ -174,7 +174,7 @@ TEST_P(ArchiverTest, OffersOnlyWhatTheBoardHas) {
   Start();
   Edit("A\r" + c.keys + "M\r");
   EXPECT_TRUE(Has(shown, c.prompt)) << shown;
-  if (!c.refusal.empty()) EXPECT_TRUE(Has(shown, c.refusal)) << shown;
+  if (!c.refusal.empty()) { EXPECT_TRUE(Has(shown, c.refusal)) << shown; }
   EXPECT_EQ(Stored().Archiver, c.stored);
   EXPECT_EQ(At(3, 40, c.shown.size()), c.shown) << Screen();
 }
@@ -256,7 +256,7 @@ TEST_P(NumberTest, AsksWithinItsRange) {
   ctx().config.BoardMaxPerPacket = 900;
   Edit(c.keys + "M\r");
   EXPECT_TRUE(Has(shown, c.prompt)) << shown;
-  if (!c.refusal.empty()) EXPECT_TRUE(Has(shown, c.refusal)) << shown;
+  if (!c.refusal.empty()) { EXPECT_TRUE(Has(shown, c.refusal)) << shown; }
   EXPECT_EQ(Row(c.row).substr(39), c.value + std::string(41 - c.value.size(), ' ')) << Screen();
   EXPECT_EQ(c.field(Stored()), c.stored);
 }

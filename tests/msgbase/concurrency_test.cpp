@@ -125,7 +125,7 @@ TEST(ConcurrentNodes, PostingAtOnceNumbersEveryMessageOnceWithItsOwnText) {
   for (int node = 0; node < 2; ++node) {
     for (int i = 0; i < kPerNode; ++i) {
       ASSERT_EQ(numberOf.count(SubjectOf(node, i)), 1u) << SubjectOf(node, i);
-      if (i > 0) EXPECT_GT(numberOf[SubjectOf(node, i)], numberOf[SubjectOf(node, i - 1)]);
+      if (i > 0) { EXPECT_GT(numberOf[SubjectOf(node, i)], numberOf[SubjectOf(node, i - 1)]); }
     }
   }
   for (int i = 0; i < kPerNode; ++i) {

@@ -103,7 +103,7 @@ TEST_F(JoinsTest, FindCallerPointerTurnsTheHostRecordIntoStateAndPointers) {
     EXPECT_EQ(conf.LastRead, k.pointer);
     EXPECT_EQ(conf.NewLastRead, k.pointer);
     EXPECT_EQ(t.b.ctx.conferences.JoinedCount, k.joinedCount);
-    if (k.state != NotJoined) EXPECT_EQ(conf.UserMsgRecord, 2);
+    if (k.state != NotJoined) { EXPECT_EQ(conf.UserMsgRecord, 2); }
   }
 }
 

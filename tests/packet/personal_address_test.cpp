@@ -15,7 +15,7 @@ TEST(AddressedToCaller, ByNameInAnyCaseOrToEveryone) {
   } cases[] = {
       {"John Doe", true},       {"JOHN DOE", true},   {"jOhN dOe", true},
       {"John Doe ", false},     {"John Do", false},   {"", false},
-      {"\x15" "All", true},     {"All", false},       {"JOHN\x81DOE", false},
+      {"\x15" "All", true},     {"All", false},       {"JOHN\x81" "DOE", false},
   };
   for (const Case& c : cases) {
     MessageHeader h;

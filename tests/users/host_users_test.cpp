@@ -66,7 +66,7 @@ TEST(HostUserRecordTest, DecodesEveryFieldAndWritesBackUntouchedBytes) {
   EncodeHostUser(h, out);
   std::string changed(reinterpret_cast<char*>(out), HostUserSize);
   for (size_t i = 0; i < HostUserSize; ++i)
-    if (i != 170 && i != 171) EXPECT_EQ(changed[i], bytes[i]) << "offset " << i;
+    if (i != 170 && i != 171) { EXPECT_EQ(changed[i], bytes[i]) << "offset " << i; }
   EXPECT_EQ(static_cast<uint8_t>(changed[170]) | static_cast<uint8_t>(changed[171]) << 8, 300);
 }
 
