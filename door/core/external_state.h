@@ -60,6 +60,7 @@ struct ExternalState {
   // Program runner
   uint16_t LastExitCode = 0;
   uint32_t LastRunSeconds = 0;
+  std::string ProgramErrors;  // the last program's standard error, not yet logged
 };
 
 }  // namespace kavel

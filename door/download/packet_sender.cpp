@@ -245,6 +245,7 @@ void CompressPacket(Context& ctx) {
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "Compression program exited with errorlevel " + Number(code));
     WriteLog(ctx, "Error [" + Number(code) + "] executing " + ArchiverTag(archiver));
+    LogProgramErrors(ctx);
     return;
   }
   SendPacket(ctx);
@@ -288,6 +289,7 @@ bool SendPacket(Context& ctx) {
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "WARNING: " + send.PacketName + " file download failed");
     if (!s.LocalSession) WriteLog(ctx, "Error [" + Number(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx);
     d.LastTransferSucceeded = false;
   } else {
     d.LastTransferSucceeded = true;

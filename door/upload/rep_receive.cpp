@@ -113,6 +113,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
     RedLine(ctx, "WARNING: " + repName + " file upload failed");
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + Number(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx);
     return;
   }
 
@@ -149,6 +150,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   }
   RedLine(ctx, "Decompression program exited with errorlevel " + Number(ext.LastExitCode));
   WriteLog(ctx, "Error [" + Number(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
+  LogProgramErrors(ctx);
 }
 
 }  // namespace kavel
