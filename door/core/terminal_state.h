@@ -71,6 +71,7 @@ struct TerminalState {
   bool LocalKeysFromStdin = false;  // a script feeds the local keyboard
   bool StdinAtEnd = false;
   bool LastStdinWasCr = false;
+  std::string SavedStdinModes;  // a terminal's termios while keys come one by one
   void* Curses = nullptr;  // the ncurses SCREEN while it is drawn
   bool CursesSuspended = false;
   // Where the transcript goes; standard output when empty.

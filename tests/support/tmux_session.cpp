@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace kavel::test {
@@ -23,13 +24,13 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& stateDir, const std::string& dir,
-                         const std::string& command) {
+                         const std::string& command, int width, int height) {
   tmux_ = "tmux -S " + Quote(stateDir + "/tmux.sock") + " ";
   rcFile_ = stateDir + "/exit-code";
   std::filesystem::remove(rcFile_);
   const std::string line = "cd " + Quote(dir) + " && " + command + "; echo $? > " + Quote(rcFile_ + ".tmp") +
                            " && mv " + Quote(rcFile_ + ".tmp") + " " + Quote(rcFile_);
-  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x 80 -y 25 " + Quote(line) +
+  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " + Quote(line) +
                           " >/dev/null 2>&1").c_str()) == 0;
 }
 
