@@ -48,6 +48,21 @@ int TerminalRow(const Context& ctx, int row) {
   return row >= top && row < top + visible ? row - top : -1;
 }
 
+// A CP437 character as its Unicode glyph, or, where the locale cannot
+// carry that, through the terminal's line-drawing set or as plain ASCII.
+void PutCell(int row, int col, uint8_t ch, attr_t a, short pair, bool unicode) {
+  if (unicode || (ch >= 0x20 && ch < 0x7F)) {
+    wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), 0};
+    cchar_t cc;
+    setcchar(&cc, wc, a, pair, nullptr);
+    mvadd_wch(row, col, &cc);
+    return;
+  }
+  char key = Cp437LineDrawingKey(ch);
+  chtype glyph = key ? NCURSES_ACS(key) : static_cast<chtype>(static_cast<unsigned char>(Cp437AsciiSubstitute(ch)));
+  mvaddch(row, col, glyph | a | COLOR_PAIR(pair));
+}
+
 // Enters the terminal's alternate screen again after endwin, so that what
 // programs print while the door waits for them is gone with the door.
 void KeepAlternateScreen() {
@@ -86,6 +101,7 @@ void CursesDraw(Context& ctx) {
   auto& t = ctx.terminal;
   if (!t.Curses || t.CursesSuspended) return;
   bool colour = ColoursUsable(ctx);
+  bool unicode = LocaleIsUtf8();
   int cols = COLS < ScreenCols ? COLS : ScreenCols;
   if (LINES < ScreenRows) erase();  // the rows shown move with the cursor
   for (int r = 0; r < ScreenRows; ++r) {
@@ -96,7 +112,6 @@ void CursesDraw(Context& ctx) {
       // scrolling it.
       if (tr == LINES - 1 && c == COLS - 1) continue;
       const ScreenCell& cell = t.Screen[static_cast<size_t>(r * ScreenCols + c)];
-      wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), 0};
       attr_t a = A_NORMAL;
       if (cell.Attr & 0x08) a |= A_BOLD;
       if (cell.Attr & 0x80) a |= A_BLINK;
@@ -105,9 +120,7 @@ void CursesDraw(Context& ctx) {
         pair = PairFor(cell.Attr);
       else if ((cell.Attr & 0x70) != 0)
         a |= A_REVERSE;  // status row and coloured backgrounds stay visible
-      cchar_t cc;
-      setcchar(&cc, wc, a, pair, nullptr);
-      mvadd_wch(tr, c, &cc);
+      PutCell(tr, c, cell.Char, a, pair, unicode);
     }
   }
   if (COLS < ScreenCols) {

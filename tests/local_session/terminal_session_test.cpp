@@ -59,6 +59,7 @@ class TerminalLogonTest : public LocalLogonTest {
   // size, and whether the pane stays after the door to show what is left.
   struct Pane {
     std::string terminal = "TERM=screen";
+    std::string locale = "LC_CTYPE=C.UTF-8";
     int width = 80, height = 25;
     bool keep = false;
   };
@@ -70,7 +71,7 @@ class TerminalLogonTest : public LocalLogonTest {
     WriteBoard();
     std::string command = "env " + pane.terminal + " PATH=" + bin.path() + " GTPATH=" + board.HostDir + " " + board.DriveVariable() + "=" +
                           board.NativeRoot + " DOS_DRIVE_D=" + work.path() +
-                          " COMSPEC=/bin/sh PS1='SHELL> ' LC_ALL= LANG= LC_CTYPE=C.UTF-8 " KAVEL_BIN_DIR "/kavel";
+                          " COMSPEC=/bin/sh PS1='SHELL> ' LC_ALL= LANG= " + pane.locale + " " KAVEL_BIN_DIR "/kavel";
     for (const auto& a : Arguments()) command += " '" + a + "'";
     command += "; rc=$?; stty -a > " + state.path() + "/stty; ";
     command += pane.keep ? "echo DOOR-ENDED; sleep 60" : "(exit $rc)";
@@ -193,6 +194,34 @@ TEST_F(TerminalLogonTest, EveryTerminalShowsThePromptAndTakesKeys) {
     std::string modes = ReadFile(state / "stty");
     EXPECT_TRUE(std::regex_search(modes, std::regex("(^|[ \n])icanon([ \n]|$)"))) << modes;
     EXPECT_TRUE(std::regex_search(modes, std::regex("(^|[ \n])echo([ \n]|$)"))) << modes;
+    tmux.reset();
+  }
+}
+
+// Under a locale that is not UTF-8 the banner's blocks and the status
+// row's bars are drawn with the terminal's line-drawing set, or as ASCII
+// where it has none (xterm-r5).
+TEST_F(TerminalLogonTest, LinesAndBlocksWithoutAUtf8Locale) {
+  struct Case {
+    Pane pane;
+    char block, bar;  // as the terminal shows them, in CP437
+  } cases[] = {
+      {{.locale = "LC_CTYPE=C"}, '\xDB', '\xB3'},
+      {{.locale = "LC_CTYPE=POSIX"}, '\xDB', '\xB3'},
+      {{.terminal = "TERM=xterm-r5", .locale = "LC_CTYPE=C"}, '#', '|'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pane.terminal + " " + c.pane.locale);
+    StartDoor(c.pane);
+    ASSERT_TRUE(tmux->WaitFor("G)oodbye: ", 10000)) << tmux->Screen();
+    EXPECT_EQ(tmux->DrawnRow(2), std::string(16, ' ') + std::string(48, c.block) + std::string(16, ' '))
+        << tmux->Screen(true);
+    std::string status = tmux->DrawnRow(25);
+    EXPECT_EQ(status.substr(45, 3), std::string(1, c.bar) + "B" + c.bar) << status;
+    tmux->Type("Q");
+    tmux->Key("Enter");
+    int code = -1;
+    ASSERT_TRUE(tmux->WaitExit(code, kExitWaitMs)) << tmux->Screen();
     tmux.reset();
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,31 @@ std::string TmuxSession::Row(int row) {
   std::string line = screen.substr(start, screen.find('\n', start) - start);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
+}
+
+// tmux marks the cells of the line-drawing set with SO and SI.
+std::string TmuxSession::DrawnRow(int row) {
+  std::string screen = std::regex_replace(Screen(true), std::regex("\x1b\\[[0-9;]*m"), "");
+  size_t start = 0;
+  for (int r = 1; r < row && start != std::string::npos; ++r) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  std::string out;
+  bool lineDrawing = false;
+  const std::string keys = "xq0", bytes = "\xB3\xC4\xDB";
+  for (size_t i = start; i < screen.size() && screen[i] != '\n'; ++i) {
+    char c = screen[i];
+    if (c == '\x0E' || c == '\x0F') {
+      lineDrawing = c == '\x0E';
+      continue;
+    }
+    size_t k = keys.find(c);
+    out += lineDrawing && k != std::string::npos ? bytes[k] : c;
+  }
+  out.resize(80, ' ');
+  return out;
 }
 
 // The screen comes back without the blanks at the ends of its rows.

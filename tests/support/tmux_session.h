@@ -26,6 +26,10 @@ class TmuxSession {
   std::string Screen(bool attributes = false);
   // Row 1 .. 25 of the screen, trailing blanks removed.
   std::string Row(int row);
+  // A row as drawn, 80 columns: colours dropped, the characters of the
+  // terminal's line-drawing set as the CP437 bytes they stand for (only
+  // the bar, the rule and the block, which the door's screens use).
+  std::string DrawnRow(int row);
   // Waits until the screen holds `text`; false after timeoutMs.
   bool WaitFor(const std::string& text, int timeoutMs = 5000);
   // Waits until the screen no longer holds `text`.
