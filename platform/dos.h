@@ -26,6 +26,7 @@ enum Error : uint16_t {
   InvalidDrive = 15,
   NoMoreFiles = 18,
   WriteProtect = 19,
+  ReadFault = 30,
   GeneralFailure = 31,
   SharingViolation = 32,
   LockViolation = 33,
@@ -34,6 +35,15 @@ enum Error : uint16_t {
 };
 
 uint16_t ErrorFromErrno(int err);
+
+// What lies behind a DOS error on a path, for the log: the native path and
+// the system's reason ("/srv/gt/USER.CTL: Permission denied"), the reason
+// taken from err when it is the errno that gave this code. For a path on a
+// drive without a mapping, the note of UnmappedDriveNote instead.
+std::string ErrorFacts(std::string_view path, uint16_t code, int err);
+// For a path on a drive letter that DOS_DRIVE_<X> does not map: the line
+// that names the variable to set; else empty.
+std::string UnmappedDriveNote(std::string_view path);
 
 // Translates a DOS path (drive letter through DOS_DRIVE_<X>, "\" separators,
 // relative to the current directory, "." and "..") or a native path

@@ -396,7 +396,11 @@ uint16_t ChangeDir(std::string_view path) {
   std::string native;
   if (uint16_t e = ToNative(path, native)) return e;
   struct stat st;
-  if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathNotFound;
+  if (stat(native.c_str(), &st) != 0) return PathNotFound;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;  // the reason a caller may report
+    return PathNotFound;
+  }
   if (chdir(native.c_str()) != 0) return ErrorFromErrno(errno);
   return Ok;
 }

@@ -39,6 +39,7 @@ struct ExternalState {
   int PortNumber = 0;                 // 1-4 while open
   LineKind Line = LineKind::None;
   std::string LineName;               // the DOS_COM<n> value (or the default device)
+  std::string LineError;              // why the last open failed: the line and the system's reason
   int ReadFd = -1, WriteFd = -1;      // the same descriptor unless stdio uses two
   bool LineIsTty = false;             // termios applies
   bool LineIsSocket = false;
@@ -66,6 +67,7 @@ struct ExternalState {
   // GT_XMIT.LST was written for a transfer under way; log-off deletes it
   // when the call ends before the transfer did.
   bool TransferListWritten = false;
+  std::string ProgramErrors;  // the last program's standard error, not yet logged
 };
 
 }  // namespace kavel

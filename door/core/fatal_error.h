@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "door/core/terminal_state.h"  // FatalFacts
 
 namespace kavel {
 
@@ -22,6 +25,18 @@ struct NestedFatalError {};
 // Hands "Fatal Error: " + message to the handler the program entry
 // installed (show on both screens, log, log off).
 [[noreturn]] void FatalError(Context& ctx, std::string_view message);
+
+// The same with the Linux facts the sysop needs: `logDetail` goes into the
+// log line in brackets after the message ("/srv/gt/USER.CTL: Permission
+// denied"); `note`, when given, is a line of its own after it, on the
+// screen and in the log.
+[[noreturn]] void FatalError(Context& ctx, std::string_view message, FatalFacts facts);
+
+// "I/O error [code] on file [path]" (or "Lock fail [...]" with lockFail),
+// its log line naming the native path and the system's reason; err is the
+// errno of the failed call (0 when there was none).
+[[noreturn]] void FileErrorFatal(Context& ctx, uint16_t code, std::string_view path, int err,
+                                 bool lockFail = false);
 
 // FatalError("I/O error [code] on file [file]") unless code is 0.
 void IoErrorFatal(Context& ctx, uint16_t code, std::string_view file);

@@ -54,6 +54,12 @@ struct LocalKey {
   bool Extended = false;
 };
 
+// What a fatal error adds for the sysop (see FatalError in fatal_error.h).
+struct FatalFacts {
+  std::string LogDetail;  // in brackets after the message in the log
+  std::string Note;       // a line of its own after it, shown and logged
+};
+
 struct TerminalState {
   // Local screen
   std::array<ScreenCell, ScreenCols * ScreenRows> Screen{};
@@ -67,6 +73,7 @@ struct TerminalState {
   bool LocalKeysFromStdin = false;  // a script feeds the local keyboard
   bool StdinAtEnd = false;
   bool LastStdinWasCr = false;
+  std::string SavedStdinModes;  // a terminal's termios while keys come one by one
   void* Curses = nullptr;  // the ncurses SCREEN while it is drawn
   bool CursesSuspended = false;
   // Where the transcript goes; standard output when empty.
@@ -99,6 +106,7 @@ struct TerminalState {
   // Fatal errors
   bool FatalInProgress = false;
   int FatalPauseMs = 4000;  // how long the red bar stands before log-off
+  FatalFacts FatalInfo;      // of the fatal error being handled
 };
 
 }  // namespace kavel

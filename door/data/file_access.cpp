@@ -74,6 +74,7 @@ uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd
   if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     fd = -1;
+    errno = EISDIR;  // the reason the log gives
     return dos::AccessDenied;
   }
   return dos::Ok;
@@ -89,15 +90,16 @@ void LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
   }
   uint16_t e = LockFile(ctx, fd, true);
   if (e != 0) {
+    int err = e == dos::LockViolation ? 0 : errno;  // the tries ran out: no system error
     close(fd);
     fd = -1;
-    FatalError(ctx, "Lock fail [" + std::to_string(e) + "] on file [" + path + "]");
+    FileErrorFatal(ctx, e, path, err, true);
   }
   locked = ctx.session.ShareLoaded;
 }
 
 uint16_t Failed(Context& ctx, uint16_t r, OnFailure onFailure, const std::string& path) {
-  if (onFailure == OnFailure::Fatal) FatalError(ctx, "I/O error [" + std::to_string(r) + "] on file [" + path + "]");
+  if (onFailure == OnFailure::Fatal) FileErrorFatal(ctx, r, path, errno);
   return r;
 }
 

@@ -1,5 +1,7 @@
 #include "door/data/message_base.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "door/core/context.h"
@@ -67,7 +69,7 @@ TextFileCloser::~TextFileCloser() {
 void LockForUpdate(Context& ctx, DataFile& file) {
   if (file.Locked) return;
   uint16_t e = LockFile(ctx, file.Handle, true);
-  if (e != 0) FatalError(ctx, "Lock fail [" + std::to_string(e) + "] on file [" + file.Path + "]");
+  if (e != 0) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
   file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
 

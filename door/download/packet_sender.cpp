@@ -276,6 +276,7 @@ void CompressPacket(Context& ctx) {
     RedLine(ctx, "Compression program exited with errorlevel " + NumberText(code), LineBreak::Before);
     WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ArchiverTag(archiver));
     ctx.session.PacketFailed = true;
+    LogProgramErrors(ctx);
     return;
   }
   SendPacket(ctx);
@@ -321,6 +322,7 @@ bool SendPacket(Context& ctx) {
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
     if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx);
     d.LastTransferSucceeded = false;
     ctx.session.PacketFailed = true;
   } else {

@@ -66,8 +66,17 @@ void CloseAllBut(int from, std::vector<int> keep) {
 // In the child, between fork and exec; only async-signal-safe calls from
 // here on, and _exit on any failure (the door's exit handlers must not run
 // twice).
+// The child's standard descriptors: input from the terminal (the sysop's
+// shell) or /dev/null, output to the terminal or nowhere, errors into
+// errFd when it is open.
+struct ChildIo {
+  bool inputFromTerminal = false;
+  bool toTerminal = false;
+  int errFd = -1;
+};
+
 [[noreturn]] void ExecChild(const std::string& path, std::vector<char*>& argv,
-                            std::vector<char*>& envp, const ChildLine& line, bool toTerminal,
+                            std::vector<char*>& envp, const ChildLine& line, const ChildIo& io,
                             int errorPipe) {
   sigset_t none;
   sigemptyset(&none);
@@ -75,9 +84,10 @@ void CloseAllBut(int from, std::vector<int> keep) {
   for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT}) signal(sig, SIG_DFL);
 
   int null = open("/dev/null", O_RDWR);
-  int out = toTerminal ? STDOUT_FILENO : null;
-  if (null < 0 || dup2(null, STDIN_FILENO) < 0 || (out != STDOUT_FILENO && dup2(out, STDOUT_FILENO) < 0) ||
-      dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+  int out = io.toTerminal ? STDOUT_FILENO : null;
+  if (null < 0 || (!io.inputFromTerminal && dup2(null, STDIN_FILENO) < 0) ||
+      (out != STDOUT_FILENO && dup2(out, STDOUT_FILENO) < 0) ||
+      dup2(io.errFd >= 0 ? io.errFd : STDOUT_FILENO, STDERR_FILENO) < 0) {
     int err = errno;
     (void)!write(errorPipe, &err, sizeof err);
     _exit(127);
@@ -91,14 +101,32 @@ void CloseAllBut(int from, std::vector<int> keep) {
 
 // Starts the program and waits for it. True when it ran; code is its exit
 // code (128 + the signal that ended it).
+// What a program wrote to its standard error, kept up to a limit while
+// it runs (so that it never blocks on a full pipe).
+void CollectErrors(int fd, std::string& errors) {
+  constexpr size_t Kept = 4096;
+  char buf[1024];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    errors.append(buf, std::min(static_cast<size_t>(n), Kept - std::min(Kept, errors.size())));
+  }
+}
+
 bool StartAndWait(const std::string& path, std::vector<std::string> args, const ChildLine& line,
-                  bool toTerminal, int& code) {
+                  ChildIo io, bool captureErrors, std::string& errors, int& code) {
   std::vector<std::string> env = ChildEnvironment(line);
   std::vector<char*> argv = CStrings(args);
   std::vector<char*> envp = CStrings(env);
 
+  int errFds[2] = {-1, -1};
+  if (captureErrors && pipe2(errFds, O_CLOEXEC) == 0) io.errFd = errFds[1];
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (errFds[0] >= 0) close(errFds[0]), close(errFds[1]);
+    return false;
+  }
   // As system() does: keyboard signals of the local terminal are the
   // program's while it runs, not the door's.
   struct sigaction ignore {}, oldInt {}, oldQuit {};
@@ -109,14 +137,16 @@ bool StartAndWait(const std::string& path, std::vector<std::string> args, const 
 
   std::fflush(nullptr);
   pid_t pid = fork();
-  if (pid == 0) ExecChild(path, argv, envp, line, toTerminal, pipeFds[1]);
+  if (pid == 0) ExecChild(path, argv, envp, line, io, pipeFds[1]);
   close(pipeFds[1]);
+  if (errFds[1] >= 0) close(errFds[1]);
   bool ran = false;
   if (pid > 0) {
     int err = 0;
     ssize_t n;
     do n = read(pipeFds[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
+    if (errFds[0] >= 0) CollectErrors(errFds[0], errors);
     int status = 0;
     pid_t r;
     do r = waitpid(pid, &status, 0);
@@ -125,6 +155,7 @@ bool StartAndWait(const std::string& path, std::vector<std::string> args, const 
     if (ran) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   close(pipeFds[0]);
+  if (errFds[0] >= 0) close(errFds[0]);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return ran;
@@ -143,6 +174,18 @@ void ShowStatusOnTerminal(Context& ctx, const std::string& line) {
                      "\x1b[0m\x1b[H";
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+// On the local screen only: the caller's line carries none of it.
+void ShowProgramErrors(Context& ctx, const std::string& errors) {
+  if (errors.empty()) return;
+  std::string text;
+  for (char c : errors) {
+    if (c == '\n') text += "\r\n";
+    else if (c != '\r' && c != '\x1b') text += c;
+  }
+  if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n") text += "\r\n";
+  ScreenFilter(ctx, text);
 }
 
 }  // namespace
@@ -169,8 +212,33 @@ std::string ProgramStatusLine(const Context& ctx, std::string_view programPath) 
   return row;
 }
 
-void RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail) {
+bool LocalTerminalAvailable(const Context& ctx) {
+  if (ctx.external.Line == LineKind::Stdio || PortIsStdio(ctx.session.Host.ComPort)) return false;
+  LocalDisplay d = ctx.terminal.Display;
+  bool shown = d == LocalDisplay::Curses || (d == LocalDisplay::Transcript && !ctx.terminal.TranscriptSink);
+  return shown && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void LogProgramErrors(Context& ctx) {
+  std::string errors = std::move(ctx.external.ProgramErrors);
+  ctx.external.ProgramErrors.clear();
+  constexpr size_t Widest = 200;
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    std::string line = errors.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    if (line.size() > Widest) line.resize(Widest);
+    WriteLog(ctx, line);
+  }
+}
+
+void RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail, ProgramInput input) {
   ExternalState& ext = ctx.external;
+  LogProgramErrors(ctx);  // what an earlier run said that nobody logged
   SendText(ctx, ctx.session.Colours.ColourReset);
   ext.LastExitCode = 65535;
 
@@ -204,13 +272,17 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
   ShowStatusOnTerminal(ctx, status);
 
   int64_t started = SteadySeconds();
-  std::string native;
+  std::string native, errors;
   int code = 0;
   if (!programPath.empty() && dos::ToNative(programPath, native) == dos::Ok) {
     std::vector<std::string> args = SplitCommandTail(commandTail);
     args.insert(args.begin(), native);
-    bool toTerminal = !stdioLine && isatty(STDOUT_FILENO);
-    if (StartAndWait(native, std::move(args), line, toTerminal, code))
+    ChildIo io;
+    io.toTerminal = !stdioLine && isatty(STDOUT_FILENO);
+    io.inputFromTerminal = input == ProgramInput::LocalTerminal;
+    // The sysop's own shell talks to the terminal; every other program's
+    // complaints are kept for the log and the local screen.
+    if (StartAndWait(native, std::move(args), line, io, !io.inputFromTerminal, errors, code))
       ext.LastExitCode = static_cast<uint16_t>(code);
   }
   int64_t elapsed = SteadySeconds() - started;
@@ -221,6 +293,10 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
 
   ctx.terminal.LastClockMinute = 0xFFFF;  // the status row's clock is drawn again
   ResumeLocalScreen(ctx);
+  ShowProgramErrors(ctx, errors);
+  // A failure is logged by the caller first, its reason after it.
+  ext.ProgramErrors = errors;
+  if (ext.LastExitCode == 0) LogProgramErrors(ctx);
 
   if (portWasOpen) {
     int r = PortOpen(ctx, line.port, 0, 0, 1, 'N');

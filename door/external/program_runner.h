@@ -5,8 +5,8 @@
 //
 // The program is started directly (fork and exec, never a shell) with the
 // command tail, cut to 126 characters, split at blanks into its
-// arguments. Its standard input is /dev/null; its output goes to the local
-// terminal when the door has one, else nowhere. A program that needs the
+// arguments. Its output goes to the local terminal when the door has one,
+// else nowhere. A program that needs the
 // caller's line finds it in DOS_COM<n>: a tty device by its path (the door
 // has closed it), a descriptor line as "fd:<N>" (or "fd:<R>,<W>" when
 // reading and writing use two descriptors), open across the run.
@@ -21,7 +21,22 @@ namespace kavel {
 
 struct Context;
 
-void RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail);
+// Where a program's standard input comes from: /dev/null (archivers and
+// transfer programs), or the local terminal (the sysop's shell, whose
+// standard error then goes to the terminal too). Every other program's
+// standard error is shown on the local screen and logged: at once after a
+// run with exit code 0, else kept in ExternalState::ProgramErrors for the
+// caller to log after its own line with LogProgramErrors.
+enum class ProgramInput { Null, LocalTerminal };
+
+void RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail,
+                ProgramInput input = ProgramInput::Null);
+
+// Logs what the last program wrote to its standard error, line by line.
+void LogProgramErrors(Context& ctx);
+
+// True when the door runs on a terminal the sysop can type into.
+bool LocalTerminalAvailable(const Context& ctx);
 
 // The arguments a command tail gives a program: its first 126 characters
 // split at blanks.

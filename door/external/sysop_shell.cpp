@@ -10,9 +10,15 @@ namespace kavel {
 
 void RunSysopShell(Context& ctx) {
   const auto& c = ctx.session.Colours;
+  // The shell needs the sysop's keyboard and screen; without them it would
+  // end at once and only pretend to have run.
+  if (!LocalTerminalAvailable(ctx)) {
+    ScreenFilter(ctx, "\r\nNo local terminal: the DOS shell cannot run\r\n");
+    return;
+  }
   SendText(ctx, "\r\n\r\n" + c.ColourBold + c.ColourRed +
                     "Please wait while the Sysop executes the DOS shell..." + "\r\n");
-  RunProgram(ctx, ctx.session.ShellPath, "");
+  RunProgram(ctx, ctx.session.ShellPath, "", ProgramInput::LocalTerminal);
   SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "...the Sysop has returned, door online" +
                     "\r\n" + c.ColourReset);
 }

@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -62,6 +64,7 @@ void PortInit(Context& ctx) {
 
 int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity) {
   ExternalState& ext = ctx.external;
+  ext.LineError.clear();
   if (port < 1 || port > 4) return 1;
   if (ext.PortIsOpen) PortClose(ctx, false);
   if (speed != 0 && (speed < 50 || speed > 115200)) return 2;
@@ -83,8 +86,10 @@ int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
     return 7;
   }
   ext.CarrierLost = false;
+  errno = 0;
   int r = AttachLine(ext, line);
   if (r != 0) {
+    ext.LineError = name + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
     FreeQueues(ext);
     ext.Line = LineKind::None;
     return r;
@@ -216,10 +221,13 @@ uint16_t PortBaseAddress(int port) {
   return (port >= 1 && port <= 4) ? Bases[port - 1] : 0;
 }
 
+bool PortLineIsDefault(int port) {
+  const char* v = std::getenv(("DOS_COM" + std::to_string(port)).c_str());
+  return !v || !*v;
+}
+
 std::string PortLineName(int port) {
-  std::string var = "DOS_COM" + std::to_string(port);
-  const char* v = std::getenv(var.c_str());
-  if (v && *v) return v;
+  if (!PortLineIsDefault(port)) return std::getenv(("DOS_COM" + std::to_string(port)).c_str());
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 

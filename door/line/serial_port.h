@@ -32,6 +32,8 @@ void PortFlushTransmit(Context& ctx);
 uint16_t PortBaseAddress(int port);
 // What DOS_COM<port> names: its value, or "/dev/ttyS<port-1>" without it.
 std::string PortLineName(int port);
+// True when DOS_COM<port> is unset and the default device is used.
+bool PortLineIsDefault(int port);
 // True when the line of that port is the door's standard input and output,
 // so nothing may be drawn on standard output.
 bool PortIsStdio(int port);

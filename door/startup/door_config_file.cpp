@@ -1,4 +1,5 @@
 // KAVEL.CNF: keyword lines ("XX=value"), comments and conference lines.
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
+#include "door/terminal/activity_log.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -189,9 +192,24 @@ void ReadConferenceLine(Context& ctx, std::string line) {
 
 void ReadDoorConfig(Context& ctx) {
   TextFile file;
-  if (OpenText(ctx, file, ctx.session.HostDir + "\\KAVEL.CNF", TextRead, OnFailure::Report) != 0 &&
-      OpenText(ctx, file, ctx.session.Host.DataDir + "\\KAVEL.CNF", TextRead, OnFailure::Report) != 0)
-    return;
+  bool opened = false;
+  for (const std::string& dir : {ctx.session.HostDir, ctx.session.Host.DataDir}) {
+    std::string path = dir + "\\KAVEL.CNF";
+    uint16_t e = OpenText(ctx, file, path, TextRead, OnFailure::Report);
+    if (e == 0) {
+      opened = true;
+      break;
+    }
+    // One that is there but cannot be read is the sysop's to know of;
+    // the defaults are used as when there is none.
+    if (e != dos::FileNotFound && e != dos::PathNotFound) {
+      int err = errno;
+      WriteLog(ctx, "I/O error [" + std::to_string(e) + "] on file [" + path + "] (" + dos::ErrorFacts(path, e, err) +
+                        ") - KAVEL.CNF not read, using the default settings");
+      return;
+    }
+  }
+  if (!opened) return;
   // A bad line ends the run by throwing; the file is closed on the way out.
   struct Closer {
     Context& ctx;

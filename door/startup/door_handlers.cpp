@@ -44,8 +44,11 @@ void HandleFatalError(Context& ctx, std::string_view message) {
   if (ctx.terminal.FatalInProgress) throw NestedFatalError{};
   ctx.terminal.FatalInProgress = true;
   std::string text = "Fatal Error: " + std::string(message);
+  const FatalFacts& facts = ctx.terminal.FatalInfo;
   IgnoringFatalErrors([&] { ShowFatal(ctx, text); });
-  IgnoringFatalErrors([&] { WriteLog(ctx, text); });
+  if (!facts.Note.empty()) IgnoringFatalErrors([&] { SendText(ctx, facts.Note + "\r\n"); });
+  IgnoringFatalErrors([&] { WriteLog(ctx, facts.LogDetail.empty() ? text : text + " (" + facts.LogDetail + ")"); });
+  if (!facts.Note.empty()) IgnoringFatalErrors([&] { WriteLog(ctx, facts.Note); });
   if (ctx.terminal.FatalPauseMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.FatalPauseMs));
   LogOff(ctx, 'Q');  // the quit form: the caller is not hung up on

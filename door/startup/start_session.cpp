@@ -1,6 +1,7 @@
 #include "door/startup/start_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "door/core/context.h"
@@ -75,10 +76,15 @@ void OpenCallerLine(Context& ctx) {
   int lead = (12 - static_cast<int>(speed.size())) / 2;
   PutStatusText(ctx, StatusSpeedCol + std::max(lead, 0), speed);
   // Speed 0 and data bits 0 keep what the host set on the line.
+  if (PortLineIsDefault(s.Host.ComPort))
+    WriteLog(ctx, "COM" + std::to_string(s.Host.ComPort) + " is " + PortLineName(s.Host.ComPort) + " (DOS_COM" +
+                      std::to_string(s.Host.ComPort) + " is not set)");
   int r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
   if (r != 0)
-    FatalError(ctx, "Cannot open [COM" + std::to_string(s.Host.ComPort) + "] at [" +
-                        s.PortSpeedText + "bps] - " + PortErrorText(r));
+    FatalError(ctx,
+               "Cannot open [COM" + std::to_string(s.Host.ComPort) + "] at [" + s.PortSpeedText + "bps] - " +
+                   PortErrorText(r),
+               FatalFacts{ctx.external.LineError, {}});
   s.RemoteActive = true;
 }
 
@@ -90,9 +96,12 @@ void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
   std::string dir = UpperText(driveArgument.substr(0, 2)) + "\\KAVEL" +
                     std::to_string(s.Host.NodeNumber) + ".WRK";
   bool made = dos::MakeDir(dir) == 0;
-  if (dos::ChangeDir(dir) != 0) {
+  if (uint16_t e = dos::ChangeDir(dir); e != 0) {
+    int err = errno;
     if (made) dos::RemoveDir(dir);
-    FatalError(ctx, "Cannot access work directory [" + dir + "]");
+    std::string note = dos::UnmappedDriveNote(dir);
+    FatalError(ctx, "Cannot access work directory [" + dir + "]",
+               FatalFacts{note.empty() ? dos::ErrorFacts(dir, e, err) : "", note});
   }
   s.WorkDir = dir;
   CleanWorkDir(ctx);  // what a crashed earlier run left

@@ -8,6 +8,7 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/core/version.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -46,6 +47,7 @@ void UsageError(Context& ctx, UsageKind kind, std::string_view text) {
       break;
     case UsageUnreadableFile:
       out += "Error reading file " + std::string(text) + "\n";
+      if (std::string note = dos::UnmappedDriveNote(text); !note.empty()) out += note + "\n";
       break;
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

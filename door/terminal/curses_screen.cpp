@@ -4,8 +4,10 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "door/core/context.h"
 #include "door/terminal/local_screen.h"
@@ -28,6 +30,46 @@ bool ColoursUsable(const Context& ctx) { return ctx.terminal.Curses && has_color
 short PairFor(int fore, int back) { return static_cast<short>(((fore ^ 7) * 8) + back); }
 short PairFor(uint8_t attr) { return PairFor(attr & 7, (attr >> 4) & 7); }
 
+// A terminal that cannot place the cursor (TERM=dumb, a printing
+// terminal) cannot show the grid.
+bool CanShowGrid() {
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  return cup && cup != reinterpret_cast<const char*>(-1) && *cup;
+}
+
+// The terminal row that shows a row of the grid (-1: none). A terminal
+// with fewer rows shows the status row on its last row and above it the
+// rows of the mirror that end with the cursor's.
+int TerminalRow(const Context& ctx, int row) {
+  if (LINES >= ScreenRows) return row;
+  if (row == StatusRowIndex) return LINES - 1;
+  int visible = LINES - 1;
+  int top = std::clamp(ctx.terminal.CursorRow - visible, 0, MirrorRows - visible);
+  return row >= top && row < top + visible ? row - top : -1;
+}
+
+// A CP437 character as its Unicode glyph, or, where the locale cannot
+// carry that, through the terminal's line-drawing set or as plain ASCII.
+void PutCell(int row, int col, uint8_t ch, attr_t a, short pair, bool unicode) {
+  if (unicode || (ch >= 0x20 && ch < 0x7F)) {
+    wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), 0};
+    cchar_t cc;
+    setcchar(&cc, wc, a, pair, nullptr);
+    mvadd_wch(row, col, &cc);
+    return;
+  }
+  char key = Cp437LineDrawingKey(ch);
+  chtype glyph = key ? NCURSES_ACS(key) : static_cast<chtype>(static_cast<unsigned char>(Cp437AsciiSubstitute(ch)));
+  mvaddch(row, col, glyph | a | COLOR_PAIR(pair));
+}
+
+// Enters the terminal's alternate screen again after endwin, so that what
+// programs print while the door waits for them is gone with the door.
+void KeepAlternateScreen() {
+  const char* smcup = tigetstr(const_cast<char*>("smcup"));
+  if (smcup && smcup != reinterpret_cast<const char*>(-1)) putp(smcup);
+}
+
 }  // namespace
 
 bool CursesStart(Context& ctx) {
@@ -35,6 +77,11 @@ bool CursesStart(Context& ctx) {
   SCREEN* s = newterm(nullptr, stdout, stdin);
   if (!s) return false;
   set_term(s);
+  if (!CanShowGrid() || LINES < 2) {
+    endwin();
+    delscreen(s);
+    return false;
+  }
   ctx.terminal.Curses = s;
   raw();
   noecho();
@@ -54,15 +101,17 @@ void CursesDraw(Context& ctx) {
   auto& t = ctx.terminal;
   if (!t.Curses || t.CursesSuspended) return;
   bool colour = ColoursUsable(ctx);
-  int rows = LINES < ScreenRows ? LINES : ScreenRows;
+  bool unicode = LocaleIsUtf8();
   int cols = COLS < ScreenCols ? COLS : ScreenCols;
-  for (int r = 0; r < rows; ++r) {
+  if (LINES < ScreenRows) erase();  // the rows shown move with the cursor
+  for (int r = 0; r < ScreenRows; ++r) {
+    int tr = TerminalRow(ctx, r);
+    if (tr < 0) continue;
     for (int c = 0; c < cols; ++c) {
       // The bottom right cell of a terminal cannot be written without
       // scrolling it.
-      if (r == LINES - 1 && c == COLS - 1) continue;
+      if (tr == LINES - 1 && c == COLS - 1) continue;
       const ScreenCell& cell = t.Screen[static_cast<size_t>(r * ScreenCols + c)];
-      wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), 0};
       attr_t a = A_NORMAL;
       if (cell.Attr & 0x08) a |= A_BOLD;
       if (cell.Attr & 0x80) a |= A_BLINK;
@@ -71,12 +120,19 @@ void CursesDraw(Context& ctx) {
         pair = PairFor(cell.Attr);
       else if ((cell.Attr & 0x70) != 0)
         a |= A_REVERSE;  // status row and coloured backgrounds stay visible
-      cchar_t cc;
-      setcchar(&cc, wc, a, pair, nullptr);
-      mvadd_wch(r, c, &cc);
+      PutCell(tr, c, cell.Char, a, pair, unicode);
     }
   }
-  if (t.CursorRow - 1 < rows && t.CursorCol - 1 < cols) move(t.CursorRow - 1, t.CursorCol - 1);
+  if (COLS < ScreenCols) {
+    // Too narrow for the rows the door writes: say so where the status
+    // row would be.
+    std::string note = "Local screen needs 80x25, this terminal is " + std::to_string(COLS) + "x" +
+                       std::to_string(LINES);
+    mvaddnstr(LINES - 1, 0, note.c_str(), COLS - 1);
+    clrtoeol();
+  }
+  int cursorRow = TerminalRow(ctx, t.CursorRow - 1);
+  if (cursorRow >= 0 && t.CursorCol - 1 < cols) move(cursorRow, t.CursorCol - 1);
   refresh();
 }
 
@@ -85,6 +141,7 @@ void CursesSuspend(Context& ctx) {
   if (!t.Curses || t.CursesSuspended) return;
   def_prog_mode();
   endwin();
+  KeepAlternateScreen();
   std::fflush(stdout);
   t.CursesSuspended = true;
 }
@@ -101,7 +158,12 @@ void CursesResume(Context& ctx) {
 void CursesEnd(Context& ctx) {
   auto& t = ctx.terminal;
   if (!t.Curses) return;
-  if (!t.CursesSuspended) endwin();
+  if (t.CursesSuspended) reset_prog_mode();
+  // Without an alternate screen to leave, the grid (status row and all)
+  // would stay under the shell's prompt.
+  clear();
+  refresh();
+  endwin();
   delscreen(static_cast<SCREEN*>(t.Curses));
   t.Curses = nullptr;
   t.CursesSuspended = false;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "door/core/context.h"
@@ -51,13 +52,18 @@ void EnsureLocalScreen(Context& ctx) {
     t.Display = LocalDisplay::None;
     return;
   }
-  if (isatty(STDOUT_FILENO) && CursesStart(ctx)) {
+  // Without TERM there is no terminal description to draw with.
+  const char* term = std::getenv("TERM");
+  if (isatty(STDOUT_FILENO) && term && *term && CursesStart(ctx)) {
     t.Display = LocalDisplay::Curses;
     CursesDraw(ctx);
     return;
   }
+  // A terminal that cannot show the grid gets the transcript; its
+  // keyboard, or a script, types the local keys.
   t.Display = LocalDisplay::Transcript;
-  t.LocalKeysFromStdin = !isatty(STDIN_FILENO);
+  t.LocalKeysFromStdin = true;
+  StdinKeyByKey(ctx, true);
 }
 
 void PutScreenText(Context& ctx, int col, int row, uint8_t attr, std::string_view text) {
@@ -131,6 +137,7 @@ void SuspendLocalScreen(Context& ctx) {
   t.SavedCursorCol = t.CursorCol;
   t.SavedCursorRow = t.CursorRow;
   if (t.Display == LocalDisplay::Curses) CursesSuspend(ctx);
+  if (t.Display == LocalDisplay::Transcript) StdinKeyByKey(ctx, false);
 }
 
 void ResumeLocalScreen(Context& ctx) {
@@ -139,10 +146,12 @@ void ResumeLocalScreen(Context& ctx) {
   t.CursorCol = t.SavedCursorCol;
   t.CursorRow = t.SavedCursorRow;
   if (t.Display == LocalDisplay::Curses) CursesResume(ctx);
+  if (t.Display == LocalDisplay::Transcript && t.LocalKeysFromStdin) StdinKeyByKey(ctx, true);
 }
 
 void EndLocalScreen(Context& ctx) {
   if (ctx.terminal.Display == LocalDisplay::Curses) CursesEnd(ctx);
+  if (ctx.terminal.Display == LocalDisplay::Transcript) StdinKeyByKey(ctx, false);
 }
 
 bool LocalKeyPressed(Context& ctx, int& key, bool& extended) {

@@ -40,5 +40,8 @@ bool CursesReadKey(Context& ctx, int& key, bool& extended);
 // The plain transcript (transcript.cpp).
 void TranscriptWrite(Context& ctx, std::string_view bytes);
 bool StdinReadKey(Context& ctx, int& key);
+// Key-by-key input without echo on a terminal's standard input (on), or
+// the terminal's modes as they were (off).
+void StdinKeyByKey(Context& ctx, bool on);
 
 }  // namespace kavel

@@ -2,6 +2,7 @@
 // output: the text as shown, escape sequences removed, code page 437 as
 // UTF-8; and a script on standard input types the local keys.
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,29 @@ bool StdinReadKey(Context& ctx, int& key) {
     return true;
   }
   return false;
+}
+
+// On a terminal the sysop's keys come one by one and unechoed, as the
+// door echoes what it takes; the terminal's own modes come back for a
+// program and at the end. Ctrl-C stays the terminal's.
+void StdinKeyByKey(Context& ctx, bool on) {
+  auto& t = ctx.terminal;
+  if (!isatty(STDIN_FILENO)) return;
+  if (on) {
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    if (t.SavedStdinModes.empty())
+      t.SavedStdinModes.assign(reinterpret_cast<const char*>(&mode), sizeof mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  } else if (t.SavedStdinModes.size() == sizeof(termios)) {
+    termios mode{};
+    t.SavedStdinModes.copy(reinterpret_cast<char*>(&mode), sizeof mode);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    t.SavedStdinModes.clear();
+  }
 }
 
 }  // namespace kavel

@@ -109,6 +109,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
     ctx.session.PacketFailed = true;
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx);
     return;
   }
 
@@ -152,6 +153,7 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   RedLine(ctx, "Decompression program exited with errorlevel " + NumberText(ext.LastExitCode), LineBreak::Before);
   WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
   ctx.session.PacketFailed = true;
+  LogProgramErrors(ctx);
 }
 
 }  // namespace kavel

@@ -9,6 +9,7 @@
 #include "door/data/file_access.h"
 #include "door/data/file_paths.h"
 #include "door/data/joins.h"
+#include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/bytes.h"
 #include "door/records/qwk_format.h"
@@ -120,6 +121,7 @@ bool UploadPointers(Context& ctx) {
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + std::to_string(ctx.external.LastExitCode) + "] executing " +
                         ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx);
     return false;
   }
   uint8_t first[PointerRecordSize] = {};

@@ -154,10 +154,8 @@ TEST_F(RunnerTest, ProgramInheritsNoDescriptorOfTheDoor) {
        ++it)
     fds[std::stoi((*it)[1])] = (*it)[2];
   EXPECT_EQ(fds[0], "/dev/null");
-  if (!isatty(STDOUT_FILENO)) {
-    EXPECT_EQ(fds[1], "/dev/null");
-    EXPECT_EQ(fds[2], "/dev/null");
-  }
+  if (!isatty(STDOUT_FILENO)) { EXPECT_EQ(fds[1], "/dev/null"); }
+  EXPECT_TRUE(fds[2].starts_with("pipe:")) << fds[2];  // the door keeps what it says
   for (const auto& [fd, target] : fds)
     EXPECT_TRUE(fd <= 2 || fd == 255) << fd << " -> " << target;  // bash reads the script on 255
 
@@ -193,6 +191,43 @@ TEST_F(RunnerTest, LocalScreenAndWorkDirectoryComeBack) {
   EXPECT_EQ(ctx->terminal.CursorRow, 3);
   EXPECT_EQ(ctx->terminal.LastClockMinute, 0xFFFF);  // the clock is drawn again
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir / "KAVEL1.WRK"));
+}
+
+// What a program writes to its standard error reaches the local screen
+// and the log: at once after a success, after the door's own line after a
+// failure. A program that writes a lot is not held up by it.
+TEST_F(RunnerTest, StandardErrorGoesToTheLocalScreenAndTheLog) {
+  ctx->session.Opt.LogEnabled = true;
+  ctx->session.Host.LogDir = dir.path();
+  struct Case {
+    const char* body;
+    uint16_t code;
+    const char* shown;  // on the local screen and, one line each, in the log
+  } cases[] = {
+      {"echo 'pkzip: Info-ZIP zip not found on PATH' >&2; exit 1\n", 1, "pkzip: Info-ZIP zip not found on PATH"},
+      {"echo 'warning: one file skipped' >&2; exit 0\n", 0, "warning: one file skipped"},
+      {"head -c 200000 /dev/zero | tr '\\0' x >&2; echo; echo 'last words' >&2; exit 3\n", 3, "xxxxxxxx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::filesystem::remove(dir / "KAVEL.LOG");
+    ctx->terminal.Screen.fill(ScreenCell{});
+    ctx->terminal.CursorRow = 1;
+    ctx->terminal.CursorCol = 1;
+    RunProgram(*ctx, Script("talks.sh", c.body), "");
+    ASSERT_EQ(ctx->external.LastExitCode, c.code);
+    if (c.code != 0) WriteLog(*ctx, "Error [" + std::to_string(c.code) + "] executing [ZIP]");
+    LogProgramErrors(*ctx);
+    CloseLog(*ctx);
+    const std::string log = test::ReadFile(dir / "KAVEL.LOG");
+    const size_t said = log.find(c.shown);
+    ASSERT_NE(said, std::string::npos) << log;
+    if (c.code != 0) { EXPECT_LT(log.find("Error ["), said) << log; }
+    bool onScreen = false;
+    for (int r = 0; r < 24; ++r) onScreen |= ScreenRowText(*ctx, r).find(c.shown) != std::string::npos;
+    EXPECT_TRUE(onScreen);
+    EXPECT_LT(log.size(), 8000u);  // a flood is cut, not copied whole
+  }
 }
 
 TEST_F(RunnerTest, StatusLineNamesTheCallerAndTheProgram) {

@@ -35,6 +35,20 @@ TEST_F(DoorConfigTest, MissingFileKeepsDefaults) {
   EXPECT_TRUE(ctx.conferences.Entries.empty());
 }
 
+// One that is there but cannot be read is logged, not passed over as
+// missing; the defaults are used.
+TEST_F(DoorConfigTest, AnUnreadableFileIsLoggedAndTheDefaultsUsed) {
+  board.MakeDir("GT\\KAVEL.CNF");  // there, but not a file that opens
+  ctx.session.Host.DataDir = "C:\\DATA";
+  board.Write("DATA\\KAVEL.CNF", "ID=datadir\r\n");
+  ReadDoorConfig(ctx);
+  EXPECT_EQ(config.BoardId, "NONAME");
+  EXPECT_NE(board.Log().find("I/O error [5] on file [C:\\GT\\KAVEL.CNF] (" + board.Native("GT\\KAVEL.CNF") +
+                             ": Is a directory) - KAVEL.CNF not read, using the default settings\r\n"),
+            std::string::npos)
+      << board.Log();
+}
+
 TEST_F(DoorConfigTest, FallsBackToDataDirectory) {
   ctx.session.Host.DataDir = "C:\\DATA";
   board.Write("DATA\\KAVEL.CNF", "ID=datadir\r\n");

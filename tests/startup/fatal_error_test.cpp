@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
 #include "door/core/fatal_error.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
+#include "tests/support/mapped_drive.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -89,7 +94,44 @@ TEST_F(FatalErrorTest, IoErrorNamesTheFileUpToItsNul) {
     FAIL() << "no exit";
   } catch (const DoorExit&) {
   }
-  EXPECT_NE(Log().find("Fatal Error: I/O error [5] on file [C:\\GT\\USER.CTL]\r\n"), std::string::npos);
+  EXPECT_NE(Log().find("Fatal Error: I/O error [5] on file [C:\\GT\\USER.CTL] ("), std::string::npos) << Log();
+}
+
+// The log line keeps the door's words and adds the native path and the
+// system's reason; a note of its own follows on the screen and in the log.
+TEST_F(FatalErrorTest, TheLogLineAddsTheLinuxFactsAndANoteFollowsIt) {
+  MappedDrive drive('Y');
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"I/O error with its errno", [&] { errno = EACCES; IoErrorFatal(ctx, 5, "Y:\\GT\\USER.CTL"); },
+       "Fatal Error: I/O error [5] on file [Y:\\GT\\USER.CTL] (" + drive.root() + "/GT/USER.CTL: Permission denied)\r\n"},
+      {"I/O error without one", [&] { errno = 0; IoErrorFatal(ctx, 39, "Y:\\FULL.DAT"); },
+       "Fatal Error: I/O error [39] on file [Y:\\FULL.DAT] (" + drive.root() + "/FULL.DAT: No space left on device)\r\n"},
+      {"lock fail", [&] { FileErrorFatal(ctx, 33, "Y:\\GT\\KAVEL.CTL", 0, true); },
+       "Fatal Error: Lock fail [33] on file [Y:\\GT\\KAVEL.CTL] (" + drive.root() +
+           "/GT/KAVEL.CTL: locked by another process)\r\n"},
+      {"unmapped drive", [&] { FileErrorFatal(ctx, 15, "Q:\\GT\\USER.CTL", 0); },
+       "Fatal Error: I/O error [15] on file [Q:\\GT\\USER.CTL] (Drive Q: is not mapped: set DOS_DRIVE_Q to the "
+       "Linux directory (an absolute path) that stands for it)\r\n"},
+      {"a note line", [&] { FatalError(ctx, "Went wrong", FatalFacts{"", "Set THIS to that"}); },
+       "Fatal Error: Went wrong\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctx.terminal.FatalInProgress = false;
+    ctx.terminal.FatalInfo = {};
+    std::filesystem::remove(dir / "KAVEL.LOG");
+    transcript.clear();
+    EXPECT_THROW(c.raise(), DoorExit);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+  }
+  // The note stands after the red bar and after the fatal line.
+  EXPECT_NE(transcript.find("Set THIS to that\r\n"), std::string::npos) << transcript;
+  EXPECT_GT(Log().find("Set THIS to that\r\n"), Log().find("Fatal Error: Went wrong\r\n")) << Log();
 }
 
 }  // namespace

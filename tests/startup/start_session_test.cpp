@@ -236,6 +236,9 @@ TEST_F(SessionTest, EveryStartUpFailureIsFatalAndLeavesNothingBehind) {
     const char* what;
     std::function<void(SessionTest&)> prepare;
     std::string message;
+    // The Linux facts after the message in the log, and a line after it.
+    std::string facts = "";
+    std::string note = "";
   };
   const std::string unknownHash = HexWord(fixture::UserNameHash("NOBODY HERE"));
   std::vector<Case> cases = {
@@ -252,10 +255,11 @@ TEST_F(SessionTest, EveryStartUpFailureIsFatalAndLeavesNothingBehind) {
       {"no Z-modem program", [](SessionTest& t) { t.RemoveProgram("gsz"); },
        "GSZ.EXE, DSZ.EXE or DSZ.COM not found in DOS path"},
       {"work drive not mapped", [](SessionTest& t) { t.SetEnv("DOS_DRIVE_D", std::nullopt); },
-       "Cannot access work directory [D:\\KAVEL2.WRK]"},
+       "Cannot access work directory [D:\\KAVEL2.WRK]", "",
+       "Drive D: is not mapped: set DOS_DRIVE_D to the Linux directory (an absolute path) that stands for it"},
       {"work directory name taken by a file",
        [](SessionTest& t) { WriteFile(t.WorkDirNative(), "not a directory"); },
-       "Cannot access work directory [D:\\KAVEL2.WRK]"},
+       "Cannot access work directory [D:\\KAVEL2.WRK]", " (" + WorkDirNative() + ": Not a directory)"},
       {"control file of another revision",
        [](SessionTest& t) {
          t.board.WriteControlFile = true;
@@ -267,7 +271,8 @@ TEST_F(SessionTest, EveryStartUpFailureIsFatalAndLeavesNothingBehind) {
          t.board.Drop->Connection = "2400";
          t.SetEnv("DOS_COM1", t.root / "no-such-tty");
        },
-       "Cannot open [COM1] at [2400bps] - UART not responding"},
+       "Cannot open [COM1] at [2400bps] - UART not responding",
+       " (" + (root / "no-such-tty") + ": No such file or directory)"},
   };
 
   for (bool goodbye : {true, false}) {
@@ -286,7 +291,12 @@ TEST_F(SessionTest, EveryStartUpFailureIsFatalAndLeavesNothingBehind) {
       shown.clear();
       EXPECT_EQ(Start({goodbye ? "." : "H", "D:"}), goodbye ? 0 : 1);
       EXPECT_NE(Unbroken(shown).find("Fatal Error: " + c.message), std::string::npos) << shown;
-      EXPECT_NE(Log().find("Fatal Error: " + c.message + "\r\n"), std::string::npos) << Log();
+      const std::string fatalLine = "Fatal Error: " + c.message + c.facts + "\r\n";
+      EXPECT_NE(Log().find(fatalLine), std::string::npos) << Log();
+      if (!c.note.empty()) {
+        EXPECT_GT(Log().find(c.note + "\r\n"), Log().find(fatalLine)) << Log();
+        EXPECT_NE(Unbroken(shown).find(c.note), std::string::npos) << shown;
+      }
       EXPECT_NE(Log().find("Q)uit"), std::string::npos);
 
       EXPECT_EQ(dos::GetCurrentDir(), ctx().session.StartDir);

@@ -55,18 +55,30 @@ class TerminalLogonTest : public LocalLogonTest {
     if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   }
 
+  // How the pane is set up: the terminal's type (an env argument), its
+  // size, and whether the pane stays after the door to show what is left.
+  struct Pane {
+    std::string terminal = "TERM=screen";
+    std::string locale = "LC_CTYPE=C.UTF-8";
+    int width = 80, height = 25;
+    bool keep = false;
+  };
+
   // The door in the pane with the board's environment; after it the pane
-  // records the terminal's modes, then ends with the door's exit code.
-  void StartDoor() {
+  // records the terminal's modes, then ends with the door's exit code (or
+  // shows "DOOR-ENDED" and stays).
+  void StartDoor(const Pane& pane) {
     WriteBoard();
-    std::string command = "env PATH=" + bin.path() + " GTPATH=" + board.HostDir + " " + board.DriveVariable() + "=" +
+    std::string command = "env " + pane.terminal + " PATH=" + bin.path() + " GTPATH=" + board.HostDir + " " + board.DriveVariable() + "=" +
                           board.NativeRoot + " DOS_DRIVE_D=" + work.path() +
-                          " COMSPEC=/bin/sh LC_ALL= LANG= LC_CTYPE=C.UTF-8 TERM=screen " KAVEL_BIN_DIR "/kavel";
+                          " COMSPEC=/bin/sh PS1='SHELL> ' LC_ALL= LANG= " + pane.locale + " " KAVEL_BIN_DIR "/kavel";
     for (const auto& a : Arguments()) command += " '" + a + "'";
-    command += "; rc=$?; stty -a > " + state.path() + "/stty; (exit $rc)";
-    tmux = std::make_unique<TmuxSession>(state.path(), root.path(), command);
+    command += "; rc=$?; stty -a > " + state.path() + "/stty; ";
+    command += pane.keep ? "echo DOOR-ENDED; sleep 60" : "(exit $rc)";
+    tmux = std::make_unique<TmuxSession>(state.path(), root.path(), command, pane.width, pane.height);
     ASSERT_TRUE(tmux->Started());
   }
+  void StartDoor() { StartDoor(Pane{}); }
 
   TempDir state;
   std::unique_ptr<TmuxSession> tmux;
@@ -124,6 +136,94 @@ TEST_F(TerminalLogonTest, StatusRowAndMirrorThenVersionAndQuit) {
   EXPECT_NE(log.find(LogonLine), std::string::npos) << log;
   EXPECT_NE(log.find("V)ersion"), std::string::npos) << log;
   EXPECT_NE(log.find("Q)uit"), std::string::npos) << log;
+}
+
+// The sysop's shell key runs a shell on the terminal, with the sysop's
+// keys; the door's screen comes back after it. When the door has ended,
+// neither the shell's output nor the status row is left on the terminal.
+TEST_F(TerminalLogonTest, ShellKeyRunsAShellOnTheTerminalAndLeavesNothingBehind) {
+  StartDoor(Pane{.keep = true});
+  ASSERT_TRUE(tmux->WaitFor("G)oodbye: ", 10000)) << tmux->Screen();
+  tmux->Key("F10");
+  ASSERT_TRUE(tmux->WaitFor("SHELL> ")) << tmux->Screen();
+  tmux->Type("echo SHELL-$((6*7))");
+  tmux->Key("Enter");
+  ASSERT_TRUE(tmux->WaitFor("SHELL-42")) << tmux->Screen();
+  tmux->Type("exit");
+  tmux->Key("Enter");
+  ASSERT_TRUE(tmux->WaitFor("...the Sysop has returned, door online")) << tmux->Screen();
+  EXPECT_NE(tmux->Row(25).find("John Doe~Springfield"), std::string::npos) << tmux->Screen();
+  EXPECT_EQ(tmux->Screen().find("SHELL-42"), std::string::npos) << tmux->Screen();
+  tmux->Type("Q");
+  tmux->Key("Enter");
+  ASSERT_TRUE(tmux->WaitFor("DOOR-ENDED", ExitWaitMs)) << tmux->Screen();
+  const std::string after = tmux->Screen();
+  for (const char* stale : {"SHELL-42", "SHELL> ", "Springfield", "LOCAL", "G)oodbye"})
+    EXPECT_EQ(after.find(stale), std::string::npos) << stale << "\n" << after;
+}
+
+// A terminal that cannot show the screen gets the plain transcript and its
+// keys are read; a small one still shows the status row and the cursor's
+// row, or says what it needs.
+TEST_F(TerminalLogonTest, EveryTerminalShowsThePromptAndTakesKeys) {
+  struct Case {
+    const char* what;
+    Pane pane;
+    std::string status;  // expected on the last row ("" for a transcript)
+  } cases[] = {
+      {"TERM=dumb", {.terminal = "TERM=dumb"}, ""},
+      {"TERM unset", {.terminal = "-u TERM"}, ""},
+      {"20 rows", {.height = 20}, "John Doe~Springfield"},
+      {"60 columns", {.width = 60}, "Local screen needs 80x25, this terminal is 60x25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartDoor(c.pane);
+    ASSERT_TRUE(tmux->WaitFor("C)onfig S)elect", 10000)) << tmux->Screen();
+    if (!c.status.empty()) { EXPECT_NE(tmux->Row(c.pane.height).find(c.status), std::string::npos) << tmux->Screen(); }
+    tmux->Type("V");
+    tmux->Key("Enter");
+    // The key was taken (too narrow a terminal cuts the prompt's end off).
+    if (c.pane.width >= 80) { ASSERT_TRUE(tmux->WaitFor("G)oodbye: V")) << tmux->Screen(); }
+    tmux->Type("Q");
+    tmux->Key("Enter");
+    int code = -1;
+    const std::string last = tmux->Screen();
+    ASSERT_TRUE(tmux->WaitExit(code, ExitWaitMs)) << tmux->Screen();
+    EXPECT_EQ(code, 0) << last << Log();
+    std::string modes = ReadFile(state / "stty");
+    EXPECT_TRUE(std::regex_search(modes, std::regex("(^|[ \n])icanon([ \n]|$)"))) << modes;
+    EXPECT_TRUE(std::regex_search(modes, std::regex("(^|[ \n])echo([ \n]|$)"))) << modes;
+    tmux.reset();
+  }
+}
+
+// Under a locale that is not UTF-8 the banner's blocks and the status
+// row's bars are drawn with the terminal's line-drawing set, or as ASCII
+// where it has none (xterm-r5).
+TEST_F(TerminalLogonTest, LinesAndBlocksWithoutAUtf8Locale) {
+  struct Case {
+    Pane pane;
+    char block, bar;  // as the terminal shows them, in CP437
+  } cases[] = {
+      {{.locale = "LC_CTYPE=C"}, '\xDB', '\xB3'},
+      {{.locale = "LC_CTYPE=POSIX"}, '\xDB', '\xB3'},
+      {{.terminal = "TERM=xterm-r5", .locale = "LC_CTYPE=C"}, '#', '|'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pane.terminal + " " + c.pane.locale);
+    StartDoor(c.pane);
+    ASSERT_TRUE(tmux->WaitFor("G)oodbye: ", 10000)) << tmux->Screen();
+    EXPECT_EQ(tmux->DrawnRow(2), std::string(16, ' ') + std::string(48, c.block) + std::string(16, ' '))
+        << tmux->Screen(true);
+    std::string status = tmux->DrawnRow(25);
+    EXPECT_EQ(status.substr(45, 3), std::string(1, c.bar) + "B" + c.bar) << status;
+    tmux->Type("Q");
+    tmux->Key("Enter");
+    int code = -1;
+    ASSERT_TRUE(tmux->WaitExit(code, ExitWaitMs)) << tmux->Screen();
+    tmux.reset();
+  }
 }
 
 }  // namespace

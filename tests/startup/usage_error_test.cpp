@@ -72,5 +72,15 @@ TEST_F(UsageErrorTest, MissingHostConfigIsNamedWithItsPathAndExits3) {
   EXPECT_FALSE(ctx().session.HostStarted);
 }
 
+// A host directory on a drive that nothing maps: the words the host's
+// sysops know, then which variable to set.
+TEST_F(UsageErrorTest, AnUnreadableFileOnAnUnmappedDriveNamesTheVariableToSet) {
+  SetEnv("GTPATH", "Q:\\GT");
+  SetEnv("DOS_DRIVE_Q", std::nullopt);
+  EXPECT_EQ(Run({".", "C:", "/LL:JOHN", "DOE"}), 3);
+  EXPECT_EQ(output, "\nKAVEL 1.9\n\nError reading file Q:\\GT\\GT.CNF\nDrive Q: is not mapped: set DOS_DRIVE_Q to "
+                    "the Linux directory (an absolute path) that stands for it\n");
+}
+
 }  // namespace
 }  // namespace kavel::test

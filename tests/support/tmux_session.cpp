@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <string>
 #include <thread>
 
 namespace kavel::test {
@@ -23,13 +25,13 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& stateDir, const std::string& dir,
-                         const std::string& command) {
+                         const std::string& command, int width, int height) {
   tmux_ = "tmux -S " + Quote(stateDir + "/tmux.sock") + " ";
   rcFile_ = stateDir + "/exit-code";
   std::filesystem::remove(rcFile_);
   const std::string line = "cd " + Quote(dir) + " && " + command + "; echo $? > " + Quote(rcFile_ + ".tmp") +
                            " && mv " + Quote(rcFile_ + ".tmp") + " " + Quote(rcFile_);
-  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x 80 -y 25 " + Quote(line) +
+  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " + Quote(line) +
                           " >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -64,6 +66,31 @@ std::string TmuxSession::Row(int row) {
   std::string line = screen.substr(start, screen.find('\n', start) - start);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
+}
+
+// tmux marks the cells of the line-drawing set with SO and SI.
+std::string TmuxSession::DrawnRow(int row) {
+  std::string screen = std::regex_replace(Screen(true), std::regex("\x1b\\[[0-9;]*m"), "");
+  size_t start = 0;
+  for (int r = 1; r < row && start != std::string::npos; ++r) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  std::string out;
+  bool lineDrawing = false;
+  const std::string keys = "xq0", bytes = "\xB3\xC4\xDB";
+  for (size_t i = start; i < screen.size() && screen[i] != '\n'; ++i) {
+    char c = screen[i];
+    if (c == '\x0E' || c == '\x0F') {
+      lineDrawing = c == '\x0E';
+      continue;
+    }
+    size_t k = keys.find(c);
+    out += lineDrawing && k != std::string::npos ? bytes[k] : c;
+  }
+  out.resize(80, ' ');
+  return out;
 }
 
 // The screen comes back without the blanks at the ends of its rows.

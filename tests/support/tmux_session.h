@@ -1,4 +1,4 @@
-// A program run on a real terminal: a tmux session of 80 x 25 on its own
+// A program run on a real terminal: a tmux session (80 x 25 unless told) on its own
 // server socket, keys sent, the screen read back, the exit code collected.
 #pragma once
 
@@ -11,7 +11,8 @@ class TmuxSession {
  public:
   // Runs `command` (a shell command line) in `dir`; `stateDir` holds the
   // socket and the exit-code file.
-  TmuxSession(const std::string& stateDir, const std::string& dir, const std::string& command);
+  TmuxSession(const std::string& stateDir, const std::string& dir, const std::string& command, int width = 80,
+              int height = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -25,6 +26,10 @@ class TmuxSession {
   std::string Screen(bool attributes = false);
   // Row 1 .. 25 of the screen, trailing blanks removed.
   std::string Row(int row);
+  // A row as drawn, 80 columns: colours dropped, the characters of the
+  // terminal's line-drawing set as the CP437 bytes they stand for (only
+  // the bar, the rule and the block, which the door's screens use).
+  std::string DrawnRow(int row);
   // Waits until the screen holds `text`; false after timeoutMs.
   bool WaitFor(const std::string& text, int timeoutMs = 5000);
   // Waits until the screen no longer holds `text`.

@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "door/core/fatal_error.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/terminal_fixture.h"
 #include "tests/terminal/socket_caller.h"
 
@@ -69,18 +74,26 @@ TEST_F(WaitKeyTest, UsedUpTimeEndsTheCall) {
   EXPECT_EQ(FatalOf(), "Fatal Error: Time limit has expired");
 }
 
-TEST_F(WaitKeyTest, ShellKeyRunsTheShellAndAsksForThePromptAgain) {
-  ctx.session.ShellPath = "/nonexistent/kavel-test-shell";
+// Without a terminal the sysop could not use a shell: the key says so,
+// runs nothing and asks for the prompt again. (The shell on a terminal is
+// tested under tmux.)
+TEST_F(WaitKeyTest, ShellKeyWithoutALocalTerminalSaysSoAndRunsNothing) {
+  TempDir dir;
+  const std::string ran = dir / "ran";
+  const std::string shell = dir / "shell.sh";
+  WriteFile(shell, "#!/bin/sh\ntouch " + ran + "\n");
+  chmod(shell.c_str(), 0755);
+  ctx.session.ShellPath = shell;
   ctx.terminal.LocalKeys.push_back({ShellScanCode, true});
   EXPECT_EQ(WaitKey(ctx), '\xff');
-  bool before = false, after = false;
+  bool said = false, pretended = false;
   for (int r = 0; r < MirrorRows; ++r) {
-    before |= Row(r).find("Please wait while the Sysop executes the DOS shell...") == 0;
-    after |= Row(r).find("...the Sysop has returned, door online") == 0;
+    said |= Row(r).find("No local terminal: the DOS shell cannot run") == 0;
+    pretended |= Row(r).find("the Sysop") != std::string::npos;
   }
-  EXPECT_TRUE(before);
-  EXPECT_TRUE(after);
-  EXPECT_EQ(ctx.external.LastExitCode, 65535);
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(pretended);
+  EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
 }  // namespace

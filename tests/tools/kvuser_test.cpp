@@ -177,11 +177,11 @@ struct KvUserScreen : ::testing::Test {
     board.WriteHostUsers(host);
   }
 
-  void Start() {
+  void Start(const std::string& locale = "LC_CTYPE=C.UTF-8") {
     tmux.reset();  // an earlier run's server goes first: they share the socket
     tmux = std::make_unique<TmuxSession>(
         state.path(), board.data,
-        "env DOS_DRIVE_C=" + board.tmp.path() + " LC_ALL= LANG= LC_CTYPE=C.UTF-8 TERM=screen " KAVEL_BIN_DIR "/kvuser");
+        "env DOS_DRIVE_C=" + board.tmp.path() + " LC_ALL= LANG= " + locale + " TERM=screen " KAVEL_BIN_DIR "/kvuser");
     ASSERT_TRUE(tmux->Started());
     ASSERT_TRUE(tmux->WaitFor("or [1..18]: ")) << tmux->Screen();
   }
@@ -475,6 +475,22 @@ TEST_F(KvUserScreen, QuitWithUnsavedChanges) {
   EXPECT_EQ(out[1].UserName, "ANN LEE");
   EXPECT_EQ(out[2].UserName, "CAROL KING");
   EXPECT_FALSE(board.Exists("KAVELUSR/815.CTL"));
+}
+
+// Where the locale is not UTF-8 the list's rule is drawn with the
+// terminal's line-drawing set.
+TEST_F(KvUserScreen, ListRuleWithoutAUtf8Locale) {
+  board.WriteControlFile({DoorUser("USER 1", {1996, 3, 1, 10, 0, 0})});
+  for (const char* locale : {"LC_CTYPE=C", "LC_CTYPE=POSIX"}) {
+    SCOPED_TRACE(locale);
+    Start(locale);
+    tmux->Type("l");
+    ASSERT_TRUE(tmux->WaitFor("End of list.  Press any key... ")) << tmux->Screen();
+    EXPECT_EQ(tmux->DrawnRow(4), std::string(65, '\xC4') + std::string(15, ' ')) << tmux->Screen(true);
+    tmux->Key("Enter");
+    tmux->Type("q");
+    tmux.reset();
+  }
 }
 
 }  // namespace

@@ -24,14 +24,22 @@ constexpr short GreyPair = 1, BlinkPair = 2;
 // 1-based screen positions, as the PC screen counts them.
 void At(int row, int col) { move(row - 1, col - 1); }
 
-// CP437 bytes drawn as their Unicode glyphs.
+// CP437 bytes drawn as their Unicode glyphs; where the locale is not
+// UTF-8, lines through the terminal's line-drawing set, the rest as ASCII.
 void Put(std::string_view text) {
+  const bool unicode = LocaleIsUtf8();
   for (unsigned char ch : text) {
-    wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), 0};
-    cchar_t cc;
     attr_t attrs;
     short pair;
     attr_get(&attrs, &pair, nullptr);
+    if (!unicode && (ch < 0x20 || ch >= 0x7F)) {
+      char key = Cp437LineDrawingKey(ch);
+      addch((key ? NCURSES_ACS(key) : static_cast<chtype>(static_cast<unsigned char>(Cp437AsciiSubstitute(ch)))) |
+            attrs | COLOR_PAIR(pair));
+      continue;
+    }
+    wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), 0};
+    cchar_t cc;
     setcchar(&cc, wc, attrs, pair, nullptr);
     add_wch(&cc);
   }
