@@ -40,11 +40,9 @@ std::string PacketFile(const std::string& qwk, const std::string& name) {
   return out;
 }
 
-class MultiMailQwke : public ::testing::Test {
+class MultiMailQwke : public MultiMailBoardTest {
  protected:
-  MultiMailQwke() : board(fixture::MinimalBoard(root.path())) {
-    board.Host.NodeNumber = 1;
-    board.Door.Id = "HARBOUR";
+  MultiMailQwke() {
     board.Door.Lines.push_back("QE=YES");
     board.AddUser("Ann Lee");
     board.FindConference(1)->AddMessage("Ann Lee", "All", "Board rules").Lines = {"Be kind."};
@@ -58,16 +56,8 @@ class MultiMailQwke : public ::testing::Test {
     board.DoorUsers.push_back(caller);
   }
 
-  std::string RunDoor(const std::vector<std::string>& args) {
-    return RunPrepackDoor(board, root.path(), work.path(), args);
-  }
   std::string Packet() { return board.Native("C:\\QWK\\HARBOUR.QWK"); }
 
-  TempDir root;  // drive C:
-  TempDir work;  // drive D:
-  TempDir home;  // MultiMail's HOME
-  fixture::Board board;
-  MultiMailHome reader{home.path()};
 };
 
 TEST_F(MultiMailQwke, LongFieldsAndSubscriptionsRoundTrip) {

@@ -3,10 +3,14 @@
 // test prepares, and the built door run in prepack mode on a fixture board.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "fixtures/lib/board.h"
+#include "fixtures/lib/presets.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace kavel::test {
@@ -39,5 +43,25 @@ class MultiMailHome {
 // drive D: at `work`); its transcript. Expects exit code 0.
 std::string RunPrepackDoor(const fixture::Board& board, const std::string& root,
                            const std::string& work, const std::vector<std::string>& args);
+
+// A minimal board HARBOUR on node 1 (drive C:), the work drive D: and a
+// MultiMail home, for tests that hand the built door's packets to the
+// reader and its replies back.
+class MultiMailBoardTest : public ::testing::Test {
+ protected:
+  MultiMailBoardTest() : board(fixture::MinimalBoard(root.path())) {
+    board.Host.NodeNumber = 1;
+    board.Door.Id = "HARBOUR";
+  }
+  std::string RunDoor(const std::vector<std::string>& args) {
+    return RunPrepackDoor(board, root.path(), work.path(), args);
+  }
+
+  TempDir root;  // drive C:
+  TempDir work;  // drive D:
+  TempDir home;  // MultiMail's HOME
+  fixture::Board board;
+  MultiMailHome reader{home.path()};
+};
 
 }  // namespace kavel::test

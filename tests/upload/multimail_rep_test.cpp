@@ -163,11 +163,9 @@ void ExpectPostedHeader(const std::string& record, const PostedHeader& h) {
                         {"ReplyTo", 126, Word(h.replyTo)}});
 }
 
-class MultiMailRep : public ::testing::Test {
+class MultiMailRep : public MultiMailBoardTest {
  protected:
-  MultiMailRep() : board(fixture::MinimalBoard(root.path())) {
-    board.Host.NodeNumber = 1;
-    board.Door.Id = "HARBOUR";
+  MultiMailRep() {
     board.Door.BoardName = "Harbour Light BBS";
     board.Door.SysopName = "Rita Vance";
     board.AddUser("Ann Lee");
@@ -184,15 +182,7 @@ class MultiMailRep : public ::testing::Test {
     board.DoorUsers.push_back(caller);
   }
 
-  std::string RunDoor(const std::vector<std::string>& args) {
-    return RunPrepackDoor(board, root.path(), work.path(), args);
-  }
 
-  TempDir root;  // drive C:
-  TempDir work;  // drive D:
-  TempDir home;  // MultiMail's HOME
-  fixture::Board board;
-  MultiMailHome reader{home.path()};
 };
 
 TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
