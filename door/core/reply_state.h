@@ -10,6 +10,7 @@
 
 #include "door/core/duplicate_index.h"
 #include "door/records/message_header.h"
+#include "door/records/qwk_format.h"
 #include "platform/dos_handles.h"
 
 namespace kavel {
@@ -28,8 +29,9 @@ struct ReplyState {
   uint16_t BlockLength = 0;  // usable bytes (trailing padding of the last block cut)
   uint16_t BlockPos = 0;
 
-  // The reply whose header block was read last.
-  uint8_t Header[ReplyBlockSize] = {};
+  // The reply whose header block was read last. In a reply the Number
+  // field holds the conference.
+  QwkHeader Header;
   uint16_t TextBlocks = 0;   // text blocks of the reply (block count - 1)
   uint32_t ReplyEnd = 0;     // the block after the reply's last one
   std::string Addressee;     // To, trailing blanks removed, upper case

@@ -2,27 +2,27 @@
 #include "door/core/context.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/records/bytes.h"
-#include "door/records/text_helpers.h"
+#include "door/records/pid_file_record.h"
 
 namespace kavel {
-
-namespace {
-constexpr uint16_t PidRecordSize = 384;
-constexpr uint16_t NodeActive = 2;
-}  // namespace
 
 void SetNodeActivity(Context& ctx, std::string_view text) {
   if (!ctx.session.Host.MultiNode) return;
   DataFile file;
-  if (OpenData(ctx, file, PidRecordSize, "", KindPidFile, OpenExisting, OnFailure::Report) != 0) return;
-  uint8_t record[PidRecordSize];
+  if (OpenData(ctx, file, PidFileRecordSize, "", KindPidFile, OpenExisting, OnFailure::Report) != 0)
+    return;
+  uint8_t record[PidFileRecordSize];
   const uint32_t node = ctx.session.Host.NodeNumber;
+  PidFileRecord pid;
   // Only a node the host marks active is ours to describe.
-  if (file.ReadRecord(node, record) == 0 && GetWord(record, 0) == NodeActive) {
-    StoreField("KAVEL", record + 22, 14);
-    StoreField(text, record + 36, 32);
-    file.WriteRecord(node, record);
+  if (file.ReadRecord(node, record) == 0) {
+    DecodePidFileRecord(record, pid);
+    if (pid.Status == NodeActive) {
+      pid.Program = "KAVEL";
+      pid.Activity = std::string(text);
+      EncodePidFileRecord(pid, record);
+      file.WriteRecord(node, record);
+    }
   }
   CloseData(ctx, file);
 }

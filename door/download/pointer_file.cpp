@@ -4,19 +4,16 @@
 #include "door/download/messages_dat.h"
 #include "door/download/packet_files.h"
 #include "door/download/packet_output.h"
-#include "door/records/bytes.h"
+#include "door/records/pointer_file_record.h"
 
 namespace kavel {
 
 namespace {
 
-constexpr uint16_t RecordSize = 4;
-
-void AppendRecord(std::string& out, uint16_t first, uint16_t second) {
-  uint8_t record[RecordSize];
-  PutWord(record, 0, first);
-  PutWord(record, 2, second);
-  out.append(reinterpret_cast<char*>(record), RecordSize);
+void AppendRecord(std::string& out, uint16_t conference, uint16_t lastRead) {
+  uint8_t record[PointerRecordSize];
+  EncodePointerRecord({conference, lastRead}, record);
+  out.append(reinterpret_cast<char*>(record), PointerRecordSize);
 }
 
 }  // namespace
@@ -26,7 +23,7 @@ void WritePointerFile(Context& ctx) {
   AppendRecord(bytes, NoConference, NoConference);
   for (const Conference& c : ctx.conferences.Entries) AppendRecord(bytes, c.Number, c.NewLastRead);
   PacketOutput out;
-  CreatePacketOutput(ctx, out, PacketFilePath(ctx, ctx.config.BoardId + ".PTR"), RecordSize);
+  CreatePacketOutput(ctx, out, PacketFilePath(ctx, ctx.config.BoardId + ".PTR"), PointerRecordSize);
   AppendPacketBytes(ctx, out, bytes);
   ClosePacketOutput(ctx, out);
 }

@@ -11,7 +11,6 @@
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/pointer_index.h"
-#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/conference_welcome.h"
@@ -43,14 +42,6 @@ void OneCommand(Context& ctx, Conference& conference, std::string_view given) {
                       "\r\n");
     WriteLog(ctx, "Invalid Controltype [" + word + "]");
   }
-}
-
-void DecodeDatabaseRecord(const uint8_t* raw, DatabaseRecord& record) {
-  record.Name = FieldText(raw + 1, 31);
-  record.Directory = FieldText(raw + 32, 61);
-  record.Size = GetDword(raw, 93);
-  record.Byte110 = GetByte(raw, 110);
-  record.Byte111 = GetByte(raw, 111);
 }
 
 // The file's full path as the tag list holds it.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/records/file_database_record.h"
+
 namespace kavel {
 
 struct Context;
@@ -24,15 +26,6 @@ void ResetCommand(Context& ctx, Conference& conference, std::string_view argumen
 
 // DL:<file>: adds a file of the host's files database to GT_TAG.LST.
 void FileRequest(Context& ctx, std::string_view command);
-
-// A record of FILES.CTL (or FILES_<n>.CTL), 112 bytes.
-inline constexpr uint16_t FileRecordSize = 112;
-struct DatabaseRecord {
-  std::string Name;       // 1, 31 bytes
-  std::string Directory;  // 32, 61 bytes; the path is Directory + Name
-  uint32_t Size = 0;      // 93
-  uint8_t Byte110 = 0, Byte111 = 0;  // copied into the tag list as they are
-};
 
 // Looks the exact name up through the database's index; showMissing tells
 // the caller when the database is not there.

@@ -59,8 +59,8 @@ void ApplyConferenceRules(Context& ctx, uint8_t& privacy) {
 // Step 3: "MM-DD-YY" and "HH:MM" in the host's form.
 void SetDateAndTime(Context& ctx) {
   ReplyState& r = ctx.replies;
-  std::string date(reinterpret_cast<const char*>(r.Header) + ReplyOffDate, 8);
-  std::string time(reinterpret_cast<const char*>(r.Header) + ReplyOffTime, 5);
+  std::string date = r.Header.Date;
+  std::string time = r.Header.Time;
   if (date[0] == '0') date[0] = ' ';
   date[2] = date[5] = '-';
   if (time[0] == '0') time[0] = ' ';
@@ -200,7 +200,7 @@ bool SetNames(Context& ctx) {
   const ColourTable& c = s.Colours;
   const bool netStatus = ctx.conferences.NetStatusConference;
 
-  std::string from = ReplyField(ctx, ReplyOffFrom, 25);
+  std::string from = TrimRight(r.Header.From);
   if (netStatus || (ctx.config.NetStatusCaller && !r.ReplyNote.empty())) {
     from = ProperName(r.HasFromLine ? r.FromLine : from);
   } else {
@@ -243,7 +243,7 @@ void PostReply(Context& ctx, Conference* conference) {
   const ColourTable& c = s.Colours;
   MessageHeader& h = r.NewHeader;
 
-  const char status = static_cast<char>(r.Header[ReplyOffStatus]);
+  const char status = r.Header.Status;
   uint8_t privacy = (status == '*' || status == '+') ? PrivacyPrivate
                     : s.Host.MarkNewPublic          ? PrivacyPublicMarked
                                                     : PrivacyPublic;
@@ -272,11 +272,8 @@ void PostReply(Context& ctx, Conference* conference) {
     SendText(ctx, c.ColourText + "Msg Conf: " + c.ColourValue + "(" + NumberText(conf.Number) +
                       ") " + conf.NetId + "/" + conf.Name + " " +
                       (privacy == PrivacyPrivate ? "(Private Msg) " : "") + "\r\n");
-  const std::string toField = r.LongTo ? r.Addressee.substr(0, 16)
-                                       : std::string(reinterpret_cast<const char*>(r.Header) + ReplyOffTo, 16);
-  const std::string subjectField =
-      r.LongSubject ? r.Subject.substr(0, 16)
-                    : std::string(reinterpret_cast<const char*>(r.Header) + ReplyOffSubject, 16);
+  const std::string toField = (r.LongTo ? r.Addressee : r.Header.To).substr(0, 16);
+  const std::string subjectField = (r.LongSubject ? r.Subject : r.Header.Subject).substr(0, 16);
   WriteLog(ctx, "[" + conf.NetId + "/" + TrimRight(conf.Name) + "] To [" +
                     PadRight(ProperName(toField), 16).substr(0, 16) + "] Subj [" +
                     PadRight(subjectField, 16) + "]");

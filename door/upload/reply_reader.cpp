@@ -83,14 +83,14 @@ void HandleReply(Context& ctx) {
   ReplyState& r = ctx.replies;
   const Session& s = ctx.session;
   StartReply(r);
-  r.Addressee = UpperText(ReplyField(ctx, ReplyOffTo, 25));
-  r.Subject = ReplyField(ctx, ReplyOffSubject, 25);
+  r.Addressee = UpperText(TrimRight(r.Header.To));
+  r.Subject = TrimRight(r.Header.Subject);
   if (ctx.config.Qwke) ReadLongFields(ctx);
   if (s.Opt.ReplyReferences) {
-    int32_t ref = TextNumber(ReplyField(ctx, ReplyOffReference, 8));
+    int32_t ref = TextNumber(TrimRight(r.Header.Reference));
     r.Reference = ref > 0 && ref <= 65535 ? static_cast<uint16_t>(ref) : 0;
   }
-  const int32_t number = TextNumber(ReplyField(ctx, ReplyOffConference, 7));
+  const int32_t number = TextNumber(TrimRight(r.Header.Number));
 
   Conference* conf = nullptr;
   if (number == 0 && ctx.board.MailboxesAllowed) {
@@ -153,11 +153,6 @@ void SettleUploadAccounts(Context& ctx) {
                       " netmail credit" + (used == 1 ? "" : "s") + " from main account\r\n");
 }
 
-std::string ReplyField(const Context& ctx, size_t offset, size_t width) {
-  return TrimRight(
-      std::string_view(reinterpret_cast<const char*>(ctx.replies.Header) + offset, width));
-}
-
 void ReadReplies(Context& ctx) {
   ReplyState& r = ctx.replies;
   const DoorConfig& cfg = ctx.config;
@@ -191,9 +186,11 @@ void ReadReplies(Context& ctx) {
   uint32_t badRun = 0;  // blocks in a row that were no header, reported once
   while (r.NextBlock < r.FileBlocks) {
     const uint32_t at = r.NextBlock;
-    ReadBlock(ctx, at, r.Header);
+    uint8_t header[ReplyBlockSize];
+    ReadBlock(ctx, at, header);
+    DecodeQwkHeader(header, r.Header);
     ++r.NextBlock;
-    const int32_t blocks = TextNumber(ReplyField(ctx, ReplyOffBlocks, 6));
+    const int32_t blocks = TextNumber(TrimRight(r.Header.Blocks));
     if (blocks < 1) {
       // Not a reply's header: try the next block.
       if (badRun++ == 0)

@@ -14,11 +14,6 @@ namespace kavel {
 
 struct Context;
 
-// Offsets of the QWK header block fields a reply uses.
-inline constexpr size_t ReplyOffStatus = 0, ReplyOffConference = 1, ReplyOffDate = 8,
-                        ReplyOffTime = 16, ReplyOffTo = 21, ReplyOffFrom = 46,
-                        ReplyOffSubject = 71, ReplyOffReference = 108, ReplyOffBlocks = 116;
-
 // Reads and posts the whole reply file, then deletes it.
 void ReadReplies(Context& ctx);
 // The end of an upload: the replies posted go to the caller's counters,
@@ -52,8 +47,5 @@ std::string CleanReplyLine(Context& ctx, std::string_view line, bool& tearSeen);
 // Day of the week of "MM-DD-YY" (a month or day may begin with a blank):
 // 1 Sunday .. 7 Saturday; years 00-79 are 20xx.
 uint8_t WeekdayOf(std::string_view date);
-
-// A header field of the current reply, trailing blanks removed.
-std::string ReplyField(const Context& ctx, size_t offset, size_t width);
 
 }  // namespace kavel

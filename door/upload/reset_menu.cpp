@@ -11,7 +11,7 @@
 #include "door/data/joins.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
-#include "door/records/bytes.h"
+#include "door/records/pointer_file_record.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
@@ -26,7 +26,6 @@ namespace kavel {
 
 namespace {
 
-constexpr uint16_t PointerRecordSize = 4;
 constexpr int32_t DisplaceLimit = 32766;
 const std::string Rule = "\xC4";
 
@@ -72,10 +71,11 @@ void ResetFromFile(Context& ctx, const DataFile& file) {
   for (uint32_t i = 1; i < records; ++i) {
     uint8_t raw[PointerRecordSize];
     if (file.ReadRecord(i, raw) != 0) break;
-    const uint16_t number = GetWord(raw, 0);
-    Conference* conf = FindConference(ctx, number);
-    if (conf && conf->State == Joined) ResetOne(ctx, *conf, ResetMode::Upload, 0, GetWord(raw, 2));
-    if (number == lastNumber) break;
+    PointerRecord pointer;
+    DecodePointerRecord(raw, pointer);
+    Conference* conf = FindConference(ctx, pointer.Conference);
+    if (conf && conf->State == Joined) ResetOne(ctx, *conf, ResetMode::Upload, 0, pointer.LastRead);
+    if (pointer.Conference == lastNumber) break;
   }
 }
 
@@ -124,9 +124,10 @@ bool UploadPointers(Context& ctx) {
     LogProgramErrors(ctx);
     return false;
   }
-  uint8_t first[PointerRecordSize] = {};
-  if (file.ReadRecord(0, first) == 0 && GetWord(first, 0) == NoConference &&
-      GetWord(first, 2) == NoConference) {
+  uint8_t raw[PointerRecordSize] = {};
+  PointerRecord first;
+  if (file.ReadRecord(0, raw) == 0) DecodePointerRecord(raw, first);
+  if (first.Conference == NoConference && first.LastRead == NoConference) {
     ResetAll(ctx, ResetMode::Upload, 0, &file);
   } else {
     RedLine(ctx, "Received invalid .PTR file", LineBreak::Before);

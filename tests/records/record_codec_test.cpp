@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "door/records/control_record.h"
+#include "door/records/file_database_record.h"
 #include "door/records/host_user_record.h"
 #include "door/records/join_record.h"
 #include "door/records/message_header.h"
 #include "door/records/old_control_layouts.h"
+#include "door/records/pid_file_record.h"
+#include "door/records/pointer_file_record.h"
 #include "door/records/qwk_format.h"
 #include "door/records/qwk_index_record.h"
 #include "door/records/user_msg_record.h"
@@ -74,6 +77,13 @@ const Case Cases[] = {
      RoundTrip<QwkIndexRecord, DecodeQwkIndexRecord, EncodeQwkIndexRecord>},
     {"Revision6Record", Revision6RecordSize, {{0, "\x1E"}}, {},
      RoundTrip<OldControlRecord, DecodeRevision6Record, EncodeRevision6Record>},
+    {"PointerRecord", PointerRecordSize, {}, {},
+     RoundTrip<PointerRecord, DecodePointerRecord, EncodePointerRecord>},
+    // The door writes a node's program and activity and nothing else.
+    {"PidFileRecord", PidFileRecordSize, {{35, Zeros(1)}, {67, Zeros(1)}}, {{2, 20}, {68, 316}},
+     RoundTrip<PidFileRecord, DecodePidFileRecord, EncodePidFileRecord>},
+    {"DatabaseRecord", FileRecordSize, {{31, Zeros(1)}, {92, Zeros(1)}}, {{0, 1}, {97, 13}},
+     RoundTrip<DatabaseRecord, DecodeDatabaseRecord, EncodeDatabaseRecord>},
 };
 
 TEST(RecordCodec, DistinctBytesComeBackByteForByte) {
