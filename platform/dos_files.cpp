@@ -106,6 +106,12 @@ bool FileExists(std::string_view path) {
   return StatNative(path, st) && S_ISREG(st.st_mode);
 }
 
+bool FileExists(std::string_view path, NameCache& names) {
+  std::string native;
+  struct stat st;
+  return ToNative(path, native, names) == Ok && stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return StatNative(path, st) && S_ISDIR(st.st_mode);
