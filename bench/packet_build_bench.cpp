@@ -5,6 +5,7 @@
 //   bench_packet_build make DIR CONFERENCES MESSAGES   writes the board
 //   bench_packet_build build DIR CONFERENCES MESSAGES [RUNS]  builds, times
 //                                                            (medians of RUNS, 7)
+//   bench_packet_build door|reference DIR CONFERENCES MESSAGES  one run alone
 //
 // The board: CONFERENCES conferences of MESSAGES messages each (at most
 // 32,767), of about 1.2 KB; the caller's limits are raised so that the
@@ -304,7 +305,7 @@ int Build(const std::string& dir, int conferences, int perConference, int runs) 
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_packet_build make|build DIR CONFERENCES MESSAGES\n";
+    std::cerr << "usage: bench_packet_build make|build|door|reference DIR CONFERENCES MESSAGES\n";
     return 2;
   }
   std::string mode = argv[1], dir = argv[2];
@@ -316,6 +317,17 @@ int main(int argc, char** argv) {
   }
   if (mode == "make") {
     MakeBoard(dir, conferences, perConference);
+    return 0;
+  }
+  // One build or one reference run alone, for timing the whole process
+  // from outside (e.g. /usr/bin/time -v): the door's work dir, or REF.WRK.
+  if (mode == "door") {
+    auto ctx = BuildContext(dir, conferences, perConference);
+    return BuildPacket(*ctx) == BuildResult::Ready ? 0 : 1;
+  }
+  if (mode == "reference") {
+    std::filesystem::create_directories(dir + "/REF.WRK");
+    ReferenceSeconds(dir, conferences, dir + "/REF.WRK");
     return 0;
   }
   if (mode == "build") return Build(dir, conferences, perConference, argc > 5 ? std::max(1, std::atoi(argv[5])) : 7);

@@ -7,6 +7,7 @@
 //
 //   bench_startup make DIR [CONFERENCES]   writes the board
 //   bench_startup run DIR [RUNS]           medians of RUNS (default 5)
+//   bench_startup door|reference DIR       one run alone
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,13 +189,23 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_startup make DIR [CONFERENCES] | run DIR [RUNS]\n";
+    std::cerr << "usage: bench_startup make DIR [CONFERENCES] | run DIR [RUNS] | door|reference DIR\n";
     return 2;
   }
   const std::string mode = argv[1], dir = fs::absolute(argv[2]).string();
   if (mode == "make") {
     MakeBoard(dir, argc > 3 ? std::atoi(argv[3]) : 2000);
     return 0;
+  }
+  // One start-up or one reference run alone, for timing the whole process
+  // from outside (e.g. /usr/bin/time -v).
+  if (mode == "door" || mode == "reference") {
+    int conferences = 0;
+    std::ifstream(dir + "/conferences") >> conferences;
+    size_t joined = 0;
+    if (mode == "reference") return Reference(dir, conferences) > 0 ? 0 : 1;
+    WriteDropFile(dir);
+    return WholeStartUp(dir, joined) > 0 && joined == static_cast<size_t>(conferences) ? 0 : 1;
   }
   if (mode != "run") {
     std::cerr << "unknown mode " << mode << "\n";
