@@ -131,16 +131,14 @@ void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text, bool line
   buffer.append(text);
   if (lineEnd) buffer += QwkLineEnd;
   const size_t added = buffer.size() - start;
-  if (lineEnd || MayNeedFilter(text, p.PlainCharacters)) {
-    // Through a local pointer: stores through char would otherwise make
-    // the compiler reload the string's data on every byte.
-    char* out = buffer.data() + start;
-    const std::array<char, 256>& filter = p.Filter;
-    if (lineEnd && !MayNeedFilter(text, p.PlainCharacters)) {
-      out[added - 1] = filter[static_cast<uint8_t>(QwkLineEnd)];
-    } else {
-      for (size_t i = 0; i < added; ++i) out[i] = filter[static_cast<uint8_t>(out[i])];
-    }
+  // Through a local pointer: stores through char would otherwise make the
+  // compiler reload the string's data on every byte.
+  char* out = buffer.data() + start;
+  const std::array<char, 256>& filter = p.Filter;
+  if (MayNeedFilter(text, p.PlainCharacters)) {
+    for (size_t i = 0; i < added; ++i) out[i] = filter[static_cast<uint8_t>(out[i])];
+  } else if (lineEnd) {
+    out[added - 1] = filter[static_cast<uint8_t>(QwkLineEnd)];
   }
   p.TextBytes += added;
   if (buffer.size() >= PacketBufferSize) FlushPacketOutput(ctx, p.Messages);
