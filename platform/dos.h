@@ -75,11 +75,26 @@ bool ExactNativePath(std::string_view path, std::string& native);
 // spelling of (see MatchEntry). A name found in a listing is checked on
 // disk before it is used, and a name not found makes the listing be read
 // again, so files created, renamed or removed meanwhile (by the door, the
-// host or another node) are seen. The door keeps one in its Context.
+// host or another node) are seen; unless the directory provably has not
+// changed since (see Settled). The door keeps one in its Context.
+struct DirectoryStamp {
+  int64_t Modified = 0, Changed = 0;  // ns since 1970
+  uint64_t Inode = 0, Device = 0;
+  bool operator==(const DirectoryStamp&) const = default;
+};
 struct NameCache {
   // Per native directory: upper-cased name -> the name on disk (the first
   // in name order when several differ in case only).
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Dirs;
+  // The directories whose listing was read when they had not changed for
+  // a while, with their stamp then: while a directory still shows that
+  // stamp, no name came or went, and a name not in its listing is not
+  // there. (A recent change is not trusted: the file system's clock is
+  // coarse, so a second change in the same tick could leave the stamp.)
+  std::unordered_map<std::string, DirectoryStamp> Settled;
+  // How long a directory must have stayed unchanged to count as settled:
+  // far beyond the tick of any file system's clock.
+  int64_t SettledAfterNs = 2'000'000'000;
   // The directory of the last file opened, for the next open in it.
   PathCache Recent;
 };
@@ -109,6 +124,7 @@ uint16_t RenameFile(std::string_view from, std::string_view to);
 uint16_t ReplaceFile(std::string_view from, std::string_view to);
 
 bool FileExists(std::string_view path);       // a regular file
+bool FileExists(std::string_view path, NameCache& names);  // through kept listings
 bool DirectoryExists(std::string_view path);
 
 struct DirEntry {

@@ -43,6 +43,8 @@ namespace {
 
 bool StatNative(std::string_view path, struct stat& st) {
   std::string native;
+  // Spelt as on disk, the look-up would name that path too: one stat.
+  if (ExactNativePath(path, native) && stat(native.c_str(), &st) == 0) return true;
   if (ToNative(path, native) != Ok) return false;
   return stat(native.c_str(), &st) == 0;
 }
@@ -104,6 +106,13 @@ uint16_t ReplaceFile(std::string_view from, std::string_view to) {
 bool FileExists(std::string_view path) {
   struct stat st;
   return StatNative(path, st) && S_ISREG(st.st_mode);
+}
+
+bool FileExists(std::string_view path, NameCache& names) {
+  std::string native;
+  struct stat st;
+  if (ExactNativePath(path, native) && stat(native.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  return ToNative(path, native, names) == Ok && stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view path) {

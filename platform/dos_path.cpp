@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <unordered_map>
 
 #include "platform/dos.h"
@@ -110,19 +111,42 @@ bool ReadListing(const std::string& dir, std::unordered_map<std::string, std::st
   return true;
 }
 
+int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool StampOf(const std::string& dir, DirectoryStamp& stamp) {
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return false;
+  stamp = DirectoryStamp{Ns(st.st_mtim), Ns(st.st_ctim), st.st_ino, st.st_dev};
+  return true;
+}
+
+bool Unchanged(const NameCache& names, const std::string& dir) {
+  auto settled = names.Settled.find(dir);
+  DirectoryStamp now;
+  return settled != names.Settled.end() && StampOf(dir, now) && now == settled->second;
+}
+
 std::string FromListing(NameCache& names, const std::string& dir, const std::string& component) {
   const std::string key = Folded(component);
   auto known = names.Dirs.find(dir);
   if (known != names.Dirs.end()) {
     auto it = known->second.find(key);
     if (it != known->second.end() && Exists(dir, it->second)) return it->second;
+    if (it == known->second.end() && Unchanged(names, dir)) return {};
   }
-  // Not listed, or gone since: the directory is read again.
+  // Not listed, or gone since: the directory is read again. Its stamp is
+  // taken first, so that a change while it is read shows as one later.
+  DirectoryStamp stamp;
+  timespec now{};
+  bool settled = StampOf(dir, stamp) && clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+                 std::max(stamp.Modified, stamp.Changed) < Ns(now) - names.SettledAfterNs;
+  names.Settled.erase(dir);
   auto& listing = names.Dirs[dir];
   if (!ReadListing(dir, listing)) {
     names.Dirs.erase(dir);
     return {};
   }
+  if (settled) names.Settled[dir] = stamp;
   auto it = listing.find(key);
   return it == listing.end() ? std::string() : it->second;
 }

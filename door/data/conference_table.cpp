@@ -46,7 +46,10 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
   if ((number >> 8) == 0x20 || number == 0) {
     FatalError(ctx, "Invalid conference number [" + NumberText(number) + "]");
   }
-  Conference* existing = FindConference(ctx, number);
+  // The message directory lists its conferences in rising order: a number
+  // above the last one is new and goes at the end, without a search.
+  const bool last = table.Entries.empty() || table.Entries.back().Number < number;
+  Conference* existing = last ? nullptr : FindConference(ctx, number);
   if (existing && !existing->Name.empty()) {
     if (existing->Directory == path) return existing;
     FatalError(ctx, "Conference number already in use [" + NumberText(number) + "]");
@@ -91,8 +94,9 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
     *existing = r;
     return existing;
   }
-  auto at = std::find_if(table.Entries.begin(), table.Entries.end(),
-                         [number](const Conference& c) { return c.Number > number; });
+  auto at = last ? table.Entries.end()
+                 : std::find_if(table.Entries.begin(), table.Entries.end(),
+                                [number](const Conference& c) { return c.Number > number; });
   try {
     return &*table.Entries.insert(at, r);
   } catch (const std::bad_alloc&) {

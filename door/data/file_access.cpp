@@ -129,6 +129,20 @@ std::string DataFilePath(const Context& ctx, std::string_view dirOrPath, FileKin
   return path;
 }
 
+namespace {
+
+// Empties a file just opened for writing. One that is empty already (as
+// files created anew are) is left alone: ext4 takes a truncation to zero
+// for a rewrite in place and writes the file out at its close, which for a
+// 32 MB MESSAGES.DAT costs more than building it.
+uint16_t EmptyFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size == 0) return 0;
+  return ftruncate(fd, 0) == 0 ? 0 : dos::ErrorFromErrno(errno);
+}
+
+}  // namespace
+
 uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
                   std::string_view dirOrPath, FileKind kind, DataMode mode, OnFailure onFailure) {
   // Reopening closes first (and so lets go of a lock), as Reset does.
@@ -146,8 +160,7 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
-  if (mode == CreateNew && ftruncate(fd, 0) != 0) {
-    r = dos::ErrorFromErrno(errno);
+  if (mode == CreateNew && (r = EmptyFile(fd)) != 0) {
     if (locked) LockFile(ctx, fd, false);
     close(fd);
     return Failed(ctx, r, onFailure, file.Path);
@@ -172,7 +185,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   bool locked;
   LockOrWait(ctx, fd, mode != TextRead, locked, file.Path);
   r = 0;
-  if (mode == TextCreate && ftruncate(fd, 0) != 0) r = dos::ErrorFromErrno(errno);
+  if (mode == TextCreate) r = EmptyFile(fd);
   if (mode == TextAppend) {
     // Appending writes over a closing Ctrl-Z, as DOS text files end.
     off_t end = lseek(fd, 0, SEEK_END);

@@ -15,13 +15,13 @@ std::string InDirectory(std::string_view dir, std::string_view name) {
   return path;
 }
 
-std::string FindHostFile(const Context& ctx, std::string_view name) {
+std::string FindHostFile(Context& ctx, std::string_view name) {
   auto in = [&](const std::string& dir) -> std::string {
     if (dir.empty()) return {};
     std::string path = InDirectory(dir, name);
-    return dos::FileExists(path) ? path : std::string();
+    return dos::FileExists(path, ctx.fileNames) ? path : std::string();
   };
-  if (dos::FileExists(name)) return dos::FullPath(name);
+  if (dos::FileExists(name, ctx.fileNames)) return dos::FullPath(name);
   std::string hit = in(ctx.session.HostDir);
   if (hit.empty()) hit = in(ctx.session.Host.TextDir);
   return hit;

@@ -14,7 +14,7 @@ std::string InDirectory(std::string_view dir, std::string_view name);
 
 // The current directory, then the host directory, then the host's text
 // directory (BB); the path found, or empty.
-std::string FindHostFile(const Context& ctx, std::string_view name);
+std::string FindHostFile(Context& ctx, std::string_view name);
 
 // The DOS path of a packet file in the work directory.
 std::string PacketFilePath(const Context& ctx, std::string_view name);

@@ -122,19 +122,41 @@ bool MayNeedFilter(std::string_view text, bool plainCharacters) {
   return low != 0;
 }
 
-void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text) {
+// The text through the filter into MESSAGES.DAT, and after it a line end
+// when `lineEnd` (filtered as well, so that the pair is stored as the
+// text with its line end would be).
+void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text, bool lineEnd = false) {
   std::string& buffer = p.Messages.Buffer;
   size_t start = buffer.size();
   buffer.append(text);
+  if (lineEnd) buffer += QwkLineEnd;
+  const size_t added = buffer.size() - start;
+  // Through a local pointer: stores through char would otherwise make the
+  // compiler reload the string's data on every byte.
+  char* out = buffer.data() + start;
+  const std::array<char, 256>& filter = p.Filter;
   if (MayNeedFilter(text, p.PlainCharacters)) {
-    // Through a local pointer: stores through char would otherwise make
-    // the compiler reload the string's data on every byte.
-    char* out = buffer.data() + start;
-    const std::array<char, 256>& filter = p.Filter;
-    for (size_t i = 0; i < text.size(); ++i) out[i] = filter[static_cast<uint8_t>(out[i])];
+    for (size_t i = 0; i < added; ++i) out[i] = filter[static_cast<uint8_t>(out[i])];
+  } else if (lineEnd) {
+    out[added - 1] = filter[static_cast<uint8_t>(QwkLineEnd)];
   }
-  p.TextBytes += text.size();
+  p.TextBytes += added;
   if (buffer.size() >= PacketBufferSize) FlushPacketOutput(ctx, p.Messages);
+}
+
+// Whether QwkLinePieces would store the line as it is with a line end
+// added: no tab, nothing a tear or net line could start with, short
+// enough not to be cut or wrapped, and not after the tear line. Most
+// lines are, and skip the copy into a piece.
+bool StoredAsItIs(std::string_view hostLine, bool afterTear, uint16_t width) {
+  if (afterTear) return false;
+  if (width == 0) width = NoMessageWidth;
+  if (hostLine.size() > width || hostLine.size() + 1 >= QwkLongestLine) return false;
+  if (!hostLine.empty()) {
+    char first = hostLine[0];
+    if (MayBeNetLine(first) || first == '-' || first == '_') return false;
+  }
+  return hostLine.find('\t') == std::string_view::npos;
 }
 
 void AppendIndexRecord(Context& ctx, PacketOutput& index, uint32_t block, uint16_t conference) {
@@ -363,8 +385,11 @@ void BeginQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& heade
 }
 
 void AddQwkLine(Context& ctx, QwkPacket& p, std::string_view hostLine) {
-  QwkLinePieces(hostLine, p.AfterTear, p.Width, p.Pieces);
-  if (p.Pieces.empty()) return;
+  const bool asItIs = StoredAsItIs(hostLine, p.AfterTear, p.Width);
+  if (!asItIs) {
+    QwkLinePieces(hostLine, p.AfterTear, p.Width, p.Pieces);
+    if (p.Pieces.empty()) return;
+  }
   if (p.SplitPending) {
     AppendFiltered(ctx, p, ContinuedNotice);
     FinishPart(ctx, p);
@@ -372,9 +397,14 @@ void AddQwkLine(Context& ctx, QwkPacket& p, std::string_view hostLine) {
     AppendFiltered(ctx, p, ContinuationNotice);
     ++p.PartLines;
   }
-  for (const std::string& piece : p.Pieces) {
-    AppendFiltered(ctx, p, piece);
+  if (asItIs) {
+    AppendFiltered(ctx, p, hostLine, true);
     ++p.PartLines;
+  } else {
+    for (const std::string& piece : p.Pieces) {
+      AppendFiltered(ctx, p, piece);
+      ++p.PartLines;
+    }
   }
   if (p.LineLimit != 0 && p.PartLines >= p.LineLimit) p.SplitPending = true;
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "door/core/door_config.h"
 #include "door/records/bytes.h"
 #include "door/records/mbf.h"
+#include "door/records/qwk_format.h"
 #include "door/records/qwk_index_record.h"
 #include "door/records/text_helpers.h"
 #include "tests/download/packet_board.h"
@@ -276,6 +278,57 @@ TEST(MessagesDat, PlainCharacterConferenceFiltersText) {
   std::string dat = b.Packet("MESSAGES.DAT");
   EXPECT_EQ(dat.substr(256, 128), Blocks("caf~ ~\xE3---\xE3 * Node\xE3"));
   EXPECT_EQ(dat.substr(512, 128), Blocks("caf\x82 ~\xE3"));
+}
+
+// Every kind of line stored as its pieces are, through the filter: the
+// plain lines that skip the pieces must come out the same.
+TEST(MessagesDat, EveryLineIsStoredAsItsPiecesAre) {
+  const std::vector<std::string> before = {
+      "",  "plain line", "tab\there", std::string(30, 'w'), std::string(31, 'w'),
+      "caf\x82 \x01 ctl", std::string(253, 'l'), std::string(254, 'l'), std::string(255, 'l'),
+      std::string(256, 'l'), std::string(300, 'l'),
+      "-dash", "_under", "#hash", " lead", ".dot", "--- "};
+  const std::vector<std::string> after = {"  ", "", "after the tear", "## net after", "last"};
+  // Each tear line, and a net line that brings its own, in a message of
+  // its own, with what follows a tear.
+  std::vector<std::vector<std::string>> messages;
+  for (const char* tear : {"---", "___ tear", "## net", "\xFE fe"}) {
+    messages.push_back(before);
+    messages.back().push_back(tear);
+    messages.back().insert(messages.back().end(), after.begin(), after.end());
+  }
+  struct Case {
+    bool sevenBit;
+    uint16_t width;  // 0: the conference has no network width
+  } cases[] = {{false, 0}, {true, 0}, {false, 30}, {true, 30}};
+  for (const Case& k : cases) {
+    for (const std::vector<std::string>& lines : messages) {
+      PacketBoard b;
+      auto& c = b.board.AddConference(1, "Lines");
+      c.SevenBit = k.sevenBit;
+      if (k.width) c.NetId = "FN";
+      c.AddMessage("Ann Lee", "All", "Lines").Lines = lines;
+      b.Write();
+      if (k.width) {
+        b.ctx.config.NetworkList = "FN ";
+        b.ctx.config.MessageWidth[1] = k.width;
+      }
+      Conference& entered = b.Enter(1);
+      if (k.sevenBit) entered.Flags |= FlagSevenBit;
+      b.Build({1});
+
+      std::string text;
+      bool afterTear = false;
+      std::vector<std::string> pieces;
+      for (const std::string& line : lines) {
+        QwkLinePieces(line, afterTear, k.width ? k.width : NoMessageWidth, pieces);
+        for (const std::string& piece : pieces)
+          for (char ch : piece) text += FilterQwkChar(ch, k.sevenBit);
+      }
+      EXPECT_EQ(b.Packet("MESSAGES.DAT").substr(256), Blocks(text))
+          << "seven-bit " << k.sevenBit << ", width " << k.width << ", tear " << lines[before.size()];
+    }
+  }
 }
 
 TEST(MessagesDat, HiddenLinesOnlyWhenWanted) {

@@ -68,6 +68,37 @@ TEST_F(NameCacheTest, ListingIsKeptUntilANameIsMissing) {
   EXPECT_EQ(names.Dirs[conf].count("MARKED.NAME"), 0u);
 }
 
+TEST_F(NameCacheTest, ASettledDirectoryIsBelievedUntilItChanges) {
+  const std::string conf = Dir("GT/Conf1");
+  // Settled at once here, so that the test need not wait: the listing,
+  // once read, stands for the directory.
+  names.SettledAfterNs = 0;
+  std::string native;
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\MESSAGE.CTL", native, names), Ok);
+  ASSERT_EQ(names.Settled.count(conf), 1u);
+  // A name taken out of the kept listing by hand is not looked for on disk
+  // while the directory shows the same stamp...
+  names.Dirs[conf].erase("USER_MSG.CTL");
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\USER_MSG.CTL", native, names), Ok);
+  EXPECT_EQ(native, conf + "/USER_MSG.CTL") << "the kept listing answered, not the directory";
+  // ...and once a file comes, the directory is read again, the new file
+  // and the one taken out found. (The change falls in a later tick of the
+  // file system's clock than the listing.)
+  usleep(50'000);
+  drive.Write("GT/Conf1/new.file", "n");
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\NEW.FILE", native, names), Ok);
+  EXPECT_EQ(native, conf + "/new.file");
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\USER_MSG.CTL", native, names), Ok);
+  EXPECT_EQ(native, conf + "/user_msg.ctl");
+}
+
+TEST_F(NameCacheTest, ARecentlyChangedDirectoryIsNotBelieved) {
+  // Just written by SetUp: within the default two seconds.
+  std::string native;
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\MESSAGE.CTL", native, names), Ok);
+  EXPECT_EQ(names.Settled.count(Dir("GT/Conf1")), 0u);
+}
+
 }  // namespace
 }  // namespace kavel::dos
 
