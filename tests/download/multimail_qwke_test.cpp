@@ -30,14 +30,7 @@ bool Has(const std::string& text, const std::string& what) { return text.find(wh
 
 // The lines of a CR LF text file inside a QWK packet.
 std::string PacketFile(const std::string& qwk, const std::string& name) {
-  std::string out;
-  if (FILE* p = popen(("unzip -p " + ShellQuote(qwk) + " " + name).c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+  return RunShell("unzip -p " + ShellQuoted(qwk) + " " + name).out;
 }
 
 class MultiMailQwke : public MultiMailBoardTest {
@@ -160,8 +153,8 @@ TEST_F(MultiMailQwke, SubscriptionsAloneWithoutReplies) {
   fixture::WriteBoard(board);
   fs::create_directories(board.Native("C:\\QWK"));
   WriteFile(home / "TODOOR.EXT", "AREA 6 p\r\nAREA 3 D\r\n");
-  ASSERT_EQ(std::system(("cd " + ShellQuote(home.path()) + " && zip -q " +
-                         ShellQuote(board.Native("C:\\QWK") + "/HARBOUR.REP") + " TODOOR.EXT")
+  ASSERT_EQ(std::system(("cd " + ShellQuoted(home.path()) + " && zip -q " +
+                         ShellQuoted(board.Native("C:\\QWK") + "/HARBOUR.REP") + " TODOOR.EXT")
                             .c_str()),
             0);
   const std::string shown = RunDoor({".", "D:", "/PU:John", "Doe", "C:\\QWK"});

@@ -13,26 +13,10 @@
 
 #include "door/download/packet_builder.h"
 #include "tests/download/download_board.h"
+#include "tests/support/shell_command.h"
 
 namespace kavel::test {
 namespace {
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 bool Have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
@@ -41,14 +25,14 @@ bool Have(const char* program) {
 // The reader on a 100 x 30 terminal of its own tmux server.
 class Reader {
  public:
-  Reader(const std::string& home, const std::string& packet) : tmux_("tmux -S " + Quote(home + "/tmux.sock")) {
-    std::string command = "env HOME=" + Quote(home) + " MMAIL=" + Quote(home) + " mm " + Quote(packet);
-    started_ = std::system((tmux_ + " new-session -d -x 100 -y 30 " + Quote(command)).c_str()) == 0;
+  Reader(const std::string& home, const std::string& packet) : tmux_("tmux -S " + ShellQuoted(home + "/tmux.sock")) {
+    std::string command = "env HOME=" + ShellQuoted(home) + " MMAIL=" + ShellQuoted(home) + " mm " + ShellQuoted(packet);
+    started_ = std::system((tmux_ + " new-session -d -x 100 -y 30 " + ShellQuoted(command)).c_str()) == 0;
   }
   ~Reader() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
 
   bool Started() const { return started_; }
-  std::string Screen() { return Output(tmux_ + " capture-pane -p 2>/dev/null"); }
+  std::string Screen() { return RunShell(tmux_ + " capture-pane -p 2>/dev/null").out; }
   void Key(const std::string& name) { std::system((tmux_ + " send-keys " + name).c_str()); }
 
   bool WaitFor(const std::string& text, int ms = 8000) {
@@ -88,8 +72,8 @@ TEST(MultiMailReader, OpensTheDoorsPacket) {
 
   std::string home = b.tmp / "reader";
   std::string work = b.Native("C:\\KAVEL1.WRK");
-  ASSERT_EQ(std::system(("mkdir -p " + Quote(home) + " && cd " + Quote(work) +
-                         " && zip -q -j " + Quote(home + "/NONAME.QWK") + " *")
+  ASSERT_EQ(std::system(("mkdir -p " + ShellQuoted(home) + " && cd " + ShellQuoted(work) +
+                         " && zip -q -j " + ShellQuoted(home + "/NONAME.QWK") + " *")
                             .c_str()),
             0);
 

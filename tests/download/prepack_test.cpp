@@ -15,6 +15,7 @@
 #include "door/upload/rep_receive.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/sending_board.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {
@@ -25,15 +26,8 @@ bool Has(const std::string& text, const std::string& what) { return text.find(wh
 // What a program writes on standard output.
 std::string CaptureOutput(const std::vector<std::string>& argv) {
   std::string command;
-  for (const std::string& a : argv) command += "'" + a + "' ";
-  std::string out;
-  if (FILE* p = popen((command + "2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+  for (const std::string& a : argv) command += ShellQuoted(a) + " ";
+  return RunShell(command + "2>/dev/null").out;
 }
 
 struct Prepack : SendingTest {

@@ -6,30 +6,20 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
+using Result = ShellResult;
 
 // Runs the door with exactly the given environment and arguments (both
 // already quoted for the shell); standard error is left out of `out`.
 Result RunDoor(const std::string& environment, const std::string& args) {
   std::string command =
       "env -i " + environment + " " + std::string(KAVEL_BIN_DIR) + "/kavel " + args + " 2>/dev/null";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  return r;
+  return RunShell(command);
 }
 
 TEST(DoorProgramTest, UsageErrorsAndTheirExitCodes) {

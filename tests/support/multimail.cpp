@@ -16,12 +16,6 @@ namespace kavel::test {
 
 namespace fs = std::filesystem;
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 bool HaveProgram(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -40,15 +34,15 @@ std::string FindAnyCase(const std::string& dir, const std::string& name) {
 
 MultiMailHome::MultiMailHome(const std::string& dir) : dir_(dir) {
   const std::string next = dir_ + "/next.txt";
-  WriteFile(dir_ + "/edit.sh", "#!/bin/sh\nsleep 1\ncat " + ShellQuote(next) + " > \"$1\" && rm -f " +
-                                   ShellQuote(next) + "\n");
+  WriteFile(dir_ + "/edit.sh", "#!/bin/sh\nsleep 1\ncat " + ShellQuoted(next) + " > \"$1\" && rm -f " +
+                                   ShellQuoted(next) + "\n");
   fs::permissions(dir_ + "/edit.sh", fs::perms::owner_all);
   WriteFile(dir_ + "/.mmailrc", "Version: 0.52\neditor: " + dir_ + "/edit.sh" +
                                     "\nUseTaglines: No\nCharset: CP437\nMouse: No\nAutoSaveReplies: Yes\n");
 }
 
 std::string MultiMailHome::Command(const std::string& packet) const {
-  return "env HOME=" + ShellQuote(dir_) + " MMAIL=" + ShellQuote(dir_) + " mm " + ShellQuote(packet);
+  return "env HOME=" + ShellQuoted(dir_) + " MMAIL=" + ShellQuoted(dir_) + " mm " + ShellQuoted(packet);
 }
 
 void MultiMailHome::NextLetter(const std::string& text) { WriteFile(dir_ + "/next.txt", text); }

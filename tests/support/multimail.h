@@ -10,12 +10,12 @@
 
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/presets.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace kavel::test {
 
-std::string ShellQuote(const std::string& s);
 bool HaveProgram(const char* program);
 // A native file in `dir` whose name matches `name` in any case; empty when
 // there is none.

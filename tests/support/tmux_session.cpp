@@ -9,46 +9,28 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/shell_command.h"
+
 namespace kavel::test {
-
-namespace {
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-}  // namespace
 
 TmuxSession::TmuxSession(const std::string& stateDir, const std::string& dir,
                          const std::string& command, int width, int height) {
-  tmux_ = "tmux -S " + Quote(stateDir + "/tmux.sock") + " ";
+  tmux_ = "tmux -S " + ShellQuoted(stateDir + "/tmux.sock") + " ";
   rcFile_ = stateDir + "/exit-code";
   std::filesystem::remove(rcFile_);
-  const std::string line = "cd " + Quote(dir) + " && " + command + "; echo $? > " + Quote(rcFile_ + ".tmp") +
-                           " && mv " + Quote(rcFile_ + ".tmp") + " " + Quote(rcFile_);
-  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " + Quote(line) +
+  const std::string line = "cd " + ShellQuoted(dir) + " && " + command + "; echo $? > " + ShellQuoted(rcFile_ + ".tmp") +
+                           " && mv " + ShellQuoted(rcFile_ + ".tmp") + " " + ShellQuoted(rcFile_);
+  started_ = std::system((tmux_ + "-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " + ShellQuoted(line) +
                           " >/dev/null 2>&1").c_str()) == 0;
 }
 
 TmuxSession::~TmuxSession() { std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str()); }
 
 std::string TmuxSession::Run(const std::string& args) {
-  std::string out;
-  FILE* p = popen((tmux_ + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return RunShell(tmux_ + args + " 2>/dev/null").out;
 }
 
-void TmuxSession::Type(const std::string& text) { Run("send-keys -l " + Quote(text)); }
+void TmuxSession::Type(const std::string& text) { Run("send-keys -l " + ShellQuoted(text)); }
 void TmuxSession::Key(const std::string& name) { Run("send-keys " + name); }
 
 std::string TmuxSession::Screen(bool attributes) {

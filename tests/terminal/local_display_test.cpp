@@ -16,6 +16,7 @@
 #include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/door_context.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavel::test {
@@ -59,16 +60,7 @@ TEST(LocalDisplayTest, HeadlessLocalLogonReadsKeysFromStdinAndWritesATranscript)
   EXPECT_EQ(h.Transcript(), "Your name\u00bb Bob\r\nHello, Bob! \u2500\u2500\r\n");
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string Shell(const std::string& command) { return RunShell(command).out; }
 
 // Run under tmux by the test below: the local logon on a real terminal.
 TEST(LocalDisplayTest, CursesChild) {

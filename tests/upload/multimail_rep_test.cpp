@@ -254,7 +254,7 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
 
   const std::string rep = FindAnyCase(home / "up", "HARBOUR.REP");
   ASSERT_FALSE(rep.empty()) << "no reply packet from the reader";
-  ASSERT_EQ(std::system(("cd " + ShellQuote(home.path()) + " && unzip -qq -o " + ShellQuote(rep)).c_str()), 0);
+  ASSERT_EQ(std::system(("cd " + ShellQuoted(home.path()) + " && unzip -qq -o " + ShellQuoted(rep)).c_str()), 0);
   const std::string msgPath = FindAnyCase(home.path(), "HARBOUR.MSG");
   ASSERT_FALSE(msgPath.empty());
   const std::string msg = ReadFile(msgPath);
