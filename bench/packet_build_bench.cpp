@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "door/core/context.h"
 #include "door/core/download_state.h"
 #include "door/data/message_base.h"
@@ -40,7 +41,9 @@
 namespace {
 
 using namespace kavel;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 void MakeBoard(const std::string& dir, int conferences, int perConference) {
   fixture::Board b(dir);
@@ -62,10 +65,6 @@ void MakeBoard(const std::string& dir, int conferences, int perConference) {
       c.AddMessage("Ann Lee", "All", "Message " + std::to_string(m)).Lines = lines;
   }
   fixture::WriteBoard(b);
-}
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 double CpuSeconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
@@ -219,11 +218,6 @@ double CpuNow() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
   return CpuSeconds(r.ru_utime) + CpuSeconds(r.ru_stime);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct Timing {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "door/core/context.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
@@ -37,7 +38,9 @@ namespace {
 
 using namespace kavel;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 constexpr char BenchBoardId[] = "BENCHBBS";
 
@@ -121,16 +124,11 @@ double Post(const std::string& dir, int replies, bool express) {
   const uint16_t before = ctx->conferences.Entries[0].High;
   auto start = Clock::now();
   ReadReplies(*ctx);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  double seconds = Seconds(start);
   OpenConferenceBase(*ctx, ctx->conferences.Entries[0]);
   if (ctx->conferences.Entries[0].High - before != replies)
     std::cerr << "posted " << ctx->conferences.Entries[0].High - before << " of " << replies << "\n";
   return seconds;  // the posted copy stays in DIR.run until the next run
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 int All(const std::string& dir, int runs) {

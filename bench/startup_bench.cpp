@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
@@ -39,7 +40,9 @@ namespace {
 
 using namespace kavel;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 // The board; the same every time for the same arguments.
 fixture::Board BenchBoard(const std::string& dir, int conferences) {
@@ -150,7 +153,7 @@ double Door(const std::string& dir, size_t& joined) {
   LoadMessageDirectory(*ctx);
   DropUnnamed(*ctx);
   OpenConferenceBases(*ctx);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  double seconds = Seconds(start);
   joined = 0;
   for (const Conference& c : ctx->conferences.Entries)
     if (c.State == Joined) ++joined;
@@ -175,14 +178,9 @@ double Reference(const std::string& dir, int conferences) {
       close(fd);
     }
   }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  double seconds = Seconds(start);
   if (bytes == 0) std::cerr << "nothing read\n";
   return seconds;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
