@@ -55,6 +55,15 @@ bool MultiMailHome::LetterWritten(TmuxSession& mm) {
   return false;
 }
 
+bool MultiMailHome::WriteRepAndQuit(TmuxSession& mm) {
+  mm.Key("!");
+  if (mm.WaitFor("overwrite the existing reply packet", 3000)) mm.Key("y");
+  if (!mm.WaitGone("overwrite the existing reply packet")) return false;
+  int code = -1;
+  for (int i = 0; i < 4 && !mm.WaitExit(code, 2000); ++i) mm.Key("q");
+  return code == 0;
+}
+
 std::string RunPrepackDoor(const fixture::Board& board, const std::string& root,
                            const std::string& work, const std::vector<std::string>& args) {
   CallerHarness door(CallerHarness::Line::None);

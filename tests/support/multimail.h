@@ -34,6 +34,9 @@ class MultiMailHome {
   // Waits until the editor has written the letter and the reader has left
   // its privacy question.
   bool LetterWritten(TmuxSession& mm);
+  // Writes the reply packet ("!", overwriting an earlier one) and leaves
+  // the reader; false when it did not end with exit code 0.
+  static bool WriteRepAndQuit(TmuxSession& mm);
 
  private:
   std::string dir_;

@@ -244,12 +244,7 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
     // The reply packet, made from the area list, then out of the reader.
     mm.Key("q");
     ASSERT_TRUE(mm.WaitFor("Letters written by you")) << mm.Screen();
-    mm.Key("!");
-    if (mm.WaitFor("overwrite the existing reply packet", 3000)) mm.Key("y");
-    ASSERT_TRUE(mm.WaitGone("overwrite the existing reply packet")) << mm.Screen();
-    int code = -1;
-    for (int i = 0; i < 4 && !mm.WaitExit(code, 2000); ++i) mm.Key("q");
-    ASSERT_EQ(code, 0) << mm.Screen();
+    ASSERT_TRUE(MultiMailHome::WriteRepAndQuit(mm)) << mm.Screen();
   }
 
   const std::string rep = FindAnyCase(home / "up", "HARBOUR.REP");
