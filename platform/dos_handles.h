@@ -10,12 +10,21 @@
 
 namespace kavel {
 
-// A fixed-record file. Record numbers count from 0.
+// A fixed-record file. Record numbers count from 0. It owns its
+// descriptor: one still open when the file goes (a fatal error unwinding
+// the job that opened it) is closed, which releases its lock.
 struct DataFile {
   int Handle = -1;
   uint16_t RecordSize = 0;
   bool Locked = false;
   std::string Path;  // DOS form, as shown in messages
+
+  DataFile() = default;
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile();
 
   bool IsOpen() const { return Handle >= 0; }
   // Number of whole records in the file.
@@ -39,11 +48,20 @@ struct DataFile {
 inline constexpr size_t TextReadChunk = 16 * 1024;
 
 // A line file: lines written end in CR LF, lines read may end in CR LF or LF.
+// It owns its descriptor as DataFile does; one closed by going away keeps
+// only what was written out (the door's CloseText writes the rest).
 struct TextFile {
   int Handle = -1;
   bool Locked = false;
   bool OwnBuffer = false;
   std::string Path;  // DOS form
+
+  TextFile() = default;
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
 
   bool IsOpen() const { return Handle >= 0; }
   // Next line without its line end; false at the end of the file. A Ctrl-Z

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/core/duplicate_index.h"
+#include "door/core/upload_accounts.h"
 #include "door/records/message_header.h"
 #include "door/records/qwk_format.h"
 #include "platform/dos_handles.h"
@@ -49,9 +50,7 @@ struct ReplyState {
 
   // The upload.
   bool FirstReplyOfPacket = true;
-  uint16_t RepliesPosted = 0;
-  uint16_t NetmailCreditsUsed = 0;
-  bool AccountsPending = false;  // replies are being posted, not yet settled
+  UploadAccounts Accounts;
   // The duplicate check's index of each conference posted into, by its
   // directory; built on the first check of the upload.
   std::map<std::string, DuplicateIndex> Duplicates;

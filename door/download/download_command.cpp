@@ -8,22 +8,22 @@
 
 namespace kavel {
 
-void Download(Context& ctx) {
+DownloadOutcome Download(Context& ctx) {
   SetNodeActivity(ctx, "DOWNLOAD");
   DownloadState& d = ctx.download;
   if (!d.BuildNeeded) {
     if (!d.LastTransferSucceeded) {
       SendText(ctx, "\r\n" + ctx.session.Prompts.RetryDownloadText + "\r\n");
-      SendPacket(ctx);
-      return;
+      return SendPacket(ctx);
     }
     switch (AskRepeatDownload(ctx)) {
-      case RepeatChoice::Same: SendPacket(ctx); return;
-      case RepeatChoice::Menu: return;
+      case RepeatChoice::Same: return SendPacket(ctx);
+      case RepeatChoice::Menu: return DownloadOutcome::NotSent;
       case RepeatChoice::New: break;
     }
   }
-  if (BuildPacket(ctx) == BuildResult::Ready) CompressPacket(ctx);
+  if (BuildPacket(ctx) != BuildResult::Ready) return DownloadOutcome::NotSent;
+  return CompressPacket(ctx);
 }
 
 }  // namespace kavel

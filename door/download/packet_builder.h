@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "door/download/download_outcome.h"
+
 namespace kavel {
 
 struct Context;
 
 // The menu's D and the prepack download: a new packet, or the last one
 // again, then compression and sending.
-void Download(Context& ctx);
+DownloadOutcome Download(Context& ctx);
 
 // After a packet was offered in this call: resend it, build a new one, or
 // back to the menu. Asks only when the last transfer succeeded.

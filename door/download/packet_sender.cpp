@@ -27,9 +27,8 @@ namespace {
 
 std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
 
-// LastExitCode of a program that was not started, and of a copy that
-// ended with 0 but delivered less than the whole file (COPY's failure).
-constexpr uint16_t ProgramNotRun = 65535;
+// The exit code of a copy that ended with 0 but delivered less than the
+// whole file (COPY's failure).
 constexpr uint16_t CopyIncomplete = 1;
 
 uint64_t FileSize(std::string_view path, bool& found) {
@@ -116,51 +115,54 @@ bool CopiedWhole(const std::string& target, uint64_t size) {
   return found && copied == size;
 }
 
-void RunTransfer(Context& ctx, const Send& send) {
+// The transfer program's result; of a local send, the copies': their
+// seconds together, and the first failure. The copy that brings an HS/Link
+// REP back is `rep`.
+ProgramResult RunTransfer(Context& ctx, const Send& send, ProgramResult& rep) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
-  const std::string rep = ctx.config.BoardId + ".REP";
-  ExternalState& ext = ctx.external;
+  const std::string repName = ctx.config.BoardId + ".REP";
   if (s.LocalSession) {
-    if (!DownloadDirReady(ctx)) {
-      ext.LastExitCode = ProgramNotRun;
-      return;
-    }
+    if (!DownloadDirReady(ctx)) return ProgramResult{};
     // The tagged files are copied beside the packet: on success their tags
     // are deleted and they are charged, so they must have been delivered.
-    uint16_t code = 0;
-    uint32_t seconds = 0;
-    for (size_t i = 0; i < send.TransmitList.size() && code == 0; ++i) {
+    ProgramResult copies;
+    copies.ExitCode = 0;
+    copies.Seconds = 0;
+    for (size_t i = 0; i < send.TransmitList.size() && copies.ExitCode == 0; ++i) {
       const std::string& path = send.TransmitList[i];
-      RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
-      seconds += ext.LastRunSeconds;
-      code = ext.LastExitCode;
+      ProgramResult copy = RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
+      copies.Seconds += copy.Seconds;
+      copies.ExitCode = copy.ExitCode;
+      copies.Errors = std::move(copy.Errors);
       const std::string target = LocalSendTarget(ctx, path);
-      if (code == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
+      if (copies.ExitCode == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
         dos::DeleteFile(target);
-        code = CopyIncomplete;
+        copies.ExitCode = CopyIncomplete;
       }
     }
-    if (protocol == 'H' && code == 0) RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, rep));
-    ext.LastExitCode = code;  // the copies out decide
-    ext.LastRunSeconds = seconds;
-    return;
+    if (protocol == 'H' && copies.ExitCode == 0)
+      rep = RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, repName));
+    rep.Seconds = copies.Seconds;
+    return copies;  // the copies out decide
   }
+  ProgramResult result;
   if (protocol == 'H') {
-    dos::DeleteFile(s.WorkDir + "\\" + rep);
-    RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
+    dos::DeleteFile(s.WorkDir + "\\" + repName);
+    result = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
   } else {
-    RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
+    result = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
   }
   PauseAfterTransfer(ctx);
+  rep.Seconds = result.Seconds;
+  return result;
 }
 
 // The host's GT.LOG lines of a transfer that carried tagged files.
-void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
+void LogTaggedFiles(Context& ctx, const Send& send, uint32_t run, uint64_t rate) {
   const Session& s = ctx.session;
   const uint32_t now = PackDateTime(ClockNow(ctx));
   const std::string stamp = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false);
-  const uint32_t run = ctx.external.LastRunSeconds;
   const std::string time = NumberText(run / 3600) + ":" + ZeroPad(NumberText(run / 60 % 60), 2) + "." +
                            ZeroPad(NumberText(run % 60), 2);
   std::vector<std::string> lines;
@@ -219,14 +221,16 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
   return static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
 }
 
-void CommitTransfer(Context& ctx, const Send& send) {
+// The transfer went through: pointers, accounts and the host's logs. An
+// HS/Link REP that came along (`rep`) is read last.
+DownloadOutcome CommitTransfer(Context& ctx, const Send& send, uint32_t run, ProgramResult rep) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const TransferTotals& t = send.Totals;
 
   dos::DeleteFile(TagListPath(ctx));
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
-  const uint32_t seconds = ctx.external.LastRunSeconds == 0 ? 1 : ctx.external.LastRunSeconds;
+  const uint32_t seconds = run == 0 ? 1 : run;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
   std::string report = "Transmitted " + NumberText(t.PacketBytes) + " bytes of [" + send.PacketName + "]";
   if (!s.LocalSession) {
@@ -237,7 +241,7 @@ void CommitTransfer(Context& ctx, const Send& send) {
   WriteLog(ctx, report);
 
   CommitPointers(ctx, true);
-  if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, rate);
+  if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, run, rate);
   if (s.HostFileDatabase) RunAccounting(ctx);
 
   ctx.control.LastDownload = PackDateTime(ClockNow(ctx));
@@ -251,7 +255,9 @@ void CommitTransfer(Context& ctx, const Send& send) {
   user.FilesTotal = AddWord(user.FilesTotal, t.CountedFiles);
   PutHostUser(ctx);
 
-  if (ctx.control.Protocol == 'H') UploadPacket(ctx, false);
+  if (ctx.control.Protocol == 'H' && ReadUploadedPacket(ctx, std::move(rep)) == UploadOutcome::Failed)
+    return DownloadOutcome::Failed;
+  return DownloadOutcome::Sent;
 }
 
 }  // namespace
@@ -263,26 +269,25 @@ std::string PacketFileName(const Context& ctx) {
   return name;
 }
 
-void CompressPacket(Context& ctx) {
+DownloadOutcome CompressPacket(Context& ctx) {
   const ColourTable& c = ctx.session.Colours;
   SendText(ctx, "\r\n" + c.ColourText + "Compressing QWK packet..." + "\r\n" +
                     "This may take a while, please remain online" + "\r\n");
   ++ctx.download.PacketsBuilt;
   const char archiver = ctx.control.Archiver;
   dos::ChangeDir(ctx.session.WorkDir);
-  RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
-  const uint16_t code = ctx.external.LastExitCode;
+  ProgramResult packed = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
+  const uint16_t code = packed.ExitCode;
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "Compression program exited with errorlevel " + NumberText(code), LineBreak::Before);
     WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ArchiverTag(archiver));
-    ctx.session.PacketFailed = true;
-    LogProgramErrors(ctx);
-    return;
+    LogProgramErrors(ctx, packed);
+    return DownloadOutcome::Failed;
   }
-  SendPacket(ctx);
+  return SendPacket(ctx);
 }
 
-bool SendPacket(Context& ctx) {
+DownloadOutcome SendPacket(Context& ctx) {
   const Session& s = ctx.session;
   DownloadState& d = ctx.download;
   Send send;
@@ -293,8 +298,7 @@ bool SendPacket(Context& ctx) {
 
   if (CheckDownload(ctx, send.Totals, send.PacketName, size, true, false) != DownloadCheck::Accepted) {
     d.BuildNeeded = false;
-    ctx.session.PacketFailed = true;
-    return false;
+    return DownloadOutcome::Failed;
   }
   send.TransmitList.push_back(send.PacketName);
   send.TransmitSizes.push_back(size);
@@ -306,7 +310,7 @@ bool SendPacket(Context& ctx) {
   d.HangUpAfter = false;
   if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx)) {
     DeleteTransferList(ctx);
-    return true;
+    return DownloadOutcome::NotSent;
   }
   if (ctx.control.AutoLogoff) d.HangUpAfter = true;
 
@@ -316,24 +320,26 @@ bool SendPacket(Context& ctx) {
                       ctx.config.BoardId + ".REP" + "\r\n");
   SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
                     "\r\n" + c.ColourReset);
-  RunTransfer(ctx, send);
+  ProgramResult rep;
+  rep.ExitCode = 0;
+  ProgramResult sent = RunTransfer(ctx, send, rep);
 
-  const uint16_t code = ctx.external.LastExitCode;
+  DownloadOutcome outcome = DownloadOutcome::Failed;
+  const uint16_t code = sent.ExitCode;
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
     if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx);
+    LogProgramErrors(ctx, sent);
     d.LastTransferSucceeded = false;
-    ctx.session.PacketFailed = true;
   } else {
     d.LastTransferSucceeded = true;
-    CommitTransfer(ctx, send);
+    outcome = CommitTransfer(ctx, send, sent.Seconds, std::move(rep));
   }
   // Cleared before the hang-up prompt, which may end the call.
   DeleteTransferList(ctx);
   d.BuildNeeded = false;
   if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, d.HangUpAfter);
-  return true;
+  return outcome;
 }
 
 }  // namespace kavel

@@ -223,7 +223,10 @@ void RunAccounting(Context& ctx) {
   }
   if (batch.empty()) return;
   SendText(ctx, "\r\n" + s.Colours.ColourText + "Accounting for transfer...");
-  RunProgram(ctx, CommandInterpreter(ctx), AccountingTail(batch));
+  ProgramResult run = RunProgram(ctx, CommandInterpreter(ctx), AccountingTail(batch));
+  // No line of the door's own reports a failed accounting: what the batch
+  // file said is logged at once.
+  LogProgramErrors(ctx, run);
 }
 
 std::string TransferListPath(const Context& ctx) { return ctx.session.HostDir + "\\GT_XMIT.LST"; }

@@ -26,9 +26,6 @@ namespace kavel {
 namespace {
 
 constexpr int HangUpPauseMs = 5000;
-// Exit code of a prepack run that ended in a fatal error or could not
-// write or read its packet.
-constexpr int PrepackFailed = 4;
 
 // Discards what the caller typed ahead, on the line and in the buffer.
 void DiscardModemInput(Context& ctx) {
@@ -80,9 +77,8 @@ void PauseBeforeHangUp(Context& ctx) {
 
 }  // namespace
 
-void LogOff(Context& ctx, char answer) {
+int LogOff(Context& ctx, char answer, const UploadAccounts& unsettled) {
   Session& s = ctx.session;
-  const bool fatal = ctx.terminal.FatalInProgress;  // set by the fatal-error handler before it logs off
   // Every error from here on is ignored, so that the run always ends: a
   // fatal error raised on the way ends the step it came from instead of
   // starting another log-off.
@@ -99,7 +95,10 @@ void LogOff(Context& ctx, char answer) {
   });
   // A call that ends in the middle of an upload or a send: the replies
   // posted so far are counted, and the host's transfer list goes.
-  IgnoringFatalErrors([&] { SettleUploadAccounts(ctx); });
+  if (unsettled.Pending) {
+    UploadAccounts accounts = unsettled;
+    IgnoringFatalErrors([&] { SettleUploadAccounts(ctx, accounts); });
+  }
   if (ctx.external.TransferListWritten) IgnoringFatalErrors([&] { DeleteTransferList(ctx); });
 
   if (ctx.board.ControlRecordNumber != 0) {
@@ -136,10 +135,7 @@ void LogOff(Context& ctx, char answer) {
 
   if (s.Opt.LogEnabled) CloseLog(ctx);
   PutScreenText(ctx, 0, StatusRowIndex, 0x07, std::string(ScreenCols, ' '));
-  // Cron and the sysop's scripts run the prepack runs and must learn that
-  // one failed; the host relies on 0 and 1 from every other run.
-  if (s.PrepackMode && (fatal || s.PacketFailed)) throw DoorExit{PrepackFailed};
-  throw DoorExit{s.Opt.GoodbyeCommand ? 0 : 1};
+  return s.Opt.GoodbyeCommand ? ExitGoodbyeOffered : ExitNoGoodbye;
 }
 
 }  // namespace kavel

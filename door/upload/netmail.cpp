@@ -149,7 +149,7 @@ void RouteNetmail(Context& ctx, Conference*& conference) {
   if (r.IsNetmail) {
     const bool charged =
         static_cast<uint16_t>(r.NewHeader.Net) != ctx.board.OwnNet || ctx.board.ChargeAllNetmail;
-    if (charged && ctx.hostUser.NetmailCredits <= r.NetmailCreditsUsed) {
+    if (charged && ctx.hostUser.NetmailCredits <= r.Accounts.NetmailCreditsUsed) {
       r.ReplyNote = "Insufficient Netmail Credits";
     } else {
       Conference* target = NetmailConferenceOf(ctx, conference->NetId, conference);

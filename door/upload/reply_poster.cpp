@@ -138,7 +138,7 @@ void ChargeNetmail(Context& ctx) {
   SendText(ctx, c.ColourText + "Net/Node: " + c.ColourValue + ZeroPad(NumberText(net), 3) + "/" +
                     ZeroPad(NumberText(node), 3) + c.ColourText + " Cost: " + c.ColourValue);
   if (net != ctx.board.OwnNet || ctx.board.ChargeAllNetmail) {
-    ++r.NetmailCreditsUsed;
+    ++r.Accounts.NetmailCreditsUsed;
     SendText(ctx, "1 credit\r\n");
   } else {
     SendText(ctx, "No charge\r\n");
@@ -314,7 +314,7 @@ void PostReply(Context& ctx, Conference* conference) {
   h.ReplyTo = reference;
   std::vector<std::string> lines = ReplyText(ctx);
   AppendMessage(ctx, conf, h, lines, reference);
-  ++r.RepliesPosted;
+  ++r.Accounts.RepliesPosted;
 
   if (reference != 0)
     SendText(ctx, c.ColourText + "Linking reply chain... Reference: " + c.ColourValue +

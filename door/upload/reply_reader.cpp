@@ -115,13 +115,13 @@ void HandleReply(Context& ctx) {
 
 }  // namespace
 
-void SettleUploadAccounts(Context& ctx) {
-  ReplyState& r = ctx.replies;
-  if (!r.AccountsPending) return;
+void SettleUploadAccounts(Context& ctx, UploadAccounts& accounts) {
+  if (!accounts.Pending) return;
   // Cleared first: a fatal error in here must not have log-off count the
   // same replies again. Both records are written before anything is shown,
   // so that a hang-up noticed while showing loses no credit.
-  r.AccountsPending = false;
+  accounts.Pending = false;
+  const UploadAccounts& r = accounts;
   const ColourTable& c = ctx.session.Colours;
   HostUser& user = ctx.hostUser;
 
@@ -153,13 +153,12 @@ void SettleUploadAccounts(Context& ctx) {
                       " netmail credit" + (used == 1 ? "" : "s") + " from main account\r\n");
 }
 
-void ReadReplies(Context& ctx) {
+UploadOutcome ReadReplies(Context& ctx) {
   ReplyState& r = ctx.replies;
   const DoorConfig& cfg = ctx.config;
   SendText(ctx, "\r\n");
   r.FirstReplyOfPacket = true;
-  r.RepliesPosted = 0;
-  r.NetmailCreditsUsed = 0;
+  r.Accounts = UploadAccounts{};
   r.Duplicates.clear();
 
   const std::string path = PacketFilePath(ctx, cfg.BoardId + ".MSG");
@@ -171,51 +170,59 @@ void ReadReplies(Context& ctx) {
     const ColourTable& c = ctx.session.Colours;
     SendText(ctx, c.ColourBold + c.ColourRed + "Incorrect header in " + c.ColourValue +
                       cfg.BoardId + ".MSG" + "\r\n");
-    ctx.session.PacketFailed = true;
     if (opened) CloseData(ctx, r.File);
-    return;
+    return UploadOutcome::Failed;
   }
   if (r.FileBlocks == 1) {
     RedLine(ctx, "Received a dummy packet with no messages");
     CloseData(ctx, r.File);
-    return;
+    return UploadOutcome::Done;
   }
 
   r.NextBlock = 1;
-  r.AccountsPending = true;
-  uint32_t badRun = 0;  // blocks in a row that were no header, reported once
-  while (r.NextBlock < r.FileBlocks) {
-    const uint32_t at = r.NextBlock;
-    uint8_t header[ReplyBlockSize];
-    ReadBlock(ctx, at, header);
-    DecodeQwkHeader(header, r.Header);
-    ++r.NextBlock;
-    const int32_t blocks = TextNumber(TrimRight(r.Header.Blocks));
-    if (blocks < 1) {
-      // Not a reply's header: try the next block.
-      if (badRun++ == 0)
-        RedLine(ctx, "SORRY: Block " + NumberText(at) + " of " +
-                         cfg.BoardId + ".MSG" + " is not a message header -- skipped");
-      continue;
+  r.Accounts.Pending = true;
+  try {
+    uint32_t badRun = 0;  // blocks in a row that were no header, reported once
+    while (r.NextBlock < r.FileBlocks) {
+      const uint32_t at = r.NextBlock;
+      uint8_t header[ReplyBlockSize];
+      ReadBlock(ctx, at, header);
+      DecodeQwkHeader(header, r.Header);
+      ++r.NextBlock;
+      const int32_t blocks = TextNumber(TrimRight(r.Header.Blocks));
+      if (blocks < 1) {
+        // Not a reply's header: try the next block.
+        if (badRun++ == 0)
+          RedLine(ctx, "SORRY: Block " + NumberText(at) + " of " +
+                           cfg.BoardId + ".MSG" + " is not a message header -- skipped");
+        continue;
+      }
+      badRun = 0;
+      if (static_cast<uint32_t>(blocks - 1) > r.FileBlocks - r.NextBlock) {
+        RedLine(ctx, "SORRY: The message in block " + NumberText(at) +
+                         " runs past the end of " + cfg.BoardId + ".MSG" + " -- skipped");
+        break;
+      }
+      r.TextBlocks = static_cast<uint16_t>(blocks - 1);
+      r.ReplyEnd = r.NextBlock + r.TextBlocks;
+      HandleReply(ctx);
+      // Whatever the handlers read, the next reply starts after this one.
+      r.NextBlock = r.ReplyEnd;
+      r.BlockLength = r.BlockPos = 0;
     }
-    badRun = 0;
-    if (static_cast<uint32_t>(blocks - 1) > r.FileBlocks - r.NextBlock) {
-      RedLine(ctx, "SORRY: The message in block " + NumberText(at) +
-                       " runs past the end of " + cfg.BoardId + ".MSG" + " -- skipped");
-      break;
-    }
-    r.TextBlocks = static_cast<uint16_t>(blocks - 1);
-    r.ReplyEnd = r.NextBlock + r.TextBlocks;
-    HandleReply(ctx);
-    // Whatever the handlers read, the next reply starts after this one.
-    r.NextBlock = r.ReplyEnd;
-    r.BlockLength = r.BlockPos = 0;
-  }
 
-  CloseData(ctx, r.File);
-  dos::DeleteFile(path);
-  Separator(ctx);
-  SettleUploadAccounts(ctx);
+    CloseData(ctx, r.File);
+    dos::DeleteFile(path);
+    Separator(ctx);
+    SettleUploadAccounts(ctx, r.Accounts);
+  } catch (CallEnding& ending) {
+    // The call ends in the middle of the upload: log-off settles what
+    // was posted, once the stack has unwound.
+    ending.Unsettled = r.Accounts;
+    r.Accounts.Pending = false;
+    throw;
+  }
+  return UploadOutcome::Done;
 }
 
 std::string NextReplyLine(Context& ctx, uint16_t& blocksLeft, bool& atEnd) {

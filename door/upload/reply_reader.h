@@ -9,17 +9,19 @@
 #include <string_view>
 
 #include "door/core/reply_state.h"
+#include "door/upload/upload_outcome.h"
 
 namespace kavel {
 
 struct Context;
 
-// Reads and posts the whole reply file, then deletes it.
-void ReadReplies(Context& ctx);
+// Reads and posts the whole reply file, then deletes it. Failed when the
+// file does not begin with the board's name.
+UploadOutcome ReadReplies(Context& ctx);
 // The end of an upload: the replies posted go to the caller's counters,
 // time bank and netmail credits. Runs once per upload, at its end or, when
 // the call ends in the middle of one, at log-off.
-void SettleUploadAccounts(Context& ctx);
+void SettleUploadAccounts(Context& ctx, UploadAccounts& accounts);
 
 // The next text line of the current reply (E3h ends a line and is not
 // returned). At the reply's end atEnd is set and the characters after the

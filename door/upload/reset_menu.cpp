@@ -111,17 +111,16 @@ void AskDisplace(Context& ctx) {
 bool UploadPointers(Context& ctx) {
   const Session& s = ctx.session;
   const std::string name = ctx.config.BoardId + ".PTR";
-  ctx.external.LastExitCode = 0;
-  ReceiveFile(ctx, ".PTR");
+  ProgramResult received = ReceiveFile(ctx, ".PTR");
   const std::string path = PacketFilePath(ctx, name);
   DataFile file;
-  if (ctx.external.LastExitCode != 0 || !dos::FileExists(path) ||
+  if (received.ExitCode != 0 || !dos::FileExists(path) ||
       OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) {
     RedLine(ctx, "WARNING: " + name + " file upload failed", LineBreak::Before);
     if (!s.LocalSession)
-      WriteLog(ctx, "Error [" + std::to_string(ctx.external.LastExitCode) + "] executing " +
+      WriteLog(ctx, "Error [" + std::to_string(received.ExitCode) + "] executing " +
                         ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx);
+    LogProgramErrors(ctx, received);
     return false;
   }
   uint8_t raw[PointerRecordSize] = {};

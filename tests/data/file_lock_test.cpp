@@ -31,7 +31,7 @@ TEST_F(FileLock, CreateAgainstAnotherNodesLockIsFatal) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report), DoorExit);
+  EXPECT_THROW(test::AsDoorCall(ctx, [&] { OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report); }), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << door.shown;
   EXPECT_FALSE(file.IsOpen());
   // The replace must not have emptied the file the other node is writing.
@@ -51,7 +51,7 @@ TEST_F(FileLock, EveryWritingModeLocksAndFailsFatallyWithoutTheFatalFlag) {
   for (const auto& [name, open] : opens) {
     test::QuietContext fresh;  // a run ends only once
     fresh.ctx.session.Host.DataDir = ctx.session.Host.DataDir;
-    EXPECT_THROW(open(fresh.ctx), DoorExit) << name;
+    EXPECT_THROW(test::AsDoorCall(fresh.ctx, [&] { open(fresh.ctx); }), DoorExit) << name;
     EXPECT_TRUE(fresh.Said("Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << name;
   }
   EXPECT_EQ(test::ReadFile(Control()), "KEEP");

@@ -61,7 +61,7 @@ TEST_F(OpenDataTest, MissingFileInPlainOpenIsReturnedAndLeavesNothingOpen) {
 
 TEST_F(OpenDataTest, FatalFlagEndsTheRunWithTheIoErrorWords) {
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, OnFailure::Fatal), DoorExit);
+  EXPECT_THROW(test::AsDoorCall(ctx, [&] { OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, OnFailure::Fatal); }), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: I/O error [3] on file [X:\\GT\\USER.CTL]")) << door.shown;
 }
 

@@ -152,7 +152,7 @@ TEST_P(QwkeOffGolden, PacketAndPostedBasesAsBeforeQwke) {
 
     WriteFile(b.Native("C:\\KAVEL1.WRK\\" + std::string(BoardId) + ".MSG"), ReplyFile(Replies()));
     WriteFile(b.Native("C:\\KAVEL1.WRK\\TODOOR.EXT"), "AREA 6 a\r\nAREA 1 D\r\n");
-    ReadReplies(b.ctx);
+    ASSERT_EQ(ReadReplies(b.ctx), UploadOutcome::Done);
     ReadToDoorExt(b.ctx);
     const TreeDigest upload = DigestTree(b.tmp.path(), b.shown);
     EXPECT_EQ(upload.digest, g.afterUpload) << upload.listing;

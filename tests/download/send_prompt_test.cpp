@@ -29,7 +29,7 @@ struct LocalDownload : SendingTest {
     for (char c : keys) ctx().terminal.LocalKeys.push_back(LocalKey{static_cast<unsigned char>(c), false});
   }
   std::optional<int> DownloadNow() {
-    return Run([](Context& c) { Download(c); });
+    return Run([](Context& c) { static_cast<void>(Download(c)); });
   }
   // A new packet built, then the keys typed before it is packed and sent
   // (the build itself takes keys as a request to stop).
@@ -37,7 +37,7 @@ struct LocalDownload : SendingTest {
     return Run([&](Context& c) {
       ASSERT_EQ(BuildPacket(c), BuildResult::Ready);
       Keys(keys);
-      CompressPacket(c);
+      static_cast<void>(CompressPacket(c));
     });
   }
   std::string Copied() const { return root / "QWK/NONAME.QWK"; }

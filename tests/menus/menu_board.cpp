@@ -126,8 +126,10 @@ void MenuTest::Start(const std::string& options) {
   };
   racing_ = -1;  // not during start-up
   try {
-    RunEarlyPhase(c, {options, "D:"});
-    StartSession(c);
+    AsDoorCall(c, [&] {
+      RunEarlyPhase(c, {options, "D:"});
+      StartSession(c);
+    });
   } catch (const DoorExit& e) {
     FAIL() << "start-up ended with " << e.code << ":\n" << shown;
   }

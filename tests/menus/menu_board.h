@@ -23,6 +23,7 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "fixtures/lib/board.h"
+#include "tests/support/door_context.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,7 +60,7 @@ class MenuTest : public ::testing::Test {
   template <typename F>
   bool Run(F command) {
     try {
-      command();
+      AsDoorCall(ctx(), command);
     } catch (const DoorExit& e) {
       ADD_FAILURE() << "the run ended with " << e.code << "; screen:\n" << Screen() << "\nlog:\n" << Log();
       return false;

@@ -82,7 +82,7 @@ struct ControlBoard : MsgBoard {
   void Upload(const std::vector<Reply>& replies) {
     WriteFile(Native(ReplyPath), ReplyFile(replies));
     shown.clear();
-    ReadReplies(ctx);
+    static_cast<void>(ReadReplies(ctx));
   }
 
   bool Shown(const std::string& text) const { return shown.find(text) != std::string::npos; }

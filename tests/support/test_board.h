@@ -80,7 +80,7 @@ inline void ExpectFatal(TestBoard& board, const std::function<void()>& action,
                         const std::string& message) {
   size_t before = board.Log().size();
   board.ctx.terminal.FatalInProgress = false;
-  EXPECT_THROW(action(), DoorExit);
+  EXPECT_THROW(AsDoorCall(board.ctx, action), DoorExit);
   std::string added = board.Log().substr(before);
   EXPECT_NE(added.find("Fatal Error: " + message), std::string::npos)
       << "expected \"" << message << "\" in the log, got: " << added;

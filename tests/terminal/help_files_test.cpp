@@ -239,7 +239,7 @@ TEST_F(DisplayFileTest, LinesAreCutTo255Characters) {
 TEST_F(DisplayFileTest, DestinationThatCannotBeCreatedIsFatal) {
   WriteFile(dir / "NEWS", "News\r\n");
   TextFile out;
-  EXPECT_THROW(CopyDisplayFile(ctx, dir / "NEWS", out, true, dir / "no/such/dir/OUT"), DoorExit);
+  EXPECT_THROW(AsDoorCall(ctx, [&] { CopyDisplayFile(ctx, dir / "NEWS", out, true, dir / "no/such/dir/OUT"); }), DoorExit);
   EXPECT_NE(transcript.find("Fatal Error: I/O error"), std::string::npos);
 }
 

@@ -127,7 +127,7 @@ TEST_F(LineInputTest, ANewLineDropsWhatWasLeftStacked) {
 
 TEST_F(LineInputTest, RunningOutOfKeysEndsInTheInputTimeout) {
   TypeLocal("abc");
-  EXPECT_THROW(ReadLine(ctx, false, ""), DoorExit);
+  EXPECT_THROW(AsDoorCall(ctx, [&] { ReadLine(ctx, false, ""); }), DoorExit);
   EXPECT_NE(transcript.find("Fatal Error: Input timeout"), std::string::npos);
 }
 

@@ -18,7 +18,7 @@ class WaitKeyTest : public TerminalTest {
  protected:
   std::string FatalOf() {
     try {
-      WaitKey(ctx);
+      AsDoorCall(ctx, [&] { WaitKey(ctx); });
     } catch (const DoorExit&) {
       for (int r = 0; r < MirrorRows; ++r)
         if (Row(r).find("Fatal Error: ") != std::string::npos) return TrimmedRow(r);

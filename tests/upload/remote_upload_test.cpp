@@ -24,7 +24,7 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
   std::string msg(QwkBlockSize, ' ');
   msg.replace(0, 6, "NONAME");
   WriteFile(rep, MakeZip({{"NONAME.MSG", msg}, {"NOTE.TXT", "sent along\r\n"}}));
-  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
   EXPECT_TRUE(Has(caller.Received(), "File selected: NONAME.REP"));
   ASSERT_TRUE(caller.WaitFor(ZmodemReady, 20000));
@@ -42,7 +42,7 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
 }
 
 TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
-  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received();
   caller.Send(Cancel);
   EXPECT_EQ(WaitDoor(), 0);
@@ -55,7 +55,7 @@ TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
     ctx.session.ZmodemPath = DyingReceiver;
-    UploadPacket(ctx, true);
+    static_cast<void>(UploadPacket(ctx));
     const char key = WaitKey(ctx);
     SendText(ctx, std::string("\r\nNext key [") + key + "]\r\n");
   });
@@ -79,7 +79,7 @@ TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
   StartDoor([](Context& ctx) {
     ctx.session.ZmodemPath = DyingReceiver;
     ctx.external.SettleLimitMs = 4000;
-    UploadPacket(ctx, true);
+    static_cast<void>(UploadPacket(ctx));
   });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
   bool reported = false;
@@ -94,7 +94,7 @@ TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
 
 
 TEST_F(Remote, HangUpDuringTheUploadEndsTheCallAsLostCarrier) {
-  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });
   const std::string log = HangUpDuringTransfer(ZmodemReady);
   EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
   EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;

@@ -66,7 +66,7 @@ struct ReplyBoard : MsgBoard {
   void Upload(const std::string& file) {
     WriteFile(Native(ReplyPath), file);
     shown.clear();
-    ReadReplies(ctx);
+    static_cast<void>(ReadReplies(ctx));
   }
   void Upload(const std::vector<Reply>& replies) { Upload(ReplyFile(replies)); }
 

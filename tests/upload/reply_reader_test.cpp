@@ -146,7 +146,7 @@ TEST(ReadReplies, HeaderBlockMustNameTheBoard) {
   }
   std::filesystem::remove(b.Native(ReplyPath));
   b.shown.clear();
-  ReadReplies(b.ctx);
+  EXPECT_EQ(ReadReplies(b.ctx), UploadOutcome::Failed);
   EXPECT_TRUE(b.Shown("Incorrect header in ")) << "a missing file";
 }
 
