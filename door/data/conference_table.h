@@ -16,10 +16,12 @@ namespace kavel {
 struct Context;
 
 
-// Adds or completes the entry for a conference the caller may enter; none
-// when the directory does not exist or the caller's class keeps them out.
+// Adds or completes the entry for a conference the caller may enter, with
+// `flags` (ConferenceFlag bits) added to the entry's; none when the
+// directory does not exist or the caller's class keeps them out.
 Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, char classChar,
-                          std::string_view netId, std::string_view path, std::string_view group);
+                          std::string_view netId, std::string_view path, std::string_view group,
+                          uint8_t flags = 0);
 Conference* FindConference(Context& ctx, uint16_t number);
 // The first entry whose Directory equals path.
 Conference* FindConferenceByPath(Context& ctx, std::string_view path);
@@ -34,6 +36,8 @@ bool ListMessageDirectory(Context& ctx);
 // "(" + Number + ") " + Name without trailing blanks.
 std::string ConferenceTitle(const Conference& conference);
 void ClampPointer(Conference& conference);
+// The conference being worked on: whether it is a net-status conference
+// of the caller's.
 void SetCurrentConference(Context& ctx, const Conference* conference);
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback);
 

@@ -146,7 +146,6 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
     }
   }
   if (state.SevenBit) lineFlags |= FlagSevenBit;
-  ctx.conferences.CurrentFlags = lineFlags;
 
   std::string_view rest = line.substr(drive);
   size_t blank = rest.find(' ');
@@ -171,7 +170,7 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
           FatalError(ctx, "Invalid conference number [" + NumberText(number) + "]");
         }
         AddConference(ctx, static_cast<uint16_t>(number), name, classChar, state.NetId, directory,
-                      state.GroupName);
+                      state.GroupName, lineFlags);
       } else if (number >= 0 && number <= 65535) {
         entry = FindConference(ctx, static_cast<uint16_t>(number));
       }

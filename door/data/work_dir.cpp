@@ -3,14 +3,11 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/file_access.h"
 #include "platform/dos.h"
 
 namespace kavel {
 
 void CleanWorkDir(Context& ctx) {
-  // The reply file of an upload cut short lives in the work directory.
-  if (ctx.replies.File.IsOpen()) CloseData(ctx, ctx.replies.File);
   const std::string& dir = ctx.session.WorkDir;
   if (dir.empty()) return;
   std::vector<dos::DirEntry> files;

@@ -54,7 +54,7 @@ bool SelectMessage(const Context& ctx, const Conference& conf, const MessageHead
   if (!candidate || h.Deleted != 0) return false;
 
   const uint16_t user = ctx.hostUser.UserNumber;
-  const bool netmail = (ctx.conferences.CurrentFlags & FlagNetmail) != 0;
+  const bool netmail = (conf.Flags & FlagNetmail) != 0;
   if (h.Net == 0 && static_cast<uint16_t>(h.Node) == user) return false;
   if (netmail && static_cast<uint16_t>(h.Replies[2]) == user) return false;
   if (FromCaller(ctx, h) && !ctx.control.SendOwnReplies) return false;
