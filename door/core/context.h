@@ -26,7 +26,7 @@ struct Context {
   BoardState board;            // password class, schedule, node
   TerminalState terminal;      // screens, input, clock, log
   ExternalState external;      // serial port and program runner
-  DownloadState download;      // the call's packet and transfer flags
+  DownloadState download;      // what one download leaves for the next
   DoorOutput output;           // screen, log and log-off for the lower layers
   dos::NameCache fileNames;    // directory listings, for names in any case
 };

@@ -22,7 +22,7 @@ DownloadOutcome Download(Context& ctx) {
       case RepeatChoice::New: break;
     }
   }
-  if (BuildPacket(ctx) != BuildResult::Ready) return DownloadOutcome::NotSent;
+  if (BuildPacket(ctx).Result != BuildResult::Ready) return DownloadOutcome::NotSent;
   return CompressPacket(ctx);
 }
 

@@ -70,7 +70,7 @@ class Builder {
  public:
   explicit Builder(Context& ctx) : ctx_(ctx), closer_{ctx, packet_} {}
 
-  BuildResult Run();
+  PacketBuild Run();
 
  private:
   bool Full();
@@ -83,6 +83,7 @@ class Builder {
   Context& ctx_;
   QwkPacket packet_;
   PacketCloser closer_;
+  PacketBuild build_;
   uint32_t limitK_ = 0;
   uint16_t left_ = 0;
   bool headShown_ = false;
@@ -94,7 +95,7 @@ class Builder {
 
 bool Builder::Full() {
   bool full = PacketKBytes(packet_) >= limitK_ || packet_.MessageCount >= ctx_.control.MaxPerPacket;
-  if (full) ctx_.download.PacketFull = true;
+  if (full) build_.Full = true;
   return full;
 }
 
@@ -185,7 +186,7 @@ bool Builder::ScanConference(Conference& conf) {
 void Builder::ShowTotals() {
   const ColourTable& c = ctx_.session.Colours;
   if (lineOpen_) SendText(ctx_, std::string(ClearLine));
-  if (ctx_.download.PacketFull) {
+  if (build_.Full) {
     SendText(ctx_, "\r\n" + c.ColourText + "Maximum packet size reached\r\n" + NumberText(left_) + " " +
                        Plural(left_, "conference") + " left to process\r\n");
   }
@@ -226,11 +227,10 @@ void Builder::AddExtraFiles() {
                      bulletins + "   " + ArchiverTag(ctx_.control.Archiver));
 }
 
-BuildResult Builder::Run() {
+PacketBuild Builder::Run() {
   DownloadState& d = ctx_.download;
   d.BuildNeeded = true;
-  d.PacketFull = false;
-  d.PacketMessages = d.PacketPersonal = 0;
+  d.PacketMessages = 0;
   CleanWorkDir(ctx_);
 
   TaggedFilesCheck(ctx_);
@@ -253,10 +253,13 @@ BuildResult Builder::Run() {
     if (conf.State != Joined) continue;
     --left_;
     if (conf.LastRead >= conf.High) continue;
-    if (!ScanConference(conf)) return BuildResult::Aborted;
+    if (!ScanConference(conf)) {
+      build_.Result = BuildResult::Aborted;
+      return build_;
+    }
   }
   SetCurrentConference(ctx_, nullptr);
-  d.ConferencesLeft = d.PacketFull ? left_ : 0;
+  build_.ConferencesLeft = build_.Full ? left_ : 0;
 
   ShowTotals();
   const uint32_t total = packet_.MessageCount;
@@ -267,18 +270,22 @@ BuildResult Builder::Run() {
   }
   CloseMessagesDat(ctx_, packet_);
   d.PacketMessages = total;
-  d.PacketPersonal = packet_.PersonalCount;
+  build_.Messages = total;
+  build_.Personal = packet_.PersonalCount;
 
   if (total == 0) {
     SendText(ctx_, "\r\n" + c.ColourBold + c.ColourRed +
                        "SORRY: No new messages are available for downloading at this time.\r\n");
-    if (!ctx_.control.ZeroPacket && !d.TaggedFiles) return BuildResult::NothingToSend;
+    if (!ctx_.control.ZeroPacket && !d.TaggedFiles) {
+      build_.Result = BuildResult::NothingToSend;
+      return build_;
+    }
     SendText(ctx_, c.ColourText + "       However, at your request, a dummy QWK packet is being sent.\r\n");
   }
 
   AddExtraFiles();
   WritePointerFile(ctx_);
-  return BuildResult::Ready;
+  return build_;
 }
 
 }  // namespace
@@ -298,7 +305,7 @@ RepeatChoice AskRepeatDownload(Context& ctx) {
   }
 }
 
-BuildResult BuildPacket(Context& ctx) {
+PacketBuild BuildPacket(Context& ctx) {
   Builder builder(ctx);
   return builder.Run();
 }

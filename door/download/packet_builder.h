@@ -25,6 +25,12 @@ RepeatChoice AskRepeatDownload(Context& ctx);
 // Builds the packet in the work directory. Ready: the files are complete
 // (with the pointer file) and are to be compressed and sent.
 enum class BuildResult { Ready, NothingToSend, Aborted };
-BuildResult BuildPacket(Context& ctx);
+struct [[nodiscard]] PacketBuild {
+  BuildResult Result = BuildResult::Ready;
+  bool Full = false;             // a limit stopped the build
+  uint16_t ConferencesLeft = 0;  // joined conferences a full packet left out
+  uint32_t Messages = 0, Personal = 0;
+};
+PacketBuild BuildPacket(Context& ctx);
 
 }  // namespace kavel

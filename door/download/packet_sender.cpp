@@ -81,9 +81,9 @@ void AddTaggedFiles(Context& ctx, Send& send) {
   }
 }
 
-// Enter starts, H starts and hangs up afterwards, Esc cancels; the end
-// of the count starts too. False for Esc.
-bool StartPrompt(Context& ctx) {
+// Enter starts, H starts and hangs up afterwards (hangUpAfter), Esc
+// cancels; the end of the count starts too. False for Esc.
+bool StartPrompt(Context& ctx, bool& hangUpAfter) {
   const Session& s = ctx.session;
   const bool hangUpOffered = s.Opt.GoodbyeCommand;
   std::string prompt = s.Colours.ColourReset + "\r\n" + s.Prompts.EnterPrompt;
@@ -91,7 +91,7 @@ bool StartPrompt(Context& ctx) {
   char key = 0;
   bool pressed = Countdown(ctx, prompt, hangUpOffered ? "\rH\x1b" : "\r\x1b", key);
   if (pressed && key == '\x1b') return false;
-  if (pressed && key == 'H') ctx.download.HangUpAfter = true;
+  if (pressed && key == 'H') hangUpAfter = true;
   return true;
 }
 
@@ -307,12 +307,12 @@ DownloadOutcome SendPacket(Context& ctx) {
   WritePacketText(ctx, "KAVEL.LST", send.TransmitList);
   WriteTransferList(ctx, send.TransferList);
 
-  d.HangUpAfter = false;
-  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx)) {
+  bool hangUpAfter = false;
+  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx, hangUpAfter)) {
     DeleteTransferList(ctx);
     return DownloadOutcome::NotSent;
   }
-  if (ctx.control.AutoLogoff) d.HangUpAfter = true;
+  if (ctx.control.AutoLogoff) hangUpAfter = true;
 
   const ColourTable& c = s.Colours;
   if (ctx.control.Protocol == 'H')
@@ -338,7 +338,7 @@ DownloadOutcome SendPacket(Context& ctx) {
   // Cleared before the hang-up prompt, which may end the call.
   DeleteTransferList(ctx);
   d.BuildNeeded = false;
-  if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, d.HangUpAfter);
+  if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, hangUpAfter);
   return outcome;
 }
 

@@ -11,7 +11,7 @@ struct Context;
 // How the menu ended the call: the log-off form ('G' or 'Q') and, when the
 // run's outcome sets one, its exit code (a prepack run whose packet
 // failed); else log-off's own.
-struct MenuEnd {
+struct [[nodiscard]] MenuEnd {
   char Answer = 'Q';
   std::optional<int> ExitCode;
 };

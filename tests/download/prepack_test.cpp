@@ -120,7 +120,7 @@ TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
   for (const Case& c : cases) {
     ctx().download.PacketsBuilt = c.builtBefore;
     ASSERT_EQ(Run([](Context& x) {
-                if (BuildPacket(x) == BuildResult::Ready) { EXPECT_EQ(CompressPacket(x), DownloadOutcome::Sent); }
+                if (BuildPacket(x).Result == BuildResult::Ready) { EXPECT_EQ(CompressPacket(x), DownloadOutcome::Sent); }
               }),
               std::nullopt)
         << shown;

@@ -146,7 +146,7 @@ TEST_P(QwkeOffGolden, PacketAndPostedBasesAsBeforeQwke) {
     b.ctx.conferences.SysopConference = 9;
     g.join(b);
 
-    ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+    ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
     const TreeDigest download = DigestTree(b.tmp.path(), b.shown);
     EXPECT_EQ(download.digest, g.afterDownload) << download.listing;
 

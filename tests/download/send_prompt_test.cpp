@@ -35,7 +35,7 @@ struct LocalDownload : SendingTest {
   // (the build itself takes keys as a request to stop).
   std::optional<int> DownloadTyping(const std::string& keys) {
     return Run([&](Context& c) {
-      ASSERT_EQ(BuildPacket(c), BuildResult::Ready);
+      ASSERT_EQ(BuildPacket(c).Result, BuildResult::Ready);
       Keys(keys);
       static_cast<void>(CompressPacket(c));
     });
