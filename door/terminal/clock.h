@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "door/core/terminal_state.h"  // DateTime
@@ -25,6 +26,8 @@ void RunChat(Context& ctx);
 
 // The local time now (TerminalState::ReadClock, else the system clock).
 DateTime ClockNow(Context& ctx);
+// A system time as the local time the clock shows.
+DateTime LocalDateTime(std::time_t t);
 // Seconds since midnight of ClockNow.
 int32_t ClockSeconds(Context& ctx);
 // Reads the clock into the clock record and sets ClockTime, ClockDate and
