@@ -29,6 +29,7 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
+#include "door/data/message_directory.h"
 #include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/main_menu.h"

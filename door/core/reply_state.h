@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "door/core/duplicate_index.h"
+#include "door/core/duplicate_index_state.h"
 #include "door/records/message_header.h"
 #include "door/records/qwk_format.h"
 #include "platform/dos_handles.h"

@@ -15,7 +15,6 @@ namespace kavel {
 
 struct Context;
 
-
 // Adds or completes the entry for a conference the caller may enter; none
 // when the directory does not exist or the caller's class keeps them out.
 Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, char classChar,
@@ -24,12 +23,6 @@ Conference* FindConference(Context& ctx, uint16_t number);
 // The first entry whose Directory equals path.
 Conference* FindConferenceByPath(Context& ctx, std::string_view path);
 void DropUnnamed(Context& ctx);
-
-// GTMDIR.BBS: build mode adds the conferences it maps; listing mode shows
-// the mapping to the sysop and is true when something was shown and the
-// listing was not stopped.
-void LoadMessageDirectory(Context& ctx);
-bool ListMessageDirectory(Context& ctx);
 
 // "(" + Number + ") " + Name without trailing blanks.
 std::string ConferenceTitle(const Conference& conference);

@@ -1,11 +1,12 @@
 // The caller's host user record: found at start-up, written back at the
 // end of a download or upload.
+#include "door/data/host_users.h"
+
 #include <cstring>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
 #include "door/data/message_base.h"
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"

@@ -8,6 +8,7 @@
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
+#include "door/data/message_text.h"
 #include "platform/dos.h"
 
 namespace kavel {

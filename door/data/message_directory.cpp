@@ -1,5 +1,7 @@
 // GTMDIR.BBS as the door reads it: the host's group and board lines, the
 // sysop's ",number/name" after a board's path, and ";KAVEL=" settings lines.
+#include "door/data/message_directory.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>

@@ -4,10 +4,9 @@
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/records/text_helpers.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 
 namespace kavel {
 

@@ -6,7 +6,6 @@
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/message_base.h"
 #include "door/download/messages_dat.h"

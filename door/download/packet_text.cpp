@@ -1,7 +1,8 @@
+#include "door/download/packet_text.h"
+
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/download/messages_dat.h"
-#include "door/download/packet_files.h"
 
 namespace kavel {
 

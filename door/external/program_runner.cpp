@@ -16,7 +16,9 @@
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 

@@ -4,17 +4,19 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
+#include "door/data/node_activity.h"
 #include "door/menus/conference_page.h"
+#include "door/menus/network_info.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 

@@ -10,7 +10,7 @@
 #include "door/startup/lone_option.h"
 #include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
 
 namespace kavel {
 

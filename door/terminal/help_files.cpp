@@ -1,15 +1,17 @@
 // Sections of the door's help file, paged with "More?", and the copier of
 // display files that expands insert lines.
+#include "door/terminal/help_files.h"
+
 #include <string>
 
-#include "door/terminal/help_files.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 #include "platform/dos.h"
 
 namespace kavel {

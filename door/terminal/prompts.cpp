@@ -1,10 +1,12 @@
 // The prompt routines every menu uses, on top of ReadLine. Stacked answers
 // are taken first and answer a prompt without showing it.
+#include "door/terminal/prompts.h"
+
 #include <cstdint>
 #include <string>
 
 #include "door/core/context.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

@@ -11,6 +11,7 @@
 #include "door/data/duplicate_index.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
@@ -20,7 +21,6 @@
 namespace kavel {
 
 namespace {
-
 
 bool StartsWithUpper(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && UpperText(text.substr(0, prefix.size())) == prefix;

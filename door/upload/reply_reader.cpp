@@ -9,7 +9,7 @@
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
 #include "door/data/file_paths.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/output.h"

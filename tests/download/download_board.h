@@ -12,6 +12,7 @@
 #include "door/data/message_base.h"
 #include "door/records/bytes.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/prompt_texts.h"
 #include "tests/download/packet_board.h"
 
 namespace kavel::test {

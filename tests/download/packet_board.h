@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/download/messages_dat.h"
 #include "platform/dos.h"
 #include "tests/support/msg_board.h"

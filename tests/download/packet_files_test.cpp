@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "door/download/packet_files.h"
+#include "door/download/control_dat.h"
+#include "door/download/display_files.h"
+#include "door/download/door_id.h"
+#include "door/download/net_status.h"
+#include "door/download/pointer_file.h"
 #include "fixtures/lib/host_dates.h"
 #include "tests/download/packet_board.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "door/startup/early_phase.h"
+#include "door/startup/host_config_file.h"
 #include "tests/startup/startup_fixture.h"
 
 namespace kavel::test {

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "door/terminal/clock.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/terminal_fixture.h"
 

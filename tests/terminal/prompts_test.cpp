@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "door/terminal/input.h"
+#include "door/terminal/prompts.h"
 #include "tests/terminal/input_fixture.h"
 
 namespace kavel::test {
@@ -122,7 +122,6 @@ struct NumberCase {
 };
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
-
 class AskNumberCases : public InputTest, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(AskNumberCases, StatusValueAndMessage) {
@@ -210,7 +209,6 @@ struct MoreCase {
   size_t asked;
 };
 void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
-
 
 class AskMoreCases : public InputTest, public ::testing::WithParamInterface<MoreCase> {};
 

@@ -1,6 +1,6 @@
-// Input from the caller and the local keyboard, type-ahead and prompts.
-// Answers are upper case; the special answers are "\r" (Enter alone),
-// "\x1b" (Esc) and "\xff" (ask again: the sysop came back from the shell).
+// Prompts and their answers. Answers are upper case; the special answers
+// are "\r" (Enter alone), "\x1b" (Esc) and "\xff" (ask again: the sysop
+// came back from the shell).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,6 @@ namespace kavel {
 
 struct Context;
 
-std::string ReadLine(Context& ctx, bool newlineAfter, std::string_view preset);
-bool HasStackedInput(Context& ctx);
-bool NextStackedWord(Context& ctx, std::string& word);
-bool KeyAvailable(Context& ctx, char& key);
 std::string AskLine(Context& ctx, std::string_view prompt, std::string_view suffix);
 std::string AskLineWithDefault(Context& ctx, std::string_view prompt, std::string_view preset,
                                std::string& answer);
