@@ -190,7 +190,7 @@ bool ReadMessageDirectory(Context& ctx, DirectoryMode mode) {
   std::string path = FindHostFile(ctx, "GTMDIR.BBS");
   if (path.empty()) return false;
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   struct Closer {
     Context& ctx;
     TextFile& file;

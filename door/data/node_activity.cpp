@@ -22,7 +22,7 @@ void SetNodeActivity(Context& ctx, std::string_view text) {
       pid.Program = "KAVEL";
       pid.Activity = std::string(text);
       EncodePidFileRecord(pid, record);
-      file.WriteRecord(node, record);
+      (void)file.WriteRecord(node, record);  // the host's node display only: not worth a failure
     }
   }
   CloseData(ctx, file);

@@ -70,7 +70,7 @@ void ReadPasswords(Context& ctx) {
     FatalError(ctx, "Cannot find file [GTPASSWD.BBS]");
   }
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   const char cls = UpperText(std::string(1, ctx.session.CallerClass))[0];
   std::string line;
   while (file.ReadLine(line)) {

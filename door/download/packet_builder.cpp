@@ -50,7 +50,7 @@ void TaggedFilesCheck(Context& ctx) {
   if (std::string_view("ZBGH").find(protocol) == std::string_view::npos) return;
   if (!ctx.session.Opt.TaggedFiles) return;
   std::vector<dos::DirEntry> found;
-  dos::FindFiles(JoinDosPath(ctx.session.HostDir, "GT_TAG.LST"), found);
+  (void)dos::FindFiles(JoinDosPath(ctx.session.HostDir, "GT_TAG.LST"), found);  // none found on an error
   if (found.empty() || found.front().Size == 0) return;
   SendText(ctx, "\r\n" + ctx.session.Colours.ColourText +
                     "The files you tagged will be appended to this packet\r\n");

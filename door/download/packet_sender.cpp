@@ -35,7 +35,7 @@ constexpr uint16_t CopyIncomplete = 1;
 
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
-  dos::FindFiles(path, entries);
+  (void)dos::FindFiles(path, entries);  // none found on an error
   found = !entries.empty();
   return found ? entries.front().Size : 0;
 }
@@ -138,7 +138,7 @@ void RunTransfer(Context& ctx, const Send& send) {
       code = ext.LastExitCode;
       const std::string target = LocalSendTarget(ctx, path);
       if (code == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
-        dos::DeleteFile(target);
+        (void)dos::DeleteFile(target);  // the copy counts as failed either way
         code = CopyIncomplete;
       }
     }
@@ -148,7 +148,7 @@ void RunTransfer(Context& ctx, const Send& send) {
     return;
   }
   if (protocol == 'H') {
-    dos::DeleteFile(s.WorkDir + "\\" + rep);
+    (void)dos::DeleteFile(s.WorkDir + "\\" + rep);  // there is none unless an earlier transfer left one
     RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
   } else {
     RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
@@ -178,7 +178,7 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
   uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
   if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
   if (e != 0) return;
-  for (const std::string& line : lines) file.WriteLine(line);
+  for (const std::string& line : lines) (void)file.WriteLine(line);  // the host's log: best effort
   CloseText(ctx, file);
 }
 
@@ -225,7 +225,7 @@ void CommitTransfer(Context& ctx, const Send& send) {
   const ColourTable& c = s.Colours;
   const TransferTotals& t = send.Totals;
 
-  dos::DeleteFile(TagListPath(ctx));
+  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
   const uint32_t seconds = ctx.external.LastRunSeconds == 0 ? 1 : ctx.external.LastRunSeconds;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
@@ -270,7 +270,7 @@ void CompressPacket(Context& ctx) {
                     "This may take a while, please remain online" + "\r\n");
   ++ctx.download.PacketsBuilt;
   const char archiver = ctx.control.Archiver;
-  dos::ChangeDir(ctx.session.WorkDir);
+  (void)dos::ChangeDir(ctx.session.WorkDir);  // entered at start-up; this only makes sure
   RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
   const uint16_t code = ctx.external.LastExitCode;
   if (!ProgramSucceeded(code)) {

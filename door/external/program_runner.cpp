@@ -312,7 +312,7 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
     }
     ext.CarrierLost = ext.CarrierLost || carrierLost;
   }
-  if (!ctx.session.WorkDir.empty()) dos::ChangeDir(ctx.session.WorkDir);
+  if (!ctx.session.WorkDir.empty()) (void)dos::ChangeDir(ctx.session.WorkDir);  // back from where the program went
 }
 
 }  // namespace kavel

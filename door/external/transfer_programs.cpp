@@ -249,7 +249,7 @@ bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
 }
 
 void DeleteTransferList(Context& ctx) {
-  dos::DeleteFile(TransferListPath(ctx));
+  (void)dos::DeleteFile(TransferListPath(ctx));  // there may be none
   ctx.external.TransferListWritten = false;
 }
 

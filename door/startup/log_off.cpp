@@ -66,7 +66,7 @@ void NoteHostLog(Context& ctx) {
   const auto& t = ctx.terminal;
   TextFile log;
   if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, OnFailure::Report) != 0) return;
-  log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
+  (void)log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
   CloseText(ctx, log);
 }
 
@@ -112,10 +112,11 @@ void LogOff(Context& ctx, char answer) {
     IgnoringFatalErrors([&] { CleanWorkDir(ctx); });
     // Leave the work directory before removing it; a run that never
     // entered it (a test, a fatal error on the way in) stays where it is.
-    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) dos::ChangeDir("..");
-    dos::RemoveDir(s.WorkDir);
+    // What cannot be removed or left is left as it is: the run is ending.
+    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) (void)dos::ChangeDir("..");
+    (void)dos::RemoveDir(s.WorkDir);
   }
-  if (!s.StartDir.empty()) dos::ChangeDir(s.StartDir);
+  if (!s.StartDir.empty()) (void)dos::ChangeDir(s.StartDir);
 
   if (!s.LocalSession && goodbye) {
     IgnoringFatalErrors([&] {

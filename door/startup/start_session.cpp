@@ -101,7 +101,7 @@ void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
   bool made = dos::MakeDir(dir) == 0;
   if (uint16_t e = dos::ChangeDir(dir); e != 0) {
     int err = errno;
-    if (made) dos::RemoveDir(dir);
+    if (made) (void)dos::RemoveDir(dir);  // the error reported is the change's
     std::string note = dos::UnmappedDriveNote(dir);
     FatalError(ctx, "Cannot access work directory [" + dir + "]",
                FatalFacts{note.empty() ? dos::ErrorFacts(dir, e, err) : "", note});
@@ -232,7 +232,7 @@ void OpenConferenceBases(Context& ctx) {
   for (Conference& conf : ctx.conferences.Entries) {
     SpinProgressByTime(ctx);
     OpenConferenceBase(ctx, conf);
-    FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
+    (void)FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
   }
 }
 

@@ -133,7 +133,7 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 
 void CopyDisplayFile(Context& ctx, std::string_view source, TextFile& destination,
                      bool openDestination, std::string_view destinationPath) {
-  if (openDestination) OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
+  if (openDestination) (void)OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
   CopyLines(ctx, source, destination, 0);
   if (openDestination) {
     IoErrorFatal(ctx, destination.Flush(), destination.Path);

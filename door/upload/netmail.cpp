@@ -60,7 +60,8 @@ std::string FirstLineOfReply(Context& ctx) {
   uint8_t block[ReplyBlockSize];
   std::memset(block, ' ', sizeof block);
   size_t got = 0;
-  r.File.ReadAt(static_cast<uint64_t>(r.NextBlock) * ReplyBlockSize, block, ReplyBlockSize, &got);
+  // A block that cannot be read stays blank: no first line to route by.
+  (void)r.File.ReadAt(static_cast<uint64_t>(r.NextBlock) * ReplyBlockSize, block, ReplyBlockSize, &got);
   std::string first;
   for (size_t i = 0; i < ReplyBlockSize - 1 && block[i] != static_cast<uint8_t>(QwkLineEnd); ++i)
     first += static_cast<char>(block[i]);

@@ -110,7 +110,7 @@ bool PassesDuplicateCheck(Context& ctx, Conference& conf) {
   if (s.Opt.ExpressDupScan && !r.FirstReplyOfPacket) return true;
   SendText(ctx, c.ColourText + "Checking for duplicate messages... ");
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   if (IsDuplicate(ctx, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +

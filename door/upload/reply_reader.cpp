@@ -213,7 +213,7 @@ void ReadReplies(Context& ctx) {
   }
 
   CloseData(ctx, r.File);
-  dos::DeleteFile(path);
+  (void)dos::DeleteFile(path);  // the work directory is emptied at log-off too
   Separator(ctx);
   SettleUploadAccounts(ctx);
 }

@@ -31,7 +31,7 @@ TEST_F(FileLock, CreateAgainstAnotherNodesLockIsFatal) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report), DoorExit);
+  EXPECT_THROW((void)OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << door.shown;
   EXPECT_FALSE(file.IsOpen());
   // The replace must not have emptied the file the other node is writing.
@@ -42,11 +42,11 @@ TEST_F(FileLock, EveryWritingModeLocksAndFailsFatallyWithoutTheFatalFlag) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   const std::pair<const char*, std::function<void(Context&)>> opens[] = {
-      {"data create", [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
+      {"data create", [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
       {"data open-or-create",
-       [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
-      {"text create", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
-      {"text append", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
+       [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
+      {"text create", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
+      {"text append", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
   };
   for (const auto& [name, open] : opens) {
     test::QuietContext fresh;  // a run ends only once
