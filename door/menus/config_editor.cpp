@@ -210,12 +210,12 @@ void ChangeNumber(Context& ctx, char key) {
   while (true) {
     SendText(ctx, RowHome(PromptRow));
     uint16_t value = 0;
-    const int status = AskNumber(ctx, NumberPrompt(ctx, key), n.Lo, n.Hi, n.ShowRange, value);
-    if (status == 2) {
+    const NumberAnswer status = AskNumber(ctx, NumberPrompt(ctx, key), n.Lo, n.Hi, n.ShowRange, value);
+    if (status == NumberAnswer::AskAgain) {
       DrawConfigScreen(ctx);
       continue;
     }
-    if (status == 1) return;
+    if (status == NumberAnswer::Escape) return;
     StoreNumber(ctx, key, value);
     ReplaceValue(ctx, n.Row, SettingText(ctx, key));
     return;

@@ -82,8 +82,8 @@ void OpenCallerLine(Context& ctx) {
   if (PortLineIsDefault(s.Host.ComPort))
     WriteLog(ctx, "COM" + std::to_string(s.Host.ComPort) + " is " + PortLineName(s.Host.ComPort) + " (DOS_COM" +
                       std::to_string(s.Host.ComPort) + " is not set)");
-  int r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
-  if (r != 0)
+  PortResult r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
+  if (r != PortOpened)
     FatalError(ctx,
                "Cannot open [COM" + std::to_string(s.Host.ComPort) + "] at [" + s.PortSpeedText + "bps] - " +
                    PortErrorText(r),

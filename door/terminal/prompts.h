@@ -17,9 +17,11 @@ std::string AskLineWithDefault(Context& ctx, std::string_view prompt, std::strin
 // ok false: key is Esc or FFh.
 bool AskChoice(Context& ctx, std::string_view prompt, std::string_view suffix,
                std::string_view allowed, char& key);
-// status 0 number in range, 1 Esc, 2 FFh (ask again).
-int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, bool showRange,
-              uint16_t& value);
+// How a number prompt ended: a number in range (in `value`), Esc, or FFh
+// (the sysop came back from the shell: draw the screen and ask again).
+enum class NumberAnswer : uint8_t { InRange, Escape, AskAgain };
+[[nodiscard]] NumberAnswer AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi,
+                                     bool showRange, uint16_t& value);
 std::string RangeSuffix(Context& ctx, uint16_t lo, uint16_t hi);
 std::string RowHome(int row);
 bool AskMore(Context& ctx);
