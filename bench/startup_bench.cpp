@@ -30,6 +30,7 @@
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/startup/call_end.h"
+#include "door/data/message_directory.h"
 #include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"

@@ -32,16 +32,16 @@ struct DataFile {
   uint64_t Size() const;
   // Read or write one record; 0 or a DOS error number (a short read is 30,
   // "read fault").
-  uint16_t ReadRecord(uint32_t index, void* buffer) const;
-  uint16_t WriteRecord(uint32_t index, const void* buffer);
-  uint16_t AppendRecord(const void* buffer);
+  [[nodiscard]] uint16_t ReadRecord(uint32_t index, void* buffer) const;
+  [[nodiscard]] uint16_t WriteRecord(uint32_t index, const void* buffer);
+  [[nodiscard]] uint16_t AppendRecord(const void* buffer);
   // Raw access at a byte offset.
-  uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
-  uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
-  uint16_t Truncate(uint64_t length);
+  [[nodiscard]] uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
+  [[nodiscard]] uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
+  [[nodiscard]] uint16_t Truncate(uint64_t length);
   // Waits until what was written is on the disk; a full disk that shows
   // only then is reported here.
-  uint16_t Sync();
+  [[nodiscard]] uint16_t Sync();
 };
 
 // A text file is read in pieces of this size.
@@ -71,9 +71,9 @@ struct TextFile {
   // Up to `length` raw bytes; returns the count (0 at the end).
   size_t ReadBytes(char* buffer, size_t length);
   bool AtEnd();
-  uint16_t Write(std::string_view text);      // bytes as they are
-  uint16_t WriteLine(std::string_view line);  // text + CR LF
-  uint16_t Flush();
+  [[nodiscard]] uint16_t Write(std::string_view text);      // bytes as they are
+  [[nodiscard]] uint16_t WriteLine(std::string_view line);  // text + CR LF
+  [[nodiscard]] uint16_t Flush();
 
   // internal buffer state
   std::string ReadBuffer;

@@ -27,12 +27,6 @@ Conference* FindConference(Context& ctx, uint16_t number);
 Conference* FindConferenceByPath(Context& ctx, std::string_view path);
 void DropUnnamed(Context& ctx);
 
-// GTMDIR.BBS: build mode adds the conferences it maps; listing mode shows
-// the mapping to the sysop and is true when something was shown and the
-// listing was not stopped.
-void LoadMessageDirectory(Context& ctx);
-bool ListMessageDirectory(Context& ctx);
-
 // "(" + Number + ") " + Name without trailing blanks.
 std::string ConferenceTitle(const Conference& conference);
 void ClampPointer(Conference& conference);

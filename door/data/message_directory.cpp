@@ -1,5 +1,7 @@
 // GTMDIR.BBS as the door reads it: the host's group and board lines, the
 // sysop's ",number/name" after a board's path, and ";KAVEL=" settings lines.
+#include "door/data/message_directory.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -187,7 +189,7 @@ bool ReadMessageDirectory(Context& ctx, DirectoryMode mode) {
   std::string path = FindHostFile(ctx, "GTMDIR.BBS");
   if (path.empty()) return false;
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   struct Closer {
     Context& ctx;
     TextFile& file;

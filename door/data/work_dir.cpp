@@ -12,7 +12,7 @@ void CleanWorkDir(Context& ctx) {
   if (dir.empty()) return;
   std::vector<dos::DirEntry> files;
   if (dos::FindFiles(dir + "\\*.*", files) != 0) return;
-  for (const auto& f : files) dos::DeleteFile(dir + "\\" + f.Name);
+  for (const auto& f : files) (void)dos::DeleteFile(dir + "\\" + f.Name);  // what stays is cleaned next time
 }
 
 }  // namespace kavel

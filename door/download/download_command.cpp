@@ -1,7 +1,9 @@
 // The D command itself: kept apart from the builder so that the builder
 // and its tests do not need the sender linked in.
+#include "door/download/download_command.h"
+
 #include "door/core/context.h"
-#include "door/data/board_files.h"
+#include "door/data/node_activity.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/terminal/output.h"

@@ -4,10 +4,9 @@
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/records/text_helpers.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 
 namespace kavel {
 
@@ -76,7 +75,7 @@ bool ScanAbortKey(Context& ctx) {
 }
 
 HeaderScan::HeaderScan(Context& ctx, const Conference& conf) : ctx_(ctx) {
-  OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base_.ReadRecord(0, record), base_.Path);
   low_ = static_cast<uint16_t>(StoredNumber(record));

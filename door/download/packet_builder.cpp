@@ -5,20 +5,24 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
-#include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/data/work_dir.h"
 #include "door/download/bulletin_scan.h"
+#include "door/download/control_dat.h"
+#include "door/download/display_files.h"
+#include "door/download/door_id.h"
 #include "door/download/mail_scan.h"
 #include "door/download/messages_dat.h"
+#include "door/download/net_status.h"
 #include "door/download/new_files_scan.h"
-#include "door/download/packet_files.h"
+#include "door/download/pointer_file.h"
+#include "door/download/toreader_ext.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -46,7 +50,7 @@ void TaggedFilesCheck(Context& ctx) {
   if (std::string_view("ZBGH").find(protocol) == std::string_view::npos) return;
   if (!ctx.session.Opt.TaggedFiles) return;
   std::vector<dos::DirEntry> found;
-  dos::FindFiles(JoinDosPath(ctx.session.HostDir, "GT_TAG.LST"), found);
+  (void)dos::FindFiles(JoinDosPath(ctx.session.HostDir, "GT_TAG.LST"), found);  // none found on an error
   if (found.empty() || found.front().Size == 0) return;
   SendText(ctx, "\r\n" + ctx.session.Colours.ColourText +
                     "The files you tagged will be appended to this packet\r\n");

@@ -1,7 +1,7 @@
-// The download command: what a second download in the same call does, the
-// mail scan that writes the packet files conference by conference, and the
-// extra files around them. Compression and sending follow in
-// packet_sender.h.
+// The packet build of the download command (download_command.h): what a
+// second download in the same call does, the mail scan that writes the
+// packet files conference by conference, and the extra files around them.
+// Compression and sending follow in packet_sender.h.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@
 namespace kavel {
 
 struct Context;
-
-// The menu's D and the prepack download: a new packet, or the last one
-// again, then compression and sending.
-DownloadOutcome Download(Context& ctx);
 
 // After a packet was offered in this call: resend it, build a new one, or
 // back to the menu. Asks only when the last transfer succeeded.

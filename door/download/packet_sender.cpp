@@ -5,18 +5,19 @@
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/data/board_files.h"
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/data/joins.h"
 #include "door/download/packet_builder.h"
-#include "door/download/packet_files.h"
+#include "door/download/packet_text.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/auto_logoff.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/countdown.h"
 #include "door/terminal/output.h"
 #include "door/upload/rep_receive.h"
 #include "platform/dos.h"
@@ -33,7 +34,7 @@ constexpr uint16_t CopyIncomplete = 1;
 
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
-  dos::FindFiles(path, entries);
+  (void)dos::FindFiles(path, entries);  // none found on an error
   found = !entries.empty();
   return found ? entries.front().Size : 0;
 }
@@ -137,7 +138,7 @@ ProgramResult RunTransfer(Context& ctx, const Send& send, ProgramResult& rep) {
       copies.Errors = std::move(copy.Errors);
       const std::string target = LocalSendTarget(ctx, path);
       if (copies.ExitCode == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
-        dos::DeleteFile(target);
+        (void)dos::DeleteFile(target);  // the copy counts as failed either way
         copies.ExitCode = CopyIncomplete;
       }
     }
@@ -148,7 +149,7 @@ ProgramResult RunTransfer(Context& ctx, const Send& send, ProgramResult& rep) {
   }
   ProgramResult result;
   if (protocol == 'H') {
-    dos::DeleteFile(s.WorkDir + "\\" + repName);
+    (void)dos::DeleteFile(s.WorkDir + "\\" + repName);  // there is none unless an earlier transfer left one
     result = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
   } else {
     result = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
@@ -179,7 +180,7 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint32_t run, uint64_t rate)
   uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
   if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
   if (e != 0) return;
-  for (const std::string& line : lines) file.WriteLine(line);
+  for (const std::string& line : lines) (void)file.WriteLine(line);  // the host's log: best effort
   CloseText(ctx, file);
 }
 
@@ -228,7 +229,7 @@ DownloadOutcome CommitTransfer(Context& ctx, const Send& send, uint32_t run, Pro
   const ColourTable& c = s.Colours;
   const TransferTotals& t = send.Totals;
 
-  dos::DeleteFile(TagListPath(ctx));
+  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
   const uint32_t seconds = run == 0 ? 1 : run;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
@@ -275,7 +276,7 @@ DownloadOutcome CompressPacket(Context& ctx) {
                     "This may take a while, please remain online" + "\r\n");
   ++ctx.download.PacketsBuilt;
   const char archiver = ctx.control.Archiver;
-  dos::ChangeDir(ctx.session.WorkDir);
+  (void)dos::ChangeDir(ctx.session.WorkDir);  // entered at start-up; this only makes sure
   ProgramResult packed = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
   const uint16_t code = packed.ExitCode;
   if (!ProgramSucceeded(code)) {

@@ -16,7 +16,9 @@
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 
@@ -309,7 +311,7 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
     }
     ext.CarrierLost = ext.CarrierLost || carrierLost;
   }
-  if (!ctx.session.WorkDir.empty()) dos::ChangeDir(ctx.session.WorkDir);
+  if (!ctx.session.WorkDir.empty()) (void)dos::ChangeDir(ctx.session.WorkDir);  // back from where the program went
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include "door/core/context.h"
 #include "door/external/program_runner.h"
 #include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 
 namespace kavel {
 

@@ -9,8 +9,8 @@
 #include "door/external/sysop_shell.h"
 #include "door/startup/log_off.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 

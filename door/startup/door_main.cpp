@@ -9,7 +9,7 @@
 #include "door/startup/early_phase.h"
 #include "door/startup/lone_option.h"
 #include "door/startup/start_session.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
 
 namespace kavel {
 

@@ -16,7 +16,8 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 #include "platform/dos.h"
@@ -62,7 +63,7 @@ void NoteHostLog(Context& ctx) {
   const auto& t = ctx.terminal;
   TextFile log;
   if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, OnFailure::Report) != 0) return;
-  log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
+  (void)log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
   CloseText(ctx, log);
 }
 
@@ -110,10 +111,11 @@ int LogOff(Context& ctx, char answer, const UploadAccounts& unsettled) {
     IgnoringFatalErrors([&] { CleanWorkDir(ctx); });
     // Leave the work directory before removing it; a run that never
     // entered it (a test, a fatal error on the way in) stays where it is.
-    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) dos::ChangeDir("..");
-    dos::RemoveDir(s.WorkDir);
+    // What cannot be removed or left is left as it is: the run is ending.
+    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) (void)dos::ChangeDir("..");
+    (void)dos::RemoveDir(s.WorkDir);
   }
-  if (!s.StartDir.empty()) dos::ChangeDir(s.StartDir);
+  if (!s.StartDir.empty()) (void)dos::ChangeDir(s.StartDir);
 
   if (!s.LocalSession && goodbye) {
     IgnoringFatalErrors([&] {

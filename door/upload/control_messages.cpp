@@ -7,7 +7,7 @@
 #include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/pointer_index.h"

@@ -8,6 +8,7 @@
 #include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/output.h"

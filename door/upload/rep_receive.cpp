@@ -5,8 +5,8 @@
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
+#include "door/data/node_activity.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
@@ -26,7 +26,7 @@ std::string InWorkDir(const Context& ctx, std::string_view name) {
 
 uint64_t FileSize(std::string_view path) {
   std::vector<dos::DirEntry> found;
-  dos::FindFiles(path, found);
+  (void)dos::FindFiles(path, found);  // none found on an error
   return found.empty() ? 0 : found.front().Size;
 }
 
@@ -34,7 +34,7 @@ uint64_t FileSize(std::string_view path) {
 // archivers' signatures: "PK", "`", anything else LZH).
 char FirstByte(Context& ctx, const std::string& path) {
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   char first[10] = {};
   size_t got = file.ReadBytes(first, sizeof first);
   CloseText(ctx, file);
@@ -77,7 +77,7 @@ ProgramResult ReceiveFile(Context& ctx, std::string_view extension) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const std::string name = ctx.config.BoardId + std::string(extension);
-  dos::DeleteFile(InWorkDir(ctx, name));
+  (void)dos::DeleteFile(InWorkDir(ctx, name));  // there is none unless an earlier transfer left one
 
   const char protocol = ctx.control.Protocol;
   SendText(ctx, "\r\n" + c.ColourText + "     Protocol: " + c.ColourValue + ProtocolName(protocol));

@@ -11,6 +11,7 @@
 #include "door/data/duplicate_index.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
@@ -124,7 +125,7 @@ bool PassesDuplicateCheck(Post& p, Conference& conf) {
   if (s.Opt.ExpressDupScan && !p.upload.FirstReplyOfPacket) return true;
   SendText(ctx, c.ColourText + "Checking for duplicate messages... ");
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   if (IsDuplicate(p, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +

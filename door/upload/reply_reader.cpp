@@ -8,7 +8,7 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/file_paths.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/records/message_header.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
@@ -149,7 +149,7 @@ UploadOutcome ReadReplies(Context& ctx) {
   try {
     while (std::optional<Reply> reply = reader.NextReply()) HandleReply(ctx, upload, reader, *reply);
     reader.Close();
-    dos::DeleteFile(path);
+    (void)dos::DeleteFile(path);  // the work directory is emptied at log-off too
     Separator(ctx);
     SettleUploadAccounts(ctx, upload.Accounts);
   } catch (CallEnding& ending) {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "door/core/duplicate_index.h"
+#include "door/core/duplicate_index_state.h"
 #include "door/core/upload_accounts.h"
 
 namespace kavel {

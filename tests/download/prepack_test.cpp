@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/core/download_state.h"
+#include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/download/packet_builder.h"
+#include "door/download/download_command.h"
 #include "tests/support/remote_call.h"
 
 namespace kavel::test {

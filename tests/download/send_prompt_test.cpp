@@ -6,7 +6,8 @@
 #include <string>
 
 #include "door/core/download_state.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
+#include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "tests/support/sending_board.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/download/packet_builder.h"
+#include "door/download/download_command.h"
 #include "door/upload/rep_receive.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"

@@ -19,7 +19,6 @@
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/port_reading.h"
 #include "tests/support/temp_dir.h"

@@ -77,13 +77,13 @@ class MenuTest : public ::testing::Test {
   std::string Log() const;
   std::string Native(const std::string& dosPath) const { return board.Native(dosPath); }
 
-  // The caller's USER_MSG.CTL record of a conference: LastRead and Pending,
-  // none when the caller has no active record there.
+  // A caller's USER_MSG.CTL record of a conference (John Doe's unless
+  // named): LastRead and Pending, none when there is no active record.
   struct HostJoin {
     uint16_t LastRead;
     bool Pending;
   };
-  std::optional<HostJoin> HostJoinOf(uint16_t conference) const;
+  std::optional<HostJoin> HostJoinOf(uint16_t conference, const std::string& caller = "John Doe") const;
   // The caller's KAVELUSR file: scan mode by conference number.
   std::map<uint16_t, ConferenceSetting> SavedSettings() const;
   std::optional<ControlRecord> StoredRecord(const std::string& name) const;

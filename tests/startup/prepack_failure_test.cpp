@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "door/core/fatal_error.h"
-#include "door/download/packet_builder.h"
+#include "door/download/download_command.h"
 #include "door/startup/main_menu.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/door_context.h"

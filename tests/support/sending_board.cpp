@@ -11,7 +11,7 @@
 
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "door/records/qwk_format.h"
-#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
+#include "door/terminal/wait_key.h"
 #include "door/upload/rep_receive.h"
 #include "tests/support/remote_call.h"
 
@@ -50,7 +50,6 @@ TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
   EXPECT_TRUE(Has(DoorLog(), "] executing [ZMODEM]")) << DoorLog();
 }
 
-
 TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
@@ -73,7 +72,6 @@ TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
   EXPECT_EQ(WaitDoor(), 0);
 }
 
-
 TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
@@ -91,7 +89,6 @@ TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
   EXPECT_TRUE(reported) << caller.Received();
   EXPECT_EQ(WaitDoor(), 0);
 }
-
 
 TEST_F(Remote, HangUpDuringTheUploadEndsTheCallAsLostCarrier) {
   StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });

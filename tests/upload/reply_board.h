@@ -10,6 +10,7 @@
 
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/upload/reply_reader.h"
 #include "platform/dos.h"
 #include "tests/support/msg_board.h"
