@@ -122,6 +122,8 @@ UploadOutcome ReadPacket(Context& ctx, ProgramResult received) {
                       " bytes/second" + "\r\n");
   }
 
+  // What the copy that brought an HS/Link REP said, before the next run.
+  LogProgramErrors(ctx, received);
   if (s.HostFileDatabase) {
     if (WriteTransferList(ctx, {TransferListCallerLine(ctx), TransferListFileLine(size, repPath)}))
       RunAccounting(ctx);
@@ -129,8 +131,6 @@ UploadOutcome ReadPacket(Context& ctx, ProgramResult received) {
   }
 
   SendText(ctx, "\r\n" + c.ColourText + "Expanding REP packet..." + "\r\n");
-  // What the copy that brought an HS/Link REP said, before the next run.
-  LogProgramErrors(ctx, received);
   ProgramResult expanded = Expand(ctx, repName);
 
   if (expanded.ExitCode == 0) {
