@@ -75,22 +75,37 @@ const char* const Kept = "pristine";  // the copies, inside DIR
 void SaveControlFiles(const std::string& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir + "/GT")) {
     const fs::path relative = fs::relative(e.path(), dir);
-    if (e.is_regular_file() && Restorable(relative)) WriteBytes(fs::path(dir) / Kept / relative, ReadBytes(e.path()));
+    if (!e.is_regular_file() || !Restorable(relative)) continue;
+    const fs::path copy = fs::path(dir) / Kept / relative;
+    WriteBytes(copy, ReadBytes(e.path()));
+    fs::last_write_time(copy, fs::last_write_time(e.path()));
   }
 }
 
-// Puts the saved files back and removes what a run added beside them
-// (logs, lists), so that every run downloads the same packet.
+// Puts back the saved files a run changed (by size or time) and removes
+// what it added beside them (logs, lists), so that every run downloads
+// the same packet; cheap enough to be timed with the run.
 void RestoreControlFiles(const std::string& dir) {
   const fs::path kept = fs::path(dir) / Kept;
   std::vector<fs::path> added;
-  for (const auto& e : fs::recursive_directory_iterator(dir + "/GT")) {
-    const fs::path relative = fs::relative(e.path(), dir);
-    if (e.is_regular_file() && Restorable(relative) && !fs::exists(kept / relative)) added.push_back(e.path());
+  for (auto it = fs::recursive_directory_iterator(dir + "/GT"); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "GTMSGS") {
+      it.disable_recursion_pending();  // the texts never change
+      continue;
+    }
+    const fs::path relative = fs::relative(it->path(), dir);
+    if (it->is_regular_file() && !fs::exists(kept / relative)) added.push_back(it->path());
   }
   for (const fs::path& p : added) fs::remove(p);
-  for (const auto& e : fs::recursive_directory_iterator(kept))
-    if (e.is_regular_file()) WriteBytes(fs::path(dir) / fs::relative(e.path(), kept), ReadBytes(e.path()));
+  for (const auto& e : fs::recursive_directory_iterator(kept)) {
+    if (!e.is_regular_file()) continue;
+    const fs::path original = fs::path(dir) / fs::relative(e.path(), kept);
+    std::error_code ec;
+    if (fs::file_size(original, ec) == e.file_size() && fs::last_write_time(original, ec) == e.last_write_time())
+      continue;
+    WriteBytes(original, ReadBytes(e.path()));
+    fs::last_write_time(original, e.last_write_time());
+  }
   fs::remove(dir + "/QWK/NONAME.QWK");
 }
 
