@@ -66,7 +66,7 @@ TEST_F(RelayTest, TheProgramGetsPlainBytesAndTheCallerTelnet) {
   EXPECT_NE(out.substr(4), caller.DosCom() + "\n");
   EXPECT_EQ(out.substr(4, 3), "fd:");
   EXPECT_TRUE(caller.WaitFor("\xff\xff\r\0\r\n"s)) << caller.Received();
-  EXPECT_EQ(caller.Received(), "\xff\xff\r\0\r\n"s);
+  EXPECT_EQ(caller.Received().substr(Offers.size()), "\xff\xff\r\0\r\n"s);
   EXPECT_EQ(test::ReadFromPort(*ctx, 2), "zz");
   EXPECT_TRUE(PortCarrier(*ctx));
 }

@@ -54,6 +54,27 @@ TEST(TelnetLineNameTest, TelnetStandsInFrontOfTheDescriptorForms) {
   EXPECT_TRUE(PortIsStdio(3));
 }
 
+// Without "telnet:" nothing changes: no offers, every byte as it is, both
+// ways.
+TEST(PlainLineTest, TelnetBytesPassUnchangedOnTheOtherLines) {
+  const std::string bytes = "\xff\xfb\x01\xff\xfd\x00\r\0\r\n\r\xff\xff\xfa\x18\xff\xf0"s;
+  for (CallerHarness::Line kind : {CallerHarness::Line::Socket, CallerHarness::Line::Pty}) {
+    SCOPED_TRACE(kind == CallerHarness::Line::Socket ? "socket" : "pseudo-terminal");
+    CallerHarness caller(kind);
+    test::SavedEnvironment env;
+    env.Set("DOS_COM1", caller.DosCom());
+    auto ctx = test::NewDoorContext();
+    PortInit(*ctx);
+    ASSERT_EQ(PortOpen(*ctx, 1, 0, 0, 1, 'N'), 0);
+    for (char c : bytes) ASSERT_TRUE(PortWriteByte(*ctx, static_cast<uint8_t>(c)));
+    ASSERT_TRUE(caller.WaitFor(bytes));
+    EXPECT_EQ(caller.Received(), bytes);
+    caller.Send(bytes);
+    EXPECT_EQ(test::ReadFromPort(*ctx, bytes.size()), bytes);
+    PortClose(*ctx, false);
+  }
+}
+
 class TelnetPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
