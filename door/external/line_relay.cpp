@@ -50,9 +50,14 @@ int Inheritable(int fd) {
   return fd;
 }
 
+// Ended and not yet reaped (the runner reaps it); a child that cannot be
+// waited for any more counts as ended.
 bool Ended(pid_t pid) {
   siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  int r;
+  do r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  while (r < 0 && errno == EINTR);
+  return r < 0 || info.si_pid == pid;
 }
 
 int ExitNotice(pid_t pid) {

@@ -141,6 +141,10 @@ TEST_F(TelnetCall, AHostileClientNeitherHangsTheDoorNorTypesForTheCaller) {
   EXPECT_EQ(client.Count("DONT 71"), 1);
   EXPECT_EQ(client.Count("WONT 119"), 1);
   EXPECT_LE(client.Count("WILL 1") + client.Count("WONT 1"), 1 + 8);
+  // The sysop's screen (its transcript, CP437 as UTF-8) shows the version,
+  // and nothing of the commands: FFh would be a no-break space, FBh a root.
+  EXPECT_TRUE(Has(h.Transcript(), "KAVEL 1.9")) << h.Transcript();
+  for (const char* stray : {"\xc2\xa0", "\xe2\x88\x9a", "\xc2\xb2"}) EXPECT_FALSE(Has(h.Transcript(), stray));
 
   h.SendRaw("\xff\xfa\x18G\xff");
   h.HangUp();
