@@ -109,8 +109,12 @@ void TelnetCodec::Negotiate(uint8_t verb, uint8_t option, std::string& toPeer) {
   if (verb == Do || verb == Will) {
     switch (state) {
       case OptionState::No:
-        if (wanted && mayAnswer) state = OptionState::Yes, answer(yes);
-        else if (!wanted) answer(no);
+        if (wanted && mayAnswer) {
+          state = OptionState::Yes;
+          answer(yes);
+        } else if (!wanted) {
+          answer(no);
+        }
         break;
       case OptionState::WantYes: state = OptionState::Yes; break;  // the answer to our offer
       case OptionState::WantNo: state = OptionState::No; break;    // a refusal answered wrongly
