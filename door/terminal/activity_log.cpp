@@ -96,9 +96,7 @@ void WriteLog(Context& ctx, std::string_view message) {
 
   std::string prefix;
   if (hostFormat) {
-    std::string time = t.ClockTime;
-    if (t.Clock.Hour == 0) time = "24" + t.ClockTime.substr(2, 3);
-    prefix = t.ClockDate.substr(0, 5) + " " + time + "  " + " ; ";
+    prefix = HostLogStamp(t.Clock) + "  " + " ; ";
   } else {
     uint32_t now = PackDateTime(t.Clock);
     prefix = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false) + "  ";
@@ -116,6 +114,12 @@ uint32_t PackDateTime(const DateTime& dt) {
   uint32_t time = (static_cast<uint32_t>(dt.Hour) << 11) | (static_cast<uint32_t>(dt.Minute) << 5) |
                   (dt.Second / 2u);
   return (date << 16) | time;
+}
+
+std::string HostLogStamp(const DateTime& dt) {
+  const unsigned hour = dt.Hour == 0 ? 24 : dt.Hour;
+  return PadLeft(NumberText(dt.Month), 2) + "-" + ZeroPad(NumberText(dt.Day), 2) + " " +
+         PadLeft(NumberText(hour), 2) + ":" + ZeroPad(NumberText(dt.Minute), 2);
 }
 
 std::string FormatDate(const Context& ctx, uint32_t packed, bool fullYear) {

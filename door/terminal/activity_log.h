@@ -25,5 +25,9 @@ std::string LogFileName(const Context& ctx);
 std::string FormatDate(const Context& ctx, uint32_t packed, bool fullYear);
 std::string FormatTime(const Context& ctx, uint32_t packed, bool withSeconds);
 uint32_t PackDateTime(const DateTime& dt);
+// The date and time that begin the host's own log lines, whatever the
+// country settings: month (space-padded) "-" day, " ", hour (space-padded)
+// ":" minute, with hour 0 written as 24 (" 1-05 24:15").
+std::string HostLogStamp(const DateTime& dt);
 
 }  // namespace kavel
