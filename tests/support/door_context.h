@@ -2,21 +2,11 @@
 // log, the fatal-error handler and log-off installed.
 #pragma once
 
-#include <memory>
-
-#include "door/core/context.h"
-#include "door/startup/door_handlers.h"
+#include "fixtures/context/door_context.h"
 
 namespace kavel::test {
 
-struct DoorContext : Context {
-  DoorContext() { InstallDoorHandlers(*this); }
-};
-
-inline std::unique_ptr<Context> NewDoorContext() {
-  auto ctx = std::make_unique<Context>();
-  InstallDoorHandlers(*ctx);
-  return ctx;
-}
+using fixture::DoorContext;
+using fixture::NewDoorContext;
 
 }  // namespace kavel::test
