@@ -106,6 +106,7 @@ struct TerminalState {
   // Fatal errors
   bool FatalInProgress = false;
   int FatalPauseMs = 4000;  // how long the red bar stands before log-off
+  int HangUpPauseMs = 5000;  // log-off's pause before hanging up
   FatalFacts FatalInfo;      // of the fatal error being handled
 };
 

@@ -25,7 +25,6 @@ namespace kavel {
 
 namespace {
 
-constexpr int HangUpPauseMs = 5000;
 // Exit code of a prepack run that ended in a fatal error or could not
 // write or read its packet.
 constexpr int PrepackFailed = 4;
@@ -70,7 +69,7 @@ void NoteHostLog(Context& ctx) {
 }
 
 void PauseBeforeHangUp(Context& ctx) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangUpPauseMs);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx.terminal.HangUpPauseMs);
   while (std::chrono::steady_clock::now() < end) {
     // Lets the queued "Thanks for calling" reach the caller meanwhile.
     PortTransmitCount(ctx);

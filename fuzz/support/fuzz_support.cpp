@@ -12,6 +12,7 @@
 #include "door/records/message_header.h"
 #include "fixtures/context/door_context.h"
 #include "fixtures/lib/board_writer.h"
+#include "fixtures/lib/host_dates.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
 
@@ -24,7 +25,8 @@ const std::string& Scratch() {
   static const std::string* root = [] {
     // A memory file system when there is one: the door syncs what it writes.
     std::error_code e;
-    const bool shm = !std::getenv("TMPDIR") && fs::is_directory("/dev/shm", e) && access("/dev/shm", W_OK) == 0;
+    const char* tmpdir = std::getenv("TMPDIR");
+    const bool shm = (!tmpdir || !*tmpdir) && fs::is_directory("/dev/shm", e) && access("/dev/shm", W_OK) == 0;
     std::string tmpl = ((shm ? fs::path("/dev/shm") : fs::temp_directory_path()) / "kavel-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     std::atexit([] {
@@ -101,13 +103,19 @@ std::unique_ptr<Context> QuietDoorContext() {
   ctx->terminal.TimeSliceMs = 0;
   ctx->session.UsageWaitSeconds = 0;
   ctx->session.SharingRetries = 20;
+  ctx->terminal.HangUpPauseMs = 0;
   ctx->external.SettlePauseMs = ctx->external.SettleQuietMs = ctx->external.SettleLimitMs = 0;
   return ctx;
 }
 
-std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args) {
+std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args,
+                                     const std::function<void(Context&)>& prepare) {
   std::unique_ptr<Context> ctx = QuietDoorContext();
-  if (fixture::StartDoorSession(*ctx, args)) return nullptr;
+  if (prepare) prepare(*ctx);
+  if (std::optional<int> code = fixture::StartDoorSession(*ctx, args)) {
+    if (std::getenv("KAVEL_FUZZ_SHOW")) std::fprintf(stderr, "\n[start-up ended with %d]\n", *code);
+    return nullptr;
+  }
   ctx->session.SharingRetries = 20;
   return ctx;
 }
@@ -132,6 +140,8 @@ void CheckMessageBase(const std::string& nativeDir) {
 fixture::Board UploadBoard() {
   fixture::Board b = fixture::DemoBoard(DriveC());
   b.Host.NodeNumber = 1;
+  b.Drop->LogonTime = fixture::LogonTimeNow();
+  b.Drop->TimeLimit = 720;  // long fuzzing runs stay inside it
   fixture::DoorUser caller;
   caller.Name = "JOHN DOE";
   caller.PromptTimeout = 1;

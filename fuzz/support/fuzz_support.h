@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +58,9 @@ void WriteFreshBoard(const fixture::Board& board);
 std::unique_ptr<Context> QuietDoorContext();
 
 // A door context started on the board with `args` (early phase and
-// start-up); nullptr when the run ended there.
-std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args);
+// start-up), `prepare` run on it first; nullptr when the run ended there.
+std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args,
+                                     const std::function<void(Context&)>& prepare = {});
 
 // Every archiver, transfer program and the command interpreter become
 // /bin/true: they end at once with 0 and leave the files as they are.
