@@ -15,6 +15,8 @@ namespace kavel {
 
 namespace {
 
+constexpr size_t MaxLogName = 79;
+
 // Each line goes out in one write on a descriptor opened for appending,
 // so the host and other nodes appending to the same file interleave whole
 // lines. No lock is held across the run: the host's GT.LOG must stay
@@ -37,8 +39,11 @@ void ShowLogFailure(Context& ctx) {
 // with its "LOG STARTED" header. False when neither works.
 bool OpenLog(Context& ctx) {
   auto& t = ctx.terminal;
+  // A name past DOS's 79 characters is not cut: the cut would name another
+  // file (the log directory itself, or one beside it).
+  const std::string name = LogFileName(ctx);
   std::string native;
-  if (dos::ToNative(LogFileName(ctx), native) != dos::Ok) return false;
+  if (name.size() > MaxLogName || dos::ToNative(name, native) != dos::Ok) return false;
   int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
     fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -69,7 +74,6 @@ std::string LogFileName(const Context& ctx) {
     if (ctx.session.Host.NodeNumber != 0) name += NumberText(ctx.session.Host.NodeNumber);
   }
   name += ".LOG";
-  if (name.size() > 79) name.resize(79);
   return name;
 }
 

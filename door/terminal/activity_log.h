@@ -19,7 +19,8 @@ void WriteLog(Context& ctx, std::string_view message);
 // "LOG STARTED" header unless the file has to be created).
 void CloseLog(Context& ctx);
 bool LogIsOpen(const Context& ctx);
-// The DOS name of the log: LogDir + "\KAVEL<node>.LOG" or "\GT.LOG".
+// The DOS name of the log: LogDir + "\KAVEL<node>.LOG" or "\GT.LOG". A
+// name longer than 79 characters is not opened.
 std::string LogFileName(const Context& ctx);
 
 std::string FormatDate(const Context& ctx, uint32_t packed, bool fullYear);
