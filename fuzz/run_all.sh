@@ -11,7 +11,7 @@ shift || true
 build=${KAVEL_FUZZ_BUILD:-../build-fuzz}
 jobs=${KAVEL_FUZZ_JOBS:-4}
 if ! command -v clang++ >/dev/null; then
-  echo "clang++ is needed for the fuzz targets (scripts/install-deps installs it)" >&2
+  echo "clang++ is needed for the fuzz targets (scripts/install-deps --fuzz installs it)" >&2
   exit 1
 fi
 CXX=clang++ cmake -S .. -B "$build" -DKAVEL_FUZZ=ON -DKAVEL_SANITIZE=ON -DKAVEL_TESTS=OFF \

@@ -41,7 +41,13 @@ const std::string& Scratch() {
 std::string DriveC() { return Scratch() + "/c"; }
 std::string DriveD() { return Scratch() + "/d"; }
 
-InputRun::InputRun() : dir_(fs::current_path().string()) {}
+// A relative name in an input (a log directory, an insert line) lands in
+// the scratch directory, not where the fuzzer was started.
+InputRun::InputRun() : dir_(fs::current_path().string()) {
+  const std::string here = Scratch() + "/cwd";
+  fs::create_directories(here);
+  fs::current_path(here);
+}
 
 InputRun::~InputRun() {
   std::error_code ignored;

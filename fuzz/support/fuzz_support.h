@@ -23,8 +23,10 @@ const std::string& Scratch();
 std::string DriveC();
 std::string DriveD();
 
-// Held for the length of one input: the door changes the process's
-// directory, and libFuzzer reads its inputs by relative paths.
+// Held for the length of one input: the process's directory is a scratch
+// one meanwhile (the door changes it, and relative names from the input
+// land there), and libFuzzer's own afterwards (it reads inputs by
+// relative paths).
 class InputRun {
  public:
   InputRun();
