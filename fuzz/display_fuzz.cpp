@@ -9,6 +9,7 @@
 
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
+#include "door/startup/call_end.h"
 #include "door/terminal/help_files.h"
 #include "fuzz/support/fuzz_support.h"
 
@@ -33,13 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.DoorDir = dir + "/";
   std::string shown;
   ctx->terminal.TranscriptSink = [&shown](std::string_view text) { shown += text; };
-  try {
-    TextFile out;
-    CopyDisplayFile(*ctx, "F0", out, true, "C:\\WELCOME");
-    ShowHelp(*ctx, "$main", true);
-  } catch (const DoorExit&) {
+  if (RunToCallEnd(*ctx, [&] {
+        TextFile out;
+        CopyDisplayFile(*ctx, "F0", out, true, "C:\\WELCOME");
+        ShowHelp(*ctx, "$main", true);
+      }))
     fuzz::Finding("fatal error on a display file");
-  }
   const std::string copy = fuzz::ReadNative(fuzz::DriveC() + "/WELCOME");
   // The last line may be a note of at most 255 + 40 characters.
   if (copy.size() > DisplayCopyMaxBytes + 300) fuzz::Finding("a display copy beyond its size bound");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door/core/fatal_error.h"
+#include "door/startup/call_end.h"
 #include "door/startup/main_menu.h"
 #include "fuzz/support/fuzz_support.h"
 
@@ -58,10 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   if (!ctx) fuzz::Finding("the remote call does not start");
   fuzz::QuickPrograms(*ctx);
-  try {
-    MainMenu(*ctx);
-  } catch (const DoorExit&) {
-  }
+  (void)RunToCallEnd(*ctx, [&] { (void)RunMainMenu(*ctx); });  // any end of the call will do
   ctx.reset();
   close(keys[0]);
   close(keys[1]);

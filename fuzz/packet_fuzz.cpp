@@ -14,6 +14,7 @@
 #include "door/core/fatal_error.h"
 #include "door/download/packet_builder.h"
 #include "door/records/qwk_format.h"
+#include "door/startup/call_end.h"
 #include "fuzz/support/fuzz_support.h"
 
 using namespace kavel;
@@ -70,10 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<Context> ctx = fuzz::StartedDoor({".", "D:", "/PD:John", "Doe", board.HostDir + "\\QWK"});
   if (!ctx) return 0;  // a damaged base may stop the start-up
-  try {
-    BuildPacket(*ctx);
-  } catch (const DoorExit&) {
-  }
+  // A damaged base may end the call; what was written must still chain.
+  (void)RunToCallEnd(*ctx, [&] { (void)BuildPacket(*ctx); });
   CheckMessagesDat(fuzz::Native(ctx->session.WorkDir) + "/MESSAGES.DAT");
   return 0;
 }

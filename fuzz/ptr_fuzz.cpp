@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/core/fatal_error.h"
+#include "door/startup/call_end.h"
 #include "door/upload/reset_menu.h"
 #include "fuzz/support/fuzz_support.h"
 
@@ -20,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteNative(fuzz::Native(ctx->session.UploadDir) + "/" + ctx->config.BoardId + ".PTR",
                     std::string_view(reinterpret_cast<const char*>(data), size));
   ctx->terminal.TypeAhead = "U M";  // upload, and back to the menu when it fails
-  try {
-    ResetMenu(*ctx);
-  } catch (const DoorExit&) {
-    fuzz::Finding("fatal error on a pointer file");
-  }
+  if (RunToCallEnd(*ctx, [&] { ResetMenu(*ctx); })) fuzz::Finding("fatal error on a pointer file");
   for (const Conference& c : ctx->conferences.Entries)
     if (c.LastRead > c.High && c.LastRead != c.SavedLastRead) fuzz::Finding("a pointer past the last message");
   return 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door/core/fatal_error.h"
+#include "door/startup/call_end.h"
 #include "door/upload/rep_receive.h"
 #include "fuzz/support/fuzz_support.h"
 
@@ -44,11 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteNative(work + "/" + id + ".MSG", msg);
   if (parts.size() > 1) fuzz::WriteNative(work + "/TODOOR.EXT", parts[1]);
 
-  try {
-    UploadPacket(*ctx, false);
-  } catch (const DoorExit&) {
+  // The REP is in the work directory already, as after a transfer.
+  if (RunToCallEnd(*ctx, [&] { (void)ReadUploadedPacket(*ctx, ProgramResult{}); }))
     fuzz::Finding("fatal error on a REP packet");
-  }
   for (const fixture::Conference& c : board.Conferences)
     if (c.WriteBase) fuzz::CheckMessageBase(board.Native(c.Dir));
   return 0;

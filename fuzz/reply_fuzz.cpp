@@ -10,6 +10,7 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
+#include "door/startup/call_end.h"
 #include "door/upload/reply_reader.h"
 #include "fixtures/context/door_context.h"
 #include "fuzz/support/fuzz_support.h"
@@ -66,12 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteNative(fuzz::DriveD() + "/WORK/TESTBBS.MSG", file);
   MakeUserSettingsDir(ctx);
 
-  try {
-    for (Conference& c : ctx.conferences.Entries) OpenConferenceBase(ctx, c);
-    ReadReplies(ctx);
-  } catch (const DoorExit&) {
+  if (RunToCallEnd(ctx, [&] {
+        for (Conference& c : ctx.conferences.Entries) OpenConferenceBase(ctx, c);
+        (void)ReadReplies(ctx);
+      }))
     fuzz::Finding("fatal error on a reply file");
-  }
   for (const fixture::Conference& c : board.Conferences) fuzz::CheckMessageBase(board.Native(c.Dir));
   return 0;
 }
