@@ -219,12 +219,13 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
   return static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
 }
 
-void CommitTransfer(Context& ctx, const Send& send) {
+// False when the pointers could not be committed: nothing of the
+// download is counted then, and it has failed.
+bool CommitTransfer(Context& ctx, const Send& send) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const TransferTotals& t = send.Totals;
 
-  dos::DeleteFile(TagListPath(ctx));
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
   const uint32_t seconds = ctx.external.LastRunSeconds == 0 ? 1 : ctx.external.LastRunSeconds;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
@@ -236,7 +237,11 @@ void CommitTransfer(Context& ctx, const Send& send) {
   }
   WriteLog(ctx, report);
 
-  CommitPointers(ctx, true);
+  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
+    WriteLog(ctx, "I/O error [" + NumberText(e) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
+    return false;
+  }
+  dos::DeleteFile(TagListPath(ctx));
   if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, rate);
   if (s.HostFileDatabase) RunAccounting(ctx);
 
@@ -252,6 +257,7 @@ void CommitTransfer(Context& ctx, const Send& send) {
   PutHostUser(ctx);
 
   if (ctx.control.Protocol == 'H') UploadPacket(ctx, false);
+  return true;
 }
 
 }  // namespace
@@ -327,7 +333,11 @@ bool SendPacket(Context& ctx) {
     ctx.session.PacketFailed = true;
   } else {
     d.LastTransferSucceeded = true;
-    CommitTransfer(ctx, send);
+    if (!CommitTransfer(ctx, send)) {
+      RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
+      d.LastTransferSucceeded = false;
+      ctx.session.PacketFailed = true;
+    }
   }
   // Cleared before the hang-up prompt, which may end the call.
   DeleteTransferList(ctx);

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -159,6 +160,26 @@ TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
   EXPECT_TRUE(Has(shown, "WARNING: NONAME.REP file upload failed")) << shown;
   EXPECT_FALSE(Has(Log().substr(logBefore), "Received")) << Log();
   EXPECT_EQ(GeneralMessages(), before);
+}
+
+// The caller's saved pointers (what R)ecover returns to) are written
+// before the pointers move: when they cannot be, the packet was delivered
+// but nothing is committed or counted, and the download has failed.
+TEST_F(PrepackFailure, SavedPointersThatCannotBeWrittenFailTheDownload) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", "C:\\QWK"}));
+  const std::string dir = board.Native(ctx().session.Host.DataDir + "\\KAVELUSR");
+  std::filesystem::remove_all(dir);
+  WriteFile(dir, "a file where the directory was");
+  const std::string hostBefore = HostUserBytes();
+  const std::string countersBefore = DownloadCounters();
+
+  ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), 4) << shown;
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+  EXPECT_TRUE(Has(Log(), "I/O error [3] on file [")) << Log();
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_TRUE(HostUserBytes() == hostBefore);
+  EXPECT_TRUE(DownloadCounters() == countersBefore);
 }
 
 // Prepack runs end with 4 when they fail; every other run keeps the exit
