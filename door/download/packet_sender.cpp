@@ -12,6 +12,7 @@
 #include "door/data/joins.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_files.h"
+#include "door/external/local_copy.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
@@ -27,10 +28,8 @@ namespace {
 
 std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
 
-// LastExitCode of a program that was not started, and of a copy that
-// ended with 0 but delivered less than the whole file (COPY's failure).
+// LastExitCode of a program that was not started.
 constexpr uint16_t ProgramNotRun = 65535;
-constexpr uint16_t CopyIncomplete = 1;
 
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
@@ -106,14 +105,6 @@ bool DownloadDirReady(Context& ctx) {
   RedLine(ctx, text, LineBreak::Before);
   WriteLog(ctx, text);
   return false;
-}
-
-// A copy counts only when the target holds every byte: a copy program
-// may end with 0 and leave a file cut short.
-bool CopiedWhole(const std::string& target, uint64_t size) {
-  bool found = false;
-  const uint64_t copied = FileSize(target, found);
-  return found && copied == size;
 }
 
 void RunTransfer(Context& ctx, const Send& send) {

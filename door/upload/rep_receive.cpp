@@ -7,6 +7,7 @@
 #include "door/core/door_output.h"
 #include "door/data/board_files.h"
 #include "door/data/file_access.h"
+#include "door/external/local_copy.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
@@ -81,7 +82,13 @@ void ReceiveFile(Context& ctx, std::string_view extension) {
                     c.ColourReset);
 
   if (s.LocalSession) {
+    const uint64_t size = FileSize(s.UploadDir + "\\" + name);
     RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, name));
+    // A packet cut short is a failed upload, not one for the archiver.
+    if (ctx.external.LastExitCode == 0 && !CopiedWhole(InWorkDir(ctx, name), size)) {
+      dos::DeleteFile(InWorkDir(ctx, name));
+      ctx.external.LastExitCode = CopyIncomplete;
+    }
     return;
   }
   if (protocol == 'H')
