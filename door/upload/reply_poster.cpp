@@ -313,8 +313,7 @@ void PostReply(Context& ctx, Conference* conference) {
 
   h.ReplyTo = reference;
   std::vector<std::string> lines = ReplyText(ctx);
-  AppendMessage(ctx, conf, h, lines, reference);
-  ++r.RepliesPosted;
+  AppendMessage(ctx, conf, h, lines, reference, nullptr, &r.RepliesPosted);
 
   if (reference != 0)
     SendText(ctx, c.ColourText + "Linking reply chain... Reference: " + c.ColourValue +
