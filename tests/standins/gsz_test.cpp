@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -192,10 +193,10 @@ TEST(GszTest, ReceivesFromSzThroughAPty) {
     TransferResult r = Transfer(work.path(), slave, c.tail, caller.path(), sender, master);
     close(s);
     close(master);
-    // lrzsz's receiver may drop its last acknowledgement on a pty when it
-    // puts the line's settings back, leaving the sender to time out: only
-    // the door's side is judged here.
+    // The receiver's last acknowledgement reaches the sender, which ends
+    // at once instead of sending its last block again.
     EXPECT_EQ(r.door, 0);
+    EXPECT_EQ(r.caller, 0);
     // X-modem pads the last block; the name comes from the command line.
     std::vector<std::string> files = standin::RegularFiles(work.path());
     ASSERT_EQ(files.size(), 1u);
@@ -203,6 +204,44 @@ TEST(GszTest, ReceivesFromSzThroughAPty) {
     std::string got = ReadFile(work / files[0]);
     EXPECT_EQ(got.substr(0, rep.size()), rep);
   }
+}
+
+// A receiver that writes its last word and then flushes the line's
+// queues, as lrzsz does on a tty when it exits: on a pseudo-terminal whose
+// other end has not read it yet, that word would be gone.
+TEST(GszTest, AReceiversLastWordOutlivesItsFlushOfTheLine) {
+  TempDir work, tools;
+  WriteFile(tools / "rb", "#!/usr/bin/python3\nimport os, sys, termios\nos.write(1, b'\\x06')\n"
+                           "if os.isatty(0):\n    termios.tcflush(0, termios.TCIOFLUSH)\n");
+  chmod((tools / "rb").c_str(), 0755);
+  const char* path = getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", (tools.path() + ":" + savedPath).c_str(), 1);
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  int s = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(s, 0);
+  termios raw;
+  ASSERT_EQ(tcgetattr(s, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(s, TCSANOW, &raw), 0);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(s, F_SETFD, FD_CLOEXEC);
+  setenv("DOS_COM1", slave.c_str(), 1);
+  // Nothing reads the caller's end until the stand-in has ended.
+  const int code = RunIn(work.path(), {BinProgram("gsz"), "port", "1", "rb", "NONAME.REP"});
+  unsetenv("DOS_COM1");
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(code, 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char got[16];
+  const ssize_t n = read(master, got, sizeof got);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "\x06");
+  close(s);
+  close(master);
 }
 
 TEST(GszTest, ALineThatIsNotThereFails) {
