@@ -68,6 +68,12 @@ struct ExternalState {
   // when the call ends before the transfer did.
   bool TransferListWritten = false;
   std::string ProgramErrors;  // the last program's standard error, not yet logged
+  // Until this point of the steady clock (in ms) a transfer's leftover
+  // header or block that reaches a prompt is dropped (door/line's
+  // transfer_leftovers); LeftoverSkip bytes of one are still to come.
+  int64_t LeftoverGuardUntilMs = 0;
+  size_t LeftoverSkip = 0;
+  bool LeftoverToLineEnd = false;
 };
 
 }  // namespace kavel

@@ -5,6 +5,7 @@
 
 #include "door/core/context.h"
 #include "door/line/serial_port.h"
+#include "door/line/transfer_leftovers.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
@@ -101,7 +102,7 @@ bool KeyAvailable(Context& ctx, char& key) {
     return true;
   }
   uint8_t b;
-  if (!ctx.session.LocalSession && PortReadByte(ctx, b)) {
+  if (!ctx.session.LocalSession && PortReadKey(ctx, b)) {
     key = static_cast<char>(b);
     return true;
   }
