@@ -104,9 +104,10 @@ struct TerminalState {
   bool LogFirstLine = true;
 
   // Fatal errors
+  // The fatal-error handler or log-off is running: a fatal error now ends
+  // only the step that raised it.
   bool FatalInProgress = false;
   int FatalPauseMs = 4000;  // how long the red bar stands before log-off
-  FatalFacts FatalInfo;      // of the fatal error being handled
 };
 
 }  // namespace kavel

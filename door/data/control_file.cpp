@@ -27,7 +27,7 @@ uint32_t Now() { return dos::PackStamp(std::time(nullptr)); }
 
 void FindOrCreateCaller(Context& ctx) {
   DataFile& file = ctx.board.ControlFile;
-  OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
+  (void)OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
   // A fatal error releases the lock before the run ends.
   auto check = [&](uint16_t e) {
     if (e == 0) return;
@@ -101,7 +101,7 @@ void WriteCallerRecord(Context& ctx) {
   if (OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) return;
   uint8_t buf[ControlRecordSize];
   EncodeControlRecord(ctx.control, buf);
-  file.WriteRecord(ctx.board.ControlRecordNumber, buf);
+  (void)file.WriteRecord(ctx.board.ControlRecordNumber, buf);  // best effort, as the open above
   CloseData(ctx, file);
 }
 
@@ -109,7 +109,7 @@ void ReadAllRecords(Context& ctx,
                     const std::function<void(const ControlRecord&, uint32_t)>& visit) {
   DataFile file;
   std::string path = DataFilePath(ctx, "", KindControl);
-  OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, file);
   const uint32_t count = file.RecordCount();
   uint8_t buf[ControlRecordSize];
@@ -174,7 +174,7 @@ uint16_t WriteConferenceSettings(Context& ctx) {
   // waits until it is closed, as it would for a rewrite in place.
   if (e == 0) e = dos::ReplaceFile(fresh, path);
   CloseData(ctx, file);
-  if (e != 0) dos::DeleteFile(fresh);
+  if (e != 0) (void)dos::DeleteFile(fresh);  // the error reported is the write's
   return e;
 }
 
@@ -190,7 +190,7 @@ void RemoveStaleSettingsCopies(Context& ctx) {
   if (dos::FindFiles(ChangeExtension(path, ".N*"), found) != 0) return;
   const std::string dir = path.substr(0, path.rfind('\\') + 1);
   for (const dos::DirEntry& e : found) {
-    if (e.Modified < ctx.session.RunStarted) dos::DeleteFile(dir + e.Name);
+    if (e.Modified < ctx.session.RunStarted) (void)dos::DeleteFile(dir + e.Name);
   }
 }
 

@@ -1,6 +1,8 @@
+#include "door/data/message_text.h"
+
 #include "door/data/conference_table.h"
-#include "door/data/message_base.h"
 #include "door/core/context.h"
+#include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
 #include "platform/dos.h"
 

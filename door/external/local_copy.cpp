@@ -8,7 +8,7 @@ namespace kavel {
 
 bool CopiedWhole(std::string_view target, uint64_t size) {
   std::vector<dos::DirEntry> found;
-  dos::FindFiles(target, found);
+  (void)dos::FindFiles(target, found);  // none found: not copied
   return !found.empty() && found.front().Size == size;
 }
 

@@ -33,10 +33,10 @@ void RemoveStaleTransferList(Context& ctx) {
   if (dos::FindFiles(path, found) != 0 || found.empty()) return;
   if (found.front().Modified >= ctx.session.RunStarted) return;
   std::vector<std::string> lines;
-  ReadTextLines(ctx, path, lines);
+  (void)ReadTextLines(ctx, path, lines);  // an unreadable list names no node
   const std::string listed = ListedWorkDir(lines);
   if (!listed.empty() && listed != UpperText(ctx.session.WorkDir)) return;
-  dos::DeleteFile(path);
+  (void)dos::DeleteFile(path);  // gone already is as good
 }
 
 }  // namespace kavel

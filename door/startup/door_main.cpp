@@ -4,13 +4,12 @@
 #include <memory>
 
 #include "door/core/context.h"
-#include "door/core/fatal_error.h"
+#include "door/startup/call_end.h"
 #include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/lone_option.h"
-#include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
 
 namespace kavel {
 
@@ -22,15 +21,14 @@ int DoorMain(int argc, char** argv) {
   auto ctx = std::make_unique<Context>();
   InstallDoorHandlers(*ctx);
   int code = 0;
-  try {
+  const std::optional<int> ended = RunToCallEnd(*ctx, [&] {
     RunEarlyPhase(*ctx, argc, argv);
     StartSession(*ctx);
     // The runner needs no swap hooks here: it gives up and takes back the
     // screen, the log and the line around each program by itself.
-    MainMenu(*ctx);
-  } catch (const DoorExit& e) {
-    code = e.code;
-  }
+    code = RunMainMenu(*ctx);
+  });
+  if (ended) code = *ended;
   EndLocalScreen(*ctx);
   return code;
 }

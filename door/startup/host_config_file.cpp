@@ -1,9 +1,10 @@
+#include "door/startup/host_config_file.h"
+
 #include <string>
 
 #include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
 

@@ -1,6 +1,8 @@
 // Without a terminal the local screen is a plain transcript on standard
 // output: the text as shown, escape sequences removed, code page 437 as
 // UTF-8; and a script on standard input types the local keys.
+#include "door/terminal/transcript.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 
 #include "door/core/context.h"
-#include "door/terminal/local_screen.h"
 #include "platform/cp437.h"
 
 namespace kavel {

@@ -191,7 +191,7 @@ TEST_F(ControlFileTest, NodesStartingTogetherAppendEachNewUserOnce) {
         try {
           FindOrCreateCaller(child);
           FinishCallerRecord(child);
-        } catch (const DoorExit&) {
+        } catch (const CallEnding&) {
           code = 1;
         }
       }

@@ -48,7 +48,7 @@ size_t Records(const DownloadBoard& b, const fixture::Conference& c) {
 // the packet left it, as for the next call. The packet's texts, or none.
 std::map<int, std::string> Download(DownloadBoard& b) {
   Conference& conf = b.ctx.conferences.Entries.front();
-  const bool ready = BuildPacket(b.ctx) == BuildResult::Ready;
+  const bool ready = BuildPacket(b.ctx).Result == BuildResult::Ready;
   conf.LastRead = conf.NewLastRead;
   OpenConferenceBase(b.ctx, conf);
   return ready ? PacketTexts(b.Packet("MESSAGES.DAT")) : std::map<int, std::string>{};

@@ -159,7 +159,7 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
     if (node.Marked && FindHostUser(unit, node.Record.UserName))
       dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ".CTL"));
 
-  dos::DeleteFile(oldPath);
+  (void)dos::DeleteFile(oldPath);  // there is none the first time; the rename says what matters
   if (dos::RenameFile(ctlPath, oldPath) != 0) Fail(3, "KAVEL.CTL");
 
   DataFile file;
@@ -178,7 +178,7 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
   // A short write would leave a file the door reads as fewer users: say
   // so rather than report success; the previous file is in KAVEL.OLD.
   if (error != 0) Fail(1, "KAVEL.CTL");
-  for (const std::string& path : dropFiles) dos::DeleteFile(path);
+  for (const std::string& path : dropFiles) (void)dos::DeleteFile(path);  // a caller without settings has none
   list.Unsaved = false;
 }
 

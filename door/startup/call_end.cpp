@@ -1,0 +1,30 @@
+#include "door/startup/call_end.h"
+
+#include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/startup/door_handlers.h"
+#include "door/startup/log_off.h"
+#include "door/startup/main_menu.h"
+
+namespace kavel {
+
+std::optional<int> RunToCallEnd(Context& ctx, const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const FatalErrorRaised& error) {
+    return HandleFatalError(ctx, error);
+  } catch (const CallEnded& ended) {
+    return LogOff(ctx, ended.Answer, ended.Unsettled);
+  } catch (const DoorExit& exit) {
+    return exit.code;
+  }
+  return std::nullopt;
+}
+
+int RunMainMenu(Context& ctx) {
+  const MenuEnd end = MainMenu(ctx);
+  const int code = LogOff(ctx, end.Answer);
+  return end.ExitCode.value_or(code);
+}
+
+}  // namespace kavel
