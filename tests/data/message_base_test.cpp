@@ -206,7 +206,7 @@ TEST_F(MessageBaseTest, APostIsCountedOnceHeaderAndTextAreWritten) {
       try {
         AppendMessage(board.ctx, conf, post, std::vector<std::string>(100, std::string(60, 'x')), 0, nullptr,
                       &posted);
-      } catch (const DoorExit&) {
+      } catch (const FatalErrorRaised&) {
         _exit(100 + posted);
       }
       _exit(posted);
