@@ -30,6 +30,7 @@
 #include "door/terminal/output.h"
 #include "door/terminal/status_row.h"
 #include "platform/dos.h"
+#include "platform/program_search.h"
 
 namespace kavel {
 
@@ -164,9 +165,10 @@ void FindExternalPrograms(Context& ctx) {
   Session& s = ctx.session;
   // An installed door's own stand-ins come first, so that they never have
   // to be on the sysop's PATH.
+  dos::ProgramFinder search(s.DosPath);  // each directory listed once for all
   auto find = [&](const char* name) {
-    std::string own = s.PrivateDir.empty() ? std::string() : dos::FindProgramInDirectory(name, s.PrivateDir);
-    return own.empty() ? dos::SearchPath(name, s.DosPath) : own;
+    std::string own = s.PrivateDir.empty() ? std::string() : search.FindIn(name, s.PrivateDir);
+    return own.empty() ? search.Find(name) : own;
   };
   s.ZipPath = find("PKZIP.EXE");
   if (s.ZipPath.empty()) FatalError(ctx, "PKZIP.EXE not found in DOS path");
