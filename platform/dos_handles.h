@@ -71,6 +71,9 @@ struct TextFile {
   // Up to `length` raw bytes; returns the count (0 at the end).
   size_t ReadBytes(char* buffer, size_t length);
   bool AtEnd();
+  // After the end was read: whether the file has grown since (another
+  // program appended to it).
+  bool GrewPastEnd() const;
   [[nodiscard]] uint16_t Write(std::string_view text);      // bytes as they are
   [[nodiscard]] uint16_t WriteLine(std::string_view line);  // text + CR LF
   [[nodiscard]] uint16_t Flush();

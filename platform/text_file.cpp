@@ -79,6 +79,13 @@ static bool Fill(TextFile& f) {
 
 bool TextFile::AtEnd() { return !Fill(*this); }
 
+bool TextFile::GrewPastEnd() const {
+  if (Handle < 0) return false;
+  struct stat st;
+  off_t at = lseek(Handle, 0, SEEK_CUR);
+  return at >= 0 && fstat(Handle, &st) == 0 && st.st_size > at;
+}
+
 bool TextFile::ReadLine(std::string& line) {
   line.clear();
   if (!Fill(*this)) return false;

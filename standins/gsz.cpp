@@ -12,6 +12,7 @@
 
 #include "standins/common.h"
 #include "standins/dsz_command.h"
+#include "standins/receive_relay.h"
 
 using namespace kavel::standin;
 
@@ -127,7 +128,9 @@ int main(int argc, char** argv) {
   options.stdinFd = in;
   options.stdoutFd = out;
   options.workDir = receiveDir;
-  int code = Run(args, options);
+  // A receiver on a tty goes through the relay, so that its last word
+  // reaches the sender.
+  int code = !call.sends && isatty(in) ? RunRelayed(args, options, in, out) : Run(args, options);
   if (code == 0 && !allThere) code = 1;
   return code;
 }

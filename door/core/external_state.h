@@ -67,6 +67,12 @@ struct ExternalState {
   // GT_XMIT.LST was written for a transfer under way; log-off deletes it
   // when the call ends before the transfer did.
   bool TransferListWritten = false;
+  // Until this point of the steady clock (in ms) a transfer's leftover
+  // header or block that reaches a prompt is dropped (door/line's
+  // transfer_leftovers); LeftoverSkip bytes of one are still to come.
+  int64_t LeftoverGuardUntilMs = 0;
+  size_t LeftoverSkip = 0;
+  bool LeftoverToLineEnd = false;
 };
 
 }  // namespace kavel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace kavel {
@@ -102,6 +103,7 @@ struct Session {
   int UsageWaitSeconds = 4;  // pause after a usage error when host-started
   uint16_t TimeLimit = 60;   // minutes
   uint16_t LogonMinute = 0;  // hour * 60 + minute
+  std::time_t RunStarted = std::time(nullptr);  // when this run of the door began
   std::string WorkDir;       // DOS form
   std::string SwapFile;
   std::string StartDir;

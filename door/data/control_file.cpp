@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
@@ -127,6 +128,7 @@ void MakeUserSettingsDir(Context& ctx) {
 }
 
 void LoadConferenceSettings(Context& ctx) {
+  RemoveStaleSettingsCopies(ctx);
   DataFile file;
   if (OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, OpenExisting, OnFailure::Report) != 0)
     return;
@@ -146,7 +148,7 @@ void LoadConferenceSettings(Context& ctx) {
   }
 }
 
-void SaveConferenceSettings(Context& ctx) {
+uint16_t WriteConferenceSettings(Context& ctx) {
   // Written beside the old file and put in its place only when complete,
   // so a kill or a full disk leaves the old settings or the new, never a
   // torn file that the next call would take for the caller's. The name
@@ -154,10 +156,10 @@ void SaveConferenceSettings(Context& ctx) {
   const std::string path = DataFilePath(ctx, "", KindUserSettings);
   const std::string fresh = ChangeExtension(path, ".N" + std::to_string(ctx.session.Host.NodeNumber));
   DataFile file;
-  (void)OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew, OnFailure::Fatal);
+  uint16_t e = OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew, OnFailure::Report);
+  if (e != 0) return e;
   uint8_t buf[ConferenceSettingSize];
   uint32_t i = 0;
-  uint16_t e = 0;
   for (const Conference& conf : ctx.conferences.Entries) {
     ConferenceSetting s;
     s.ConfNumber = conf.Number;
@@ -172,8 +174,24 @@ void SaveConferenceSettings(Context& ctx) {
   // waits until it is closed, as it would for a rewrite in place.
   if (e == 0) e = dos::ReplaceFile(fresh, path);
   CloseData(ctx, file);
-  if (e != 0) (void)dos::DeleteFile(fresh);  // the error reported is the replace's
-  IoErrorFatal(ctx, e, path);
+  if (e != 0) (void)dos::DeleteFile(fresh);  // the error reported is the write's
+  return e;
+}
+
+void SaveConferenceSettings(Context& ctx) {
+  IoErrorFatal(ctx, WriteConferenceSettings(ctx), DataFilePath(ctx, "", KindUserSettings));
+}
+
+void RemoveStaleSettingsCopies(Context& ctx) {
+  // A run killed while it wrote the caller's settings leaves its copy
+  // beside them. One older than this run belongs to no run still going.
+  const std::string path = DataFilePath(ctx, "", KindUserSettings);
+  std::vector<dos::DirEntry> found;
+  if (dos::FindFiles(ChangeExtension(path, ".N*"), found) != 0) return;
+  const std::string dir = path.substr(0, path.rfind('\\') + 1);
+  for (const dos::DirEntry& e : found) {
+    if (e.Modified < ctx.session.RunStarted) (void)dos::DeleteFile(dir + e.Name);
+  }
 }
 
 }  // namespace kavel

@@ -30,6 +30,14 @@ void ReadAllRecords(Context& ctx,
 // Makes sure DataDir\KAVELUSR is a directory; fatal when it cannot be made.
 void MakeUserSettingsDir(Context& ctx);
 void LoadConferenceSettings(Context& ctx);
+// The caller's conference settings (with SavedLastRead, the copy the
+// pointers are recovered from) written afresh: 0, or the DOS error, in
+// which case the old file is left as it was.
+uint16_t WriteConferenceSettings(Context& ctx);
+// The same; an error is fatal.
 void SaveConferenceSettings(Context& ctx);
+// Removes the caller's half-written settings copies (<stamp>.N<node>) that
+// are older than this run.
+void RemoveStaleSettingsCopies(Context& ctx);
 
 }  // namespace kavel

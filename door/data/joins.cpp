@@ -1,5 +1,7 @@
 #include "door/data/joins.h"
 
+#include <vector>
+
 #include "door/core/context.h"
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
@@ -220,18 +222,34 @@ bool WriteHostPointer(Context& ctx, const Conference& conf) {
   return true;
 }
 
-void CommitPointers(Context& ctx, bool save) {
+uint16_t CommitPointers(Context& ctx, bool save) {
   const ColourTable& c = ctx.session.Colours;
   ShowText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
-  for (Conference& conf : ctx.conferences.Entries) {
-    if (save) conf.SavedLastRead = conf.LastRead;
+  auto& entries = ctx.conferences.Entries;
+  if (save) {
+    // The copy that R)ecover returns to is written before any pointer
+    // moves: a kill or a full disk in between leaves the pointers as they
+    // were, never moved without it.
+    std::vector<uint16_t> saved;
+    saved.reserve(entries.size());
+    for (Conference& conf : entries) {
+      saved.push_back(conf.SavedLastRead);
+      conf.SavedLastRead = conf.LastRead;
+    }
+    if (uint16_t e = WriteConferenceSettings(ctx); e != 0) {
+      for (size_t i = 0; i < entries.size(); ++i) entries[i].SavedLastRead = saved[i];
+      ShowText(ctx, "\r\n");
+      return e;
+    }
+  }
+  for (Conference& conf : entries) {
     if (conf.NewLastRead != conf.LastRead) {
       conf.LastRead = conf.NewLastRead;
       WriteHostPointer(ctx, conf);
     }
   }
-  if (save) SaveConferenceSettings(ctx);
   ShowText(ctx, "\r\n");
+  return 0;
 }
 
 }  // namespace kavel

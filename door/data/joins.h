@@ -32,7 +32,9 @@ bool UnjoinConference(Context& ctx, Conference& conf);
 bool WriteHostPointer(Context& ctx, const Conference& conf);
 
 // Writes every changed pointer; with save the pointers before this commit
-// become SavedLastRead and the caller's conference settings are rewritten.
-void CommitPointers(Context& ctx, bool save);
+// first become SavedLastRead in the caller's conference settings, rewritten
+// before any pointer moves. Returns 0, or the DOS error of writing that
+// file (WriteConferenceSettings), in which case nothing was changed.
+[[nodiscard]] uint16_t CommitPointers(Context& ctx, bool save);
 
 }  // namespace kavel

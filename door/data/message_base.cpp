@@ -109,7 +109,8 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 }
 
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
-                       const std::vector<std::string>& lines, uint16_t reference, bool* linked) {
+                       const std::vector<std::string>& lines, uint16_t reference, bool* linked,
+                       uint16_t* posted) {
   DataFile base;
   (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser baseCloser(ctx, base);
@@ -150,6 +151,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   for (const std::string& line : lines) all.append(line).append("\r\n");
   IoErrorFatal(ctx, text.Write(all), text.Path);
   IoErrorFatal(ctx, text.Flush(), text.Path);
+  if (posted) ++*posted;
   CloseText(ctx, text);
 
   conf.Low = low;

@@ -37,10 +37,12 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 // the base) and appends marker and lines to its text file. Concurrent
 // posters are serialised by the whole-file lock of MESSAGE.CTL. Sets
 // header.Number and the entry's Low and High; returns the new number.
-// `linked` (optional) tells whether the reply link was recorded.
+// `linked` (optional) tells whether the reply link was recorded; `posted`
+// (optional) is counted up the moment header and text are both written, so
+// a fatal error after that cannot leave a message in the base uncounted.
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference,
-                       bool* linked = nullptr);
+                       bool* linked = nullptr, uint16_t* posted = nullptr);
 
 // Takes the whole-file lock on a file opened without one (mode 0) so that a
 // read-modify-write of its records excludes the other nodes; released by

@@ -1,8 +1,10 @@
 #include "door/data/message_text.h"
 
 #include "door/data/conference_table.h"
+#include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -89,6 +91,11 @@ bool ReadLines(Context& ctx, MessageTextReader& r, const Conference& conf, uint1
   return true;
 }
 
+// Rounds of waiting for a post's locks before the message counts as
+// still being posted: a live poster gives up its own wait for a lock
+// long before.
+constexpr int SettleRounds = 4;
+
 }  // namespace
 
 TextLocation LocateText(uint16_t number) {
@@ -114,6 +121,34 @@ bool ReadMessageText(Context& ctx, MessageTextReader& r, const Conference& conf,
   bool found = ReadLines(ctx, r, conf, number, lines, count);
   KeepLines(r, lines, found ? count : 0);
   return found;
+}
+
+TextState ReadSettledText(Context& ctx, MessageTextReader& r, const Conference& conf,
+                          const DataFile& base, uint16_t number, std::vector<std::string>& lines) {
+  const int tries = ctx.session.SharingRetries;
+  bool baseFree = false;  // MESSAGE.CTL was seen free after the header was read
+  bool postOver = false;  // and then the text file: this read came after both
+  for (int round = 0;; ++round) {
+    const bool found = ReadMessageText(ctx, r, conf, number, lines);
+    const TextState state = found ? TextState::Whole : TextState::Missing;
+    const bool open = r.File.IsOpen();
+    // A text that ends at a later marker is whole, and a later marker
+    // without this one is damage: posts write their texts in number order.
+    if ((open && !r.AtEnd) || !ctx.session.ShareLoaded || postOver) return state;
+    // The text ends with the file, or the file is missing: a post may be
+    // under way. A post holds MESSAGE.CTL's lock from its header until its
+    // text file is created or opened and locked, and that lock until the
+    // text is written. Seen free in this order, both say that the post of
+    // a header read before is over (or died, leaving the message damaged).
+    if (!open && baseFree) return TextState::Missing;
+    if (round == SettleRounds) return TextState::Posting;
+    baseFree = dos::WaitUnlocked(base.Handle, tries);
+    if (baseFree && open && dos::WaitUnlocked(r.File.Handle, tries)) {
+      if (!r.File.GrewPastEnd()) return state;
+      postOver = true;
+    }
+    CloseMessageText(ctx, r);  // read it again, from the file's start
+  }
 }
 
 }  // namespace kavel

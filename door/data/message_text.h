@@ -42,4 +42,16 @@ bool ReadMessageText(Context& ctx, MessageTextReader& reader, const Conference& 
                      uint16_t number, std::vector<std::string>& lines);
 void CloseMessageText(Context& ctx, MessageTextReader& reader);
 
+// What a scan finds of a message whose header it has read.
+enum class TextState : uint8_t {
+  Whole,    // the text, complete
+  Missing,  // no text, and no post of it is under way: the message is damaged
+  Posting,  // another node's post of it still holds its locks: not yet whole
+};
+// ReadMessageText for a scan of a base that other nodes may be posting to
+// right now. `base` is the scan's open MESSAGE.CTL, from which the header
+// was read.
+TextState ReadSettledText(Context& ctx, MessageTextReader& reader, const Conference& conf,
+                          const DataFile& base, uint16_t number, std::vector<std::string>& lines);
+
 }  // namespace kavel

@@ -47,6 +47,8 @@ class HeaderScan {
   // The last message number the file holds now.
   uint16_t Last() const;
   uint16_t Low() const { return low_; }
+  // The open MESSAGE.CTL.
+  const DataFile& File() const { return base_; }
   // Writes only the Status byte of the header just read, so a reply link
   // another node records meanwhile is not overwritten.
   void RewriteStatus(uint8_t status);

@@ -138,7 +138,6 @@ bool Builder::ScanConference(Conference& conf) {
   MessageHeader h;
   while (packet_.ConferenceMessages < ctx_.control.MaxPerConference && !Full() && conf.ScanMode != 0 &&
          scan.Next(h)) {
-    lastHeader = scan.Number();
     if (ScanAbortKey(ctx_)) {
       CloseMessageText(ctx_, reader);
       scan.Close();
@@ -146,6 +145,10 @@ bool Builder::ScanConference(Conference& conf) {
       return false;
     }
     if (SelectMessage(ctx_, conf, h)) {
+      const TextState text = ReadSettledText(ctx_, reader, conf, scan.File(), scan.Number(), lines_);
+      // Another node is still writing it: the scan stops before it, so the
+      // pointer stays there and the next packet takes it whole.
+      if (text == TextState::Posting) break;
       uint8_t status = h.Status;
       if (ToCallerByName(ctx_, h)) status |= StatusReceived;
       if (ctx_.board.IsSysop) status |= StatusSysopRead;
@@ -153,11 +156,12 @@ bool Builder::ScanConference(Conference& conf) {
         h.Status = status;
         scan.RewriteStatus(status);
       }
-      if (ReadMessageText(ctx_, reader, conf, scan.Number(), lines_))
+      if (text == TextState::Whole)
         WriteQwkMessage(ctx_, packet_, h, lines_);
       else
         WriteCorruptedMessage(ctx_, packet_, h, reader);
     }
+    lastHeader = scan.Number();
     if (++headers % 5 == 0) SpinProgressByTime(ctx_);
   }
   const uint16_t last = std::max(scan.Last(), conf.High);

@@ -11,6 +11,7 @@
 #include "door/data/joins.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_text.h"
+#include "door/external/local_copy.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
@@ -28,9 +29,6 @@ namespace {
 
 std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
 
-// The exit code of a copy that ended with 0 but delivered less than the
-// whole file (COPY's failure).
-constexpr uint16_t CopyIncomplete = 1;
 
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
@@ -106,14 +104,6 @@ bool DownloadDirReady(Context& ctx) {
   RedLine(ctx, text, LineBreak::Before);
   WriteLog(ctx, text);
   return false;
-}
-
-// A copy counts only when the target holds every byte: a copy program
-// may end with 0 and leave a file cut short.
-bool CopiedWhole(const std::string& target, uint64_t size) {
-  bool found = false;
-  const uint64_t copied = FileSize(target, found);
-  return found && copied == size;
 }
 
 // The transfer program's result; of a local send, the copies': their
@@ -222,13 +212,13 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
 }
 
 // The transfer went through: pointers, accounts and the host's logs. An
-// HS/Link REP that came along (`rep`) is read last.
+// HS/Link REP that came along (`rep`) is read last. When the pointers
+// cannot be committed, nothing of the download is counted and it failed.
 DownloadOutcome CommitTransfer(Context& ctx, const Send& send, uint32_t run, ProgramResult rep) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const TransferTotals& t = send.Totals;
 
-  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
   const uint32_t seconds = run == 0 ? 1 : run;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
@@ -240,7 +230,13 @@ DownloadOutcome CommitTransfer(Context& ctx, const Send& send, uint32_t run, Pro
   }
   WriteLog(ctx, report);
 
-  CommitPointers(ctx, true);
+  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
+    WriteLog(ctx, "I/O error [" + NumberText(e) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
+    RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
+    ctx.download.LastTransferSucceeded = false;
+    return DownloadOutcome::Failed;
+  }
+  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
   if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, run, rate);
   if (s.HostFileDatabase) RunAccounting(ctx);
 

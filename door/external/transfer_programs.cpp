@@ -9,6 +9,7 @@
 #include "door/data/host_users.h"
 #include "door/external/program_runner.h"
 #include "door/line/serial_port.h"
+#include "door/line/transfer_leftovers.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/output.h"
@@ -206,6 +207,7 @@ void PauseAfterTransfer(Context& ctx) {
     ClockTick(ctx);
     ReleaseTimeSlice(ctx);
   }
+  GuardAgainstLeftovers(ctx);
   SendText(ctx, "\r\n");
 }
 

@@ -17,6 +17,7 @@
 #include "door/data/passwords.h"
 #include "door/data/schedule.h"
 #include "door/data/work_dir.h"
+#include "door/external/stale_transfer_list.h"
 #include "door/line/serial_port.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/door_config_file.h"
@@ -109,6 +110,7 @@ void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
   }
   s.WorkDir = dir;
   CleanWorkDir(ctx);  // what a crashed earlier run left
+  RemoveStaleTransferList(ctx);
   s.SwapFile = ChangeExtension(s.WorkDir, ".SWP");
 }
 

@@ -7,6 +7,7 @@
 
 #include "door/core/context.h"
 #include "door/line/serial_port.h"
+#include "door/line/transfer_leftovers.h"
 #include "door/terminal/chat.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
@@ -104,7 +105,7 @@ bool KeyAvailable(Context& ctx, char& key) {
     return true;
   }
   uint8_t b;
-  if (!ctx.session.LocalSession && PortReadByte(ctx, b)) {
+  if (!ctx.session.LocalSession && PortReadKey(ctx, b)) {
     key = static_cast<char>(b);
     return true;
   }

@@ -6,6 +6,7 @@
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/line/serial_port.h"
+#include "door/line/transfer_leftovers.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
@@ -17,7 +18,7 @@ char WaitKey(Context& ctx) {
   while (true) {
     if (!ctx.session.LocalSession) {
       uint8_t b;
-      if (PortReadByte(ctx, b)) return b == 0x10 ? ' ' : static_cast<char>(b);  // Ctrl-P is the sysop's
+      if (PortReadKey(ctx, b)) return b == 0x10 ? ' ' : static_cast<char>(b);  // Ctrl-P is the sysop's
     }
     int key;
     bool extended;

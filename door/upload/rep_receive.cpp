@@ -7,6 +7,7 @@
 #include "door/core/door_output.h"
 #include "door/data/file_access.h"
 #include "door/data/node_activity.h"
+#include "door/external/local_copy.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
@@ -85,7 +86,16 @@ ProgramResult ReceiveFile(Context& ctx, std::string_view extension) {
   SendText(ctx, c.ColourValue + "RECEIVE" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint + "\r\n" +
                     c.ColourReset);
 
-  if (s.LocalSession) return RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, name));
+  if (s.LocalSession) {
+    const uint64_t size = FileSize(s.UploadDir + "\\" + name);
+    ProgramResult copy = RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, name));
+    // A packet cut short is a failed upload, not one for the archiver.
+    if (copy.ExitCode == 0 && !CopiedWhole(InWorkDir(ctx, name), size)) {
+      (void)dos::DeleteFile(InWorkDir(ctx, name));  // the upload has failed either way
+      copy.ExitCode = CopyIncomplete;
+    }
+    return copy;
+  }
   ProgramResult result = protocol == 'H' ? RunProgram(ctx, s.HsLinkPath, HsLinkReceiveTail(ctx))
                                          : RunProgram(ctx, s.ZmodemPath, DszReceiveTail(ctx, protocol, name));
   PauseAfterTransfer(ctx);

@@ -334,8 +334,7 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const R
 
   h.ReplyTo = reference;
   std::vector<std::string> lines = ReplyText(p, conf);
-  AppendMessage(ctx, conf, h, lines, reference);
-  ++upload.Accounts.RepliesPosted;
+  AppendMessage(ctx, conf, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted);
 
   if (reference != 0)
     SendText(ctx, c.ColourText + "Linking reply chain... Reference: " + c.ColourValue +

@@ -4,6 +4,7 @@
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
+#include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
 #include "door/data/file_paths.h"
@@ -155,7 +156,8 @@ void ResetAll(Context& ctx, ResetMode mode, int32_t count, const DataFile* point
   }
   // After a recover the pointers it replaced become the saved ones, so a
   // second recover undoes the first.
-  CommitPointers(ctx, mode == ResetMode::Recover);
+  IoErrorFatal(ctx, CommitPointers(ctx, mode == ResetMode::Recover),
+               DataFilePath(ctx, "", KindUserSettings));
 }
 
 void ResetMenu(Context& ctx) {

@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -386,6 +387,37 @@ TEST_F(ConferenceSettingsTest, MissingFileKeepsDefaultsAndBadScanModeIsIgnored) 
   board.Write("GT\\KAVELUSR\\573741825.CTL", fixture::EncodeConferenceSetting({5, 8, 200}));
   LoadConferenceSettings(ctx);
   EXPECT_EQ(ctx.conferences.Entries[1].ScanMode, 3);
+}
+
+// A run killed while it saved leaves <stamp>.N<node> beside the settings;
+// the caller's next run, on any node, removes those older than itself and
+// leaves what a run still going may be writing, and other callers' files.
+TEST_F(ConferenceSettingsTest, LoadRemovesTheCallersCopiesLeftByKilledRuns) {
+  MakeUserSettingsDir(ctx);
+  ctx.session.Host.NodeNumber = 1;
+  struct Case {
+    const char* name;
+    int age;  // seconds before this run started (negative: after)
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"573741825.N3", 60, false},
+      {"573741825.N1", 3600, false},
+      {"573741825.N2", -1, true},
+      {"12345.N3", 60, true},
+      {"573741825.CTL", 60, true},
+  };
+  for (const Case& k : cases) {
+    const std::string path = board.Native("GT\\KAVELUSR\\" + std::string(k.name));
+    board.Write("GT\\KAVELUSR\\" + std::string(k.name), fixture::EncodeConferenceSetting({1, 2, 3}));
+    const timespec at{ctx.session.RunStarted - k.age, 0};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  LoadConferenceSettings(ctx);
+  for (const Case& k : cases) {
+    EXPECT_EQ(dos::FileExists("C:\\GT\\KAVELUSR\\" + std::string(k.name)), k.kept) << k.name;
+  }
 }
 
 TEST_F(ConferenceSettingsTest, SettingsDirectoryIsMadeOrTheDoorEnds) {

@@ -400,7 +400,7 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
   one.NewLastRead = 15;
   two.LastRead = two.NewLastRead = 20;  // unchanged; the host still says 22
 
-  CommitPointers(b.ctx, false);
+  EXPECT_EQ(CommitPointers(b.ctx, false), 0);
   EXPECT_EQ(one.LastRead, 15);
   EXPECT_EQ(one.SavedLastRead, 0);
   EXPECT_EQ(EntryAt(Ctl(), one.UserMsgRecord).LastRead, 15);
@@ -408,7 +408,7 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
                                std::to_string(Stamp("John Doe")) + ".CTL"));
 
   one.NewLastRead = 40;
-  CommitPointers(b.ctx, true);
+  EXPECT_EQ(CommitPointers(b.ctx, true), 0);
   EXPECT_EQ(one.SavedLastRead, 15);
   EXPECT_EQ(one.LastRead, 40);
   EXPECT_EQ(two.SavedLastRead, 20);
@@ -420,6 +420,38 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
   EXPECT_EQ(GetWord(Bytes(settings), 2), 15);
   EXPECT_EQ(GetWord(Bytes(settings), 8 + 2), 20);
   EXPECT_NE(b.shown.find("Saving last read pointers..."), std::string::npos);
+}
+
+// The copy R)ecover returns to is written before any pointer moves: when
+// it cannot be written the commit changes nothing and says why.
+TEST_F(JoinsTest, CommitPointersThatCannotSaveTheCopyMovesNothing) {
+  struct Case {
+    const char* what;
+    uint16_t error;
+  };
+  for (const Case& k : {Case{"no settings directory", 3}, Case{"a directory in the copy's place", 5}}) {
+    SCOPED_TRACE(k.what);
+    JoinBoard j;
+    j.Board(0, 120);
+    j.b.board.AddJoin(1, "John Doe", 10);
+    Conference& conf = j.Enter();
+    ASSERT_EQ(FindCallerPointer(j.b.ctx, conf), 0);
+    const std::string dir = j.b.Native(j.b.board.HostDir + "\\KAVELUSR");
+    if (k.error == 3) {
+      std::filesystem::remove_all(dir);
+    } else {
+      std::filesystem::create_directories(dir + "/" + std::to_string(j.Stamp("John Doe")) + ".N0");
+    }
+    conf.SavedLastRead = 4;
+    conf.NewLastRead = 30;
+    const std::string before = j.Ctl();
+
+    EXPECT_EQ(CommitPointers(j.b.ctx, true), k.error);
+    EXPECT_EQ(j.Ctl(), before);
+    EXPECT_EQ(conf.LastRead, 10);
+    EXPECT_EQ(conf.NewLastRead, 30) << "the packet's pointers are kept for another try";
+    EXPECT_EQ(conf.SavedLastRead, 4);
+  }
 }
 
 TEST_F(JoinsTest, JoinRecordsOfTheGroupFile) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -160,6 +165,57 @@ TEST_F(MessageBaseTest, AppendWritesHeaderMarkerTextAndTheReplyLink) {
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_EQ(text.find("\x18SOM9"), text.size() - tail.size());
+}
+
+// A post is counted where it is written: once header and text are both
+// in the base, and not when the text could not be written whole (a full
+// disk, here a file-size limit in a child process, or a text file that
+// cannot be made) and the run ends.
+TEST_F(MessageBaseTest, APostIsCountedOnceHeaderAndTextAreWritten) {
+  struct Case {
+    const char* what;
+    rlim_t limit;     // bytes any file may hold; 0: no limit
+    bool blockText;   // a directory where the text file would be
+    int exitCode;     // the count, + 100 when the run ended
+  };
+  const std::vector<Case> cases = {
+      {"room for all", 0, false, 1},
+      {"the disk fills during the text", 1500, false, 100},
+      {"no text file can be made", 0, true, 100},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MsgBoard board;
+    auto& c = board.board.AddConference(1, "General");
+    for (int i = 0; i < 10; ++i) c.AddMessage("Ann Lee", "All", "Old").Lines = {"old text"};
+    board.Write();
+    if (k.blockText) std::filesystem::create_directories(board.Native(c.Dir + "\\GTMSGS\\00002.MES"));
+    Conference& conf = board.Enter(1);
+    OpenConferenceBase(board.ctx, conf);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      if (k.limit != 0) {
+        rlimit limit{k.limit, k.limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      uint16_t posted = 0;
+      MessageHeader post;
+      post.From = "John Doe";
+      post.Subject = "Long";
+      try {
+        AppendMessage(board.ctx, conf, post, std::vector<std::string>(100, std::string(60, 'x')), 0, nullptr,
+                      &posted);
+      } catch (const FatalErrorRaised&) {
+        _exit(100 + posted);
+      }
+      _exit(posted);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), k.exitCode);
+  }
 }
 
 TEST_F(MessageBaseTest, AFourthReplyAndAnOutOfRangeReferenceLeaveTheLinks) {

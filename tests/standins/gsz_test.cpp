@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -110,6 +111,30 @@ TransferResult Transfer(const std::string& dir, const std::string& dosCom, const
   return r;
 }
 
+// A pseudo-terminal whose door's side is raw, as the door leaves its line,
+// so that nothing echoes once a receiver has put the host's settings back.
+struct RawPty {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  int slave = -1;
+  std::string slavePath;
+  RawPty() {
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slavePath = ptsname(master);
+    slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios raw;
+    if (slave < 0 || tcgetattr(slave, &raw) != 0) return;
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+  }
+  ~RawPty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool Ready() const { return slave >= 0; }
+};
+
 std::string Lrzsz(const std::string& name) {
   std::string path = standin::FindTool(name);
   EXPECT_NE(path, "") << name << " is not installed";
@@ -172,30 +197,15 @@ TEST(GszTest, ReceivesFromSzThroughAPty) {
     TempDir work, caller;
     std::string rep = "PK" + std::string(3000, 'r');
     WriteFile(caller / "NONAME.REP", rep);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
-    // Raw on the door's side, as the door leaves its line, so that nothing
-    // echoes once the receiver has put the host's settings back.
-    int s = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(s, 0);
-    termios raw;
-    ASSERT_EQ(tcgetattr(s, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(s, TCSANOW, &raw), 0);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(s, F_SETFD, FD_CLOEXEC);
+    RawPty pty;
+    ASSERT_TRUE(pty.Ready());
     std::vector<std::string> sender = c.sender;
     sender.push_back("NONAME.REP");
-    TransferResult r = Transfer(work.path(), slave, c.tail, caller.path(), sender, master);
-    close(s);
-    close(master);
-    // lrzsz's receiver may drop its last acknowledgement on a pty when it
-    // puts the line's settings back, leaving the sender to time out: only
-    // the door's side is judged here.
+    TransferResult r = Transfer(work.path(), pty.slavePath, c.tail, caller.path(), sender, pty.master);
+    // The receiver's last acknowledgement reaches the sender, which ends
+    // at once instead of sending its last block again.
     EXPECT_EQ(r.door, 0);
+    EXPECT_EQ(r.caller, 0);
     // X-modem pads the last block; the name comes from the command line.
     std::vector<std::string> files = standin::RegularFiles(work.path());
     ASSERT_EQ(files.size(), 1u);
@@ -203,6 +213,31 @@ TEST(GszTest, ReceivesFromSzThroughAPty) {
     std::string got = ReadFile(work / files[0]);
     EXPECT_EQ(got.substr(0, rep.size()), rep);
   }
+}
+
+// A receiver that writes its last word and then flushes the line's
+// queues, as lrzsz does on a tty when it exits: on a pseudo-terminal whose
+// other end has not read it yet, that word would be gone.
+TEST(GszTest, AReceiversLastWordOutlivesItsFlushOfTheLine) {
+  TempDir work, tools;
+  WriteFile(tools / "rb", "#!/usr/bin/python3\nimport os, sys, termios\nos.write(1, b'\\x06')\n"
+                           "if os.isatty(0):\n    termios.tcflush(0, termios.TCIOFLUSH)\n");
+  chmod((tools / "rb").c_str(), 0755);
+  const char* path = getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", (tools.path() + ":" + savedPath).c_str(), 1);
+  RawPty pty;
+  ASSERT_TRUE(pty.Ready());
+  setenv("DOS_COM1", pty.slavePath.c_str(), 1);
+  // Nothing reads the caller's end until the stand-in has ended.
+  const int code = RunIn(work.path(), {BinProgram("gsz"), "port", "1", "rb", "NONAME.REP"});
+  unsetenv("DOS_COM1");
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(code, 0);
+  fcntl(pty.master, F_SETFL, O_NONBLOCK);
+  char got[16];
+  const ssize_t n = read(pty.master, got, sizeof got);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "\x06");
 }
 
 TEST(GszTest, ALineThatIsNotThereFails) {

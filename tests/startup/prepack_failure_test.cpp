@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -159,6 +160,47 @@ TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
   EXPECT_TRUE(Has(shown, "WARNING: NONAME.REP file upload failed")) << shown;
   EXPECT_FALSE(Has(Log().substr(logBefore), "Received")) << Log();
   EXPECT_EQ(GeneralMessages(), before);
+}
+
+// A copy that ends with 0 but leaves the REP cut short is the failed
+// upload it is, not a packet for the archiver to fail on.
+TEST_F(PrepackFailure, AnUploadCopyCutShortIsAFailedUpload) {
+  const std::string path = root / "shortcopy";
+  WriteFile(path, "#!/bin/sh\n'" + std::string(KAVEL_BIN_DIR) +
+                      "/command' \"$@\" || exit $?\nfor target; do :; done\ntruncate -s 100 \"$target\"\n");
+  chmod(path.c_str(), 0755);
+  SetEnv("COMSPEC", path);
+  board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", ReplyFile("From the REP", 8)}}));
+  WriteBoard();
+  const size_t before = GeneralMessages();
+
+  ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
+  const size_t logBefore = Log().size();
+  ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), 4) << shown;
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.REP file upload failed")) << shown;
+  EXPECT_FALSE(Has(shown, "Decompression program exited")) << shown;
+  EXPECT_FALSE(Has(Log().substr(logBefore), "Received")) << Log();
+  EXPECT_EQ(GeneralMessages(), before);
+}
+
+// The caller's saved pointers (what R)ecover returns to) are written
+// before the pointers move: when they cannot be, the packet was delivered
+// but nothing is committed or counted, and the download has failed.
+TEST_F(PrepackFailure, SavedPointersThatCannotBeWrittenFailTheDownload) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", "C:\\QWK"}));
+  const std::string dir = board.Native(ctx().session.Host.DataDir + "\\KAVELUSR");
+  std::filesystem::remove_all(dir);
+  WriteFile(dir, "a file where the directory was");
+  const std::string hostBefore = HostUserBytes();
+  const std::string countersBefore = DownloadCounters();
+
+  ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), 4) << shown;
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+  EXPECT_TRUE(Has(Log(), "I/O error [3] on file [")) << Log();
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_TRUE(HostUserBytes() == hostBefore);
+  EXPECT_TRUE(DownloadCounters() == countersBefore);
 }
 
 // Prepack runs end with 4 when they fail; every other run keeps the exit

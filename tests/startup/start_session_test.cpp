@@ -1,8 +1,11 @@
 // The session phase run in-process on a board on disk: what the caller
 // sees, what the door finds out about the board, and how every failure on
 // the way ends the run.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +90,40 @@ TEST_F(SessionTest, ACrashedRunsFilesAreClearedFromTheWorkDirectory) {
   EXPECT_FALSE(Exists(WorkDirNative() + "/MESSAGES.DAT"));
   EXPECT_TRUE(Exists(WorkDirNative() + "/SUB/KEEP"));
   LogOffNow('Q');
+}
+
+// The host's transfer list that a run of this node killed during a
+// transfer left: gone before the new call can use it. One another node
+// may still be sending with is left alone.
+TEST_F(SessionTest, AKilledRunsTransferListIsRemovedAtTheNextStart) {
+  struct Case {
+    const char* what;
+    std::string list;
+    int age;  // seconds before now (negative: after the start)
+    bool kept;
+  };
+  const std::string caller = "0000000176 B John Doe\r\n";
+  const std::vector<Case> cases = {
+      {"a download's", caller + "0000012345 3 0 0 D:\\KAVEL2.WRK\\NONAME.QWK\r\n", 60, false},
+      {"an upload's", caller + "0000000300 3 0 0 D:\\KAVEL2.WRK\\NONAME.REP\r\n", 60, false},
+      {"a torn one", "0000000176 B Jo", 60, false},
+      {"another node's", caller + "0000012345 3 0 0 D:\\KAVEL3.WRK\\NONAME.QWK\r\n", 60, true},
+      {"one written since the start", caller + "0000012345 3 0 0 D:\\KAVEL2.WRK\\NONAME.QWK\r\n", -60, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FreshBoard();
+    board.DoorUsers.push_back(KnownCaller());
+    WriteBoard();
+    const std::string list = Native(board.HostDir + "\\GT_XMIT.LST");
+    WriteFile(list, k.list);
+    const timespec at{std::time(nullptr) - k.age, 0};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
+    ASSERT_EQ(Start(HostStarted), std::nullopt) << shown;
+    EXPECT_EQ(Exists(list), k.kept);
+    LogOffNow('Q');
+  }
 }
 
 TEST_F(SessionTest, ProgramsOnThePathGiveArchiverAndProtocolLetters) {

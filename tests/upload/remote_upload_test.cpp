@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/records/qwk_format.h"
+#include "door/line/serial_port.h"
 #include "door/terminal/output.h"
 #include "door/terminal/wait_key.h"
 #include "door/upload/rep_receive.h"
@@ -39,6 +40,36 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
   EXPECT_EQ(ReadFile(WorkDir() + "/NOTE.TXT"), "sent along\r\n");
   EXPECT_EQ(ReadFile(WorkDir() + "/NONAME.REP"), ReadFile(rep));
   EXPECT_TRUE(Has(DoorLog(), "bytes of [NONAME.REP] at ")) << DoorLog();
+}
+
+// Y-modem batch ends with an empty header block that the receiver must
+// acknowledge; unacknowledged, the caller's sender resends it into the
+// menu. The caller's sb ends at once, and nothing reaches the menu.
+TEST_F(Remote, AYmodemBatchUploadEndsWithTheLastBlockAcknowledged) {
+  const std::string rep = callerDir / "NONAME.REP";
+  std::string msg(QwkBlockSize, ' ');
+  msg.replace(0, 6, "NONAME");
+  WriteFile(rep, MakeZip({{"NONAME.MSG", msg}}));
+  StartDoor([](Context& ctx) {
+    ctx.control.Protocol = 'B';
+    static_cast<void>(UploadPacket(ctx));
+    SendText(ctx, "\r\nMenu now\r\n");
+    size_t after = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (uint8_t byte; std::chrono::steady_clock::now() < until;) {
+      if (PortReadByte(ctx, byte)) ++after;
+      ReleaseTimeSlice(ctx);
+    }
+    SendText(ctx, "\r\nBytes after the menu [" + std::to_string(after) + "]\r\n");
+  });
+  ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(caller.RunOnLine({"sb", "NONAME.REP"}, callerDir.path(), 30000), 0) << caller.Errors();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "sb waited for its ACK";
+  ASSERT_TRUE(caller.WaitFor("Bytes after the menu [", 30000)) << caller.Received();
+  EXPECT_TRUE(caller.WaitFor("Bytes after the menu [0]", 1000)) << caller.Received();
+  EXPECT_EQ(WaitDoor(), 0);
+  EXPECT_EQ(ReadFile(WorkDir() + "/NONAME.REP"), ReadFile(rep));
 }
 
 TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
