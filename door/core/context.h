@@ -15,6 +15,7 @@
 #include "door/records/control_record.h"
 #include "door/records/host_user_record.h"
 #include "platform/dos.h"
+#include "platform/run_lock.h"
 
 namespace kavel {
 
@@ -31,6 +32,7 @@ struct Context {
   ReplyState replies;          // the REP upload being read
   DoorOutput output;           // screen, log and log-off for the lower layers
   dos::NameCache fileNames;    // directory listings, for names in any case
+  dos::RunLock nodeLock;       // this run's hold on its node (work directory)
 };
 
 }  // namespace kavel

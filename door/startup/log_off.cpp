@@ -114,6 +114,7 @@ void LogOff(Context& ctx, char answer) {
     if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) dos::ChangeDir("..");
     dos::RemoveDir(s.WorkDir);
   }
+  ctx.nodeLock.Release();  // the node is free once its directory is gone
   if (!s.StartDir.empty()) dos::ChangeDir(s.StartDir);
 
   if (!s.LocalSession && goodbye) {

@@ -19,6 +19,7 @@
 #include "door/records/text_helpers.h"
 #include "door/startup/door_config_file.h"
 #include "door/startup/log_off.h"
+#include "door/startup/node_lock.h"
 #include "door/startup/time_bank.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
@@ -95,6 +96,7 @@ void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
   Session& s = ctx.session;
   std::string dir = UpperText(driveArgument.substr(0, 2)) + "\\KAVEL" +
                     std::to_string(s.Host.NodeNumber) + ".WRK";
+  HoldNode(ctx, dir);  // before anything in the directory is touched
   bool made = dos::MakeDir(dir) == 0;
   if (uint16_t e = dos::ChangeDir(dir); e != 0) {
     int err = errno;
