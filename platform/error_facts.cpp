@@ -52,11 +52,17 @@ std::string UnmappedDriveNote(std::string_view path) {
          " to the Linux directory (an absolute path) that stands for it";
 }
 
+std::string NativeSpelling(std::string_view path) {
+  if (!UnmappedDriveNote(path).empty()) return {};
+  std::string native;
+  if (path.empty() || ToNative(path, native) != Ok) native = SpelledNative(path);
+  return native;
+}
+
 std::string ErrorFacts(std::string_view path, uint16_t code, int err) {
   std::string note = UnmappedDriveNote(path);
   if (!note.empty()) return note;
-  std::string native;
-  if (path.empty() || ToNative(path, native) != Ok) native = SpelledNative(path);
+  const std::string native = NativeSpelling(path);
   std::string reason = err != 0 && ErrorFromErrno(err) == code ? std::strerror(err) : ReasonForCode(code);
   return native + ": " + reason;
 }

@@ -11,6 +11,7 @@
 #include "door/menus/config_editor.h"
 #include "door/menus/user_list.h"
 #include "door/startup/log_off.h"
+#include "door/startup/prepack_run.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/input.h"
@@ -98,6 +99,13 @@ void MainMenu(Context& ctx) {
   while (true) {
     std::string word = s.PrepackMode ? PrepackWord(ctx)
                                      : AskLine(ctx, s.Prompts.MainPrompt, s.Prompts.MainPrompt2);
+    if (s.PrepackMode && s.PrepackCommand == 'U') {
+      // No REP waiting is nothing to do; a directory that is not there is
+      // a failed run.
+      const WaitingReply waiting = FindWaitingReply(ctx);
+      if (waiting == WaitingReply::NoDirectory) s.PacketFailed = true;
+      if (waiting != WaitingReply::Waiting) LogOff(ctx, 'Q');
+    }
     RunCommand(ctx, word);
     if (s.PrepackMode) LogOff(ctx, 'Q');
   }
