@@ -98,4 +98,17 @@ uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lo
   return LockViolation;
 }
 
+bool RunLockHeld(std::string_view path, std::string& holder) {
+  holder.clear();
+  std::string native;
+  if (ToNative(path, native) != Ok) return false;
+  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  flock range = WholeFileWriteLock();
+  bool held = fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  if (held) holder = RecordOf(fd);
+  close(fd);
+  return held;
+}
+
 }  // namespace kavel::dos

@@ -36,4 +36,8 @@ class RunLock {
 // locked (err keeps the errno).
 uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder);
 
+// Whether a run holds the lock file at `path`, without taking it or
+// making the file; `holder` gets its record when one does.
+bool RunLockHeld(std::string_view path, std::string& holder);
+
 }  // namespace kavel::dos

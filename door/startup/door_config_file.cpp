@@ -330,7 +330,8 @@ std::string OpenDoorConfig(Context& ctx, TextFile& file, std::string& readError)
 }
 
 // Reads the open file line by line, each problem to `report` as it is met;
-// `checking` makes a conference line a finding instead of reading it.
+// `checking` makes a conference line out of its columns a finding instead
+// of the end of the run.
 void ReadLines(Context& ctx, TextFile& file, bool checking,
                const std::function<void(size_t, const std::string&)>& report) {
   // A bad line ends the run by throwing; the file is closed on the way out.
@@ -350,9 +351,8 @@ void ReadLines(Context& ctx, TextFile& file, bool checking,
       for (const std::string& text : ReadKeywordLine(ctx, line)) report(number, text);
     } else if (line[0] == '-' || line[0] == ';') {
       continue;
-    } else if (checking) {
-      if (std::string problem = WidenConferenceLine(line); !problem.empty())
-        report(number, problem + ", the door ends here");
+    } else if (std::string widened = line; checking && !WidenConferenceLine(widened).empty()) {
+      report(number, WidenConferenceLine(line) + ", the door ends here");
     } else {
       ReadConferenceLine(ctx, line);
     }

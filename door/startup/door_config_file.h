@@ -20,8 +20,7 @@ void ReadDoorConfig(Context& ctx);
 // What a setup check learns of KAVEL.CNF: the file read (empty when there
 // is none), why it could not be read, and one finding per problem of a
 // line. Reads into ctx as ReadDoorConfig does, but a conference line out
-// of its columns is a finding instead of the end of the run, and no
-// conference is added.
+// of its columns is a finding instead of the end of the run.
 struct ConfigLineFinding {
   size_t Line = 0;
   std::string Text;  // "MA value ... is not a number, using 0"

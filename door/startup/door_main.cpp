@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
@@ -9,6 +10,7 @@
 #include "door/startup/early_phase.h"
 #include "door/startup/lone_option.h"
 #include "door/startup/main_menu.h"
+#include "door/startup/setup_check.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/output.h"
 
@@ -19,6 +21,7 @@ int DoorMain(int argc, char** argv) {
     std::fwrite(text->data(), 1, text->size(), stdout);
     return 0;
   }
+  if (argc >= 2 && std::string_view(argv[1]) == "--check") return RunSetupCheck({argv + 2, argv + argc});
   auto ctx = std::make_unique<Context>();
   InstallDoorHandlers(*ctx);
   int code = 0;

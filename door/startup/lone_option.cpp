@@ -13,6 +13,7 @@ Usage:
   kavel OPTIONS DRIVE: /LL:First Last         local logon
   kavel OPTIONS DRIVE: /PD:First Last PATH    prepack download into PATH
   kavel OPTIONS DRIVE: /PU:First Last PATH    prepack upload from PATH
+  kavel --check [DRIVE:]                      test the setup, change nothing
   kavel --help | --version
 
 OPTIONS is a string of option letters from .2ABCDEFGHILMNOPQRSUVWXYZ ("."
@@ -39,6 +40,13 @@ Exit codes:
   3  the drop file or GT.CNF cannot be read
   4  a prepack run that failed: a fatal error (a node in use included), or
      a packet that could not be written or read
+
+kavel --check tests the environment and drive mappings, GT.CNF, the drop
+file, KAVEL.CNF line by line, GTMDIR.BBS, GTPASSWD.BBS, the user files,
+KAVEL.CTL, the directories the door writes, the external programs, the
+Linux tools behind them and the caller's line, as the door would meet
+them, and changes nothing: one line per finding, then a summary; exit
+code 0 when nothing is wrong, 1 otherwise.
 
 See kavel(8), kavel.cnf(5) and the sysop guide in the KAVEL documentation.
 )";

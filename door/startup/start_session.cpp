@@ -159,12 +159,7 @@ std::string FindDisplayFile(Context& ctx, const std::string& configured, const c
 
 void FindExternalPrograms(Context& ctx) {
   Session& s = ctx.session;
-  // An installed door's own stand-ins come first, so that they never have
-  // to be on the sysop's PATH.
-  auto find = [&](const char* name) {
-    std::string own = s.PrivateDir.empty() ? std::string() : dos::FindProgramInDirectory(name, s.PrivateDir);
-    return own.empty() ? dos::SearchPath(name, s.DosPath) : own;
-  };
+  auto find = [&](const char* name) { return FindExternalProgram(s, name); };
   s.ZipPath = find("PKZIP.EXE");
   if (s.ZipPath.empty()) FatalError(ctx, "PKZIP.EXE not found in DOS path");
   s.UnzipPath = find("PKUNZIP.EXE");
@@ -226,6 +221,13 @@ void FitCallerSettings(Context& ctx) {
 }
 
 }  // namespace
+
+std::string FindExternalProgram(const Session& s, std::string_view name) {
+  // An installed door's own stand-ins come first, so that they never have
+  // to be on the sysop's PATH.
+  std::string own = s.PrivateDir.empty() ? std::string() : dos::FindProgramInDirectory(name, s.PrivateDir);
+  return own.empty() ? dos::SearchPath(name, s.DosPath) : own;
+}
 
 void OpenConferenceBases(Context& ctx) {
   for (Conference& conf : ctx.conferences.Entries) {

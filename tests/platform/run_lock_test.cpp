@@ -27,8 +27,13 @@ TEST(RunLock, OneHolderAtATimeAndTheOthersLearnWho) {
   EXPECT_EQ(TakeRunLock("x:\\kavel2.lck", "prepack download, pid 2", second, holder), LockViolation);
   EXPECT_FALSE(second.Held());
   EXPECT_EQ(holder, "local logon, pid 1");
+  std::string seen;
+  EXPECT_TRUE(RunLockHeld("X:\\KAVEL2.LCK", seen));
+  EXPECT_EQ(seen, "local logon, pid 1");
 
   first.Release();
+  EXPECT_FALSE(RunLockHeld("X:\\KAVEL2.LCK", seen)) << "asking makes no file";
+  EXPECT_FALSE(test::Exists(drive / "KAVEL2.LCK"));
   EXPECT_FALSE(test::Exists(drive / "KAVEL2.LCK")) << "the file goes with the hold";
   ASSERT_EQ(TakeRunLock("X:\\KAVEL2.LCK", "prepack download, pid 2", second, holder), Ok);
   EXPECT_EQ(test::ReadFile(drive / "KAVEL2.LCK"), "prepack download, pid 2\n");
