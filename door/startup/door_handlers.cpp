@@ -38,6 +38,13 @@ void ShowFatal(Context& ctx, const std::string& text) {
 
 void LogOffHandler(Context& ctx, char answer) { LogOff(ctx, answer); }
 
+void ShowSysopLine(Context& ctx, const std::string& line) {
+  if (ctx.session.RemoteActive)
+    ScreenFilter(ctx, line + "\r\n");
+  else
+    SendText(ctx, line + "\r\n");
+}
+
 }  // namespace
 
 void HandleFatalError(Context& ctx, std::string_view message) {
@@ -46,7 +53,10 @@ void HandleFatalError(Context& ctx, std::string_view message) {
   std::string text = "Fatal Error: " + std::string(message);
   const FatalFacts& facts = ctx.terminal.FatalInfo;
   IgnoringFatalErrors([&] { ShowFatal(ctx, text); });
-  if (!facts.Note.empty()) IgnoringFatalErrors([&] { SendText(ctx, facts.Note + "\r\n"); });
+  // The Linux facts are the sysop's: on the screens when no caller is on
+  // the line, else on the local screen only.
+  for (const std::string& line : {facts.LogDetail, facts.Note})
+    if (!line.empty()) IgnoringFatalErrors([&] { ShowSysopLine(ctx, line); });
   IgnoringFatalErrors([&] { WriteLog(ctx, facts.LogDetail.empty() ? text : text + " (" + facts.LogDetail + ")"); });
   if (!facts.Note.empty()) IgnoringFatalErrors([&] { WriteLog(ctx, facts.Note); });
   if (ctx.terminal.FatalPauseMs > 0)
