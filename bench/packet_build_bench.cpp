@@ -241,7 +241,7 @@ int Build(const std::string& dir, int conferences, int perConference, int runs) 
     auto ctx = BuildContext(dir, conferences, perConference);
     double cpu = CpuNow();
     auto start = Clock::now();
-    BuildResult result = BuildPacket(*ctx);
+    BuildResult result = BuildPacket(*ctx).Result;
     Timing t{Seconds(start), CpuNow() - cpu};
     if (result != BuildResult::Ready) {
       std::cerr << "no packet built\n";
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
   // from outside (e.g. /usr/bin/time -v): the door's work dir, or REF.WRK.
   if (mode == "door") {
     auto ctx = BuildContext(dir, conferences, perConference);
-    return BuildPacket(*ctx) == BuildResult::Ready ? 0 : 1;
+    return BuildPacket(*ctx).Result == BuildResult::Ready ? 0 : 1;
   }
   if (mode == "reference") {
     std::filesystem::create_directories(dir + "/REF.WRK");

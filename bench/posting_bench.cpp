@@ -123,8 +123,9 @@ double Post(const std::string& dir, int replies, bool express) {
   }
   const uint16_t before = ctx->conferences.Entries[0].High;
   auto start = Clock::now();
-  ReadReplies(*ctx);
+  const UploadOutcome outcome = ReadReplies(*ctx);
   double seconds = Seconds(start);
+  if (outcome != UploadOutcome::Done) std::cerr << "the reply file was not read\n";
   OpenConferenceBase(*ctx, ctx->conferences.Entries[0]);
   if (ctx->conferences.Entries[0].High - before != replies)
     std::cerr << "posted " << ctx->conferences.Entries[0].High - before << " of " << replies << "\n";

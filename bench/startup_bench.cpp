@@ -29,9 +29,10 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
+#include "door/startup/call_end.h"
+#include "door/data/message_directory.h"
 #include "door/startup/door_handlers.h"
 #include "door/startup/early_phase.h"
-#include "door/startup/main_menu.h"
 #include "door/startup/start_session.h"
 #include "fixtures/lib/board.h"
 #include "fixtures/lib/board_writer.h"
@@ -115,15 +116,15 @@ double WholeStartUp(const std::string& dir, size_t& joined) {
   ctx->session.UsageWaitSeconds = 0;
   for (char c : std::string("Q\r")) ctx->terminal.LocalKeys.push_back(LocalKey{static_cast<unsigned char>(c), false});
   began = Clock::now();
-  try {
+  // The call ends with the Q typed above, as the program entry ends it.
+  static_cast<void>(RunToCallEnd(*ctx, [&] {
     RunEarlyPhase(*ctx, std::vector<std::string>{".", "D:"});
     StartSession(*ctx);
     joined = 0;
     for (const Conference& c : ctx->conferences.Entries)
       if (c.State == Joined) ++joined;
-    MainMenu(*ctx);
-  } catch (const DoorExit&) {
-  }
+    static_cast<void>(RunMainMenu(*ctx));
+  }));
   fs::current_path(start);
   if (prompt == Clock::time_point{}) return -1;
   return std::chrono::duration<double>(prompt - began).count();

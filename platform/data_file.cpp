@@ -14,6 +14,29 @@ constexpr uint16_t ReadFault = 30;
 
 }  // namespace
 
+DataFile::DataFile(DataFile&& other) noexcept
+    : Handle(other.Handle), RecordSize(other.RecordSize), Locked(other.Locked), Path(std::move(other.Path)) {
+  other.Handle = -1;
+  other.Locked = false;
+}
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+  if (this != &other) {
+    if (Handle >= 0) close(Handle);
+    Handle = other.Handle;
+    RecordSize = other.RecordSize;
+    Locked = other.Locked;
+    Path = std::move(other.Path);
+    other.Handle = -1;
+    other.Locked = false;
+  }
+  return *this;
+}
+
+DataFile::~DataFile() {
+  if (Handle >= 0) close(Handle);
+}
+
 uint64_t DataFile::Size() const {
   struct stat st;
   if (Handle < 0 || fstat(Handle, &st) != 0) return 0;

@@ -34,7 +34,7 @@ enum Error : uint16_t {
   FileAlreadyExists = 80,  // named apart from the FileExists() test below
 };
 
-uint16_t ErrorFromErrno(int err);
+[[nodiscard]] uint16_t ErrorFromErrno(int err);
 
 // What lies behind a DOS error on a path, for the log: the native path and
 // the system's reason ("/srv/gt/USER.CTL: Permission denied"), the reason
@@ -54,7 +54,7 @@ std::string NativeSpelling(std::string_view path);
 // case-insensitively; components that do not exist keep the spelling given.
 // Returns 0, 15 for an unmapped drive, 3 when a directory component is
 // missing (the last component may be missing: it is the file to create).
-uint16_t ToNative(std::string_view path, std::string& native);
+[[nodiscard]] uint16_t ToNative(std::string_view path, std::string& native);
 
 // The native directory of the last absolute DOS path ToNative resolved with
 // it, for a run of opens in one directory (the texts of one conference).
@@ -102,10 +102,10 @@ struct NameCache {
   PathCache Recent;
 };
 // ToNative with the listings of `names`.
-uint16_t ToNative(std::string_view path, std::string& native, NameCache& names);
+[[nodiscard]] uint16_t ToNative(std::string_view path, std::string& native, NameCache& names);
 
 // ToNative through the cache: the same results while the directory stays.
-uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache,
+[[nodiscard]] uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache,
                   NameCache* names = nullptr);
 
 // Absolute DOS form of a path: drive and directories resolved against the
@@ -116,15 +116,15 @@ std::string FullPath(std::string_view path);
 // The door's current directory, in DOS form ("C:\GT" or a native path when
 // the process directory is on no mapped drive).
 std::string GetCurrentDir();
-uint16_t ChangeDir(std::string_view path);
-uint16_t MakeDir(std::string_view path);
-uint16_t RemoveDir(std::string_view path);
-uint16_t DeleteFile(std::string_view path);
-uint16_t RenameFile(std::string_view from, std::string_view to);
+[[nodiscard]] uint16_t ChangeDir(std::string_view path);
+[[nodiscard]] uint16_t MakeDir(std::string_view path);
+[[nodiscard]] uint16_t RemoveDir(std::string_view path);
+[[nodiscard]] uint16_t DeleteFile(std::string_view path);
+[[nodiscard]] uint16_t RenameFile(std::string_view from, std::string_view to);
 // Puts `from` in the place of `to` in one step (both in one directory): a
 // reader finds the old file or the new one, never a mix. An existing `to`
 // (found in any case) is replaced; otherwise `to` is created as spelt.
-uint16_t ReplaceFile(std::string_view from, std::string_view to);
+[[nodiscard]] uint16_t ReplaceFile(std::string_view from, std::string_view to);
 
 bool FileExists(std::string_view path);       // a regular file
 bool FileExists(std::string_view path, NameCache& names);  // through kept listings
@@ -141,7 +141,7 @@ struct DirEntry {
 // the pattern. "." and ".." are never returned. Entries come in name order.
 // Returns 0 (also when nothing matches: `out` is then empty) or an error
 // (3 for a directory that does not exist, 15 for an unmapped drive).
-uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
+[[nodiscard]] uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
                    bool includeDirectories = false);
 
 // The DOS wildcard test FindFiles applies to each name: "*" takes the rest
@@ -181,7 +181,7 @@ std::string FindProgramInDirectory(std::string_view name, std::string_view dir);
 // Byte-range lock of a whole file on an open descriptor (open-file
 // description lock, so it belongs to this open and not to the process).
 // Retries `tries` times with a short pause before it reports 33.
-uint16_t LockWholeFile(int fd, bool lock, int tries = 2500);
+[[nodiscard]] uint16_t LockWholeFile(int fd, bool lock, int tries = 2500);
 
 // Waits, with the same patient tries, while another open of the file holds
 // a whole-file or range write lock on it: the stand-in for DOS retrying a

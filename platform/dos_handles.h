@@ -10,12 +10,21 @@
 
 namespace kavel {
 
-// A fixed-record file. Record numbers count from 0.
+// A fixed-record file. Record numbers count from 0. It owns its
+// descriptor: one still open when the file goes (a fatal error unwinding
+// the job that opened it) is closed, which releases its lock.
 struct DataFile {
   int Handle = -1;
   uint16_t RecordSize = 0;
   bool Locked = false;
   std::string Path;  // DOS form, as shown in messages
+
+  DataFile() = default;
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile();
 
   bool IsOpen() const { return Handle >= 0; }
   // Number of whole records in the file.
@@ -23,27 +32,36 @@ struct DataFile {
   uint64_t Size() const;
   // Read or write one record; 0 or a DOS error number (a short read is 30,
   // "read fault").
-  uint16_t ReadRecord(uint32_t index, void* buffer) const;
-  uint16_t WriteRecord(uint32_t index, const void* buffer);
-  uint16_t AppendRecord(const void* buffer);
+  [[nodiscard]] uint16_t ReadRecord(uint32_t index, void* buffer) const;
+  [[nodiscard]] uint16_t WriteRecord(uint32_t index, const void* buffer);
+  [[nodiscard]] uint16_t AppendRecord(const void* buffer);
   // Raw access at a byte offset.
-  uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
-  uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
-  uint16_t Truncate(uint64_t length);
+  [[nodiscard]] uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
+  [[nodiscard]] uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
+  [[nodiscard]] uint16_t Truncate(uint64_t length);
   // Waits until what was written is on the disk; a full disk that shows
   // only then is reported here.
-  uint16_t Sync();
+  [[nodiscard]] uint16_t Sync();
 };
 
 // A text file is read in pieces of this size.
 inline constexpr size_t TextReadChunk = 16 * 1024;
 
 // A line file: lines written end in CR LF, lines read may end in CR LF or LF.
+// It owns its descriptor as DataFile does; one closed by going away keeps
+// only what was written out (the door's CloseText writes the rest).
 struct TextFile {
   int Handle = -1;
   bool Locked = false;
   bool OwnBuffer = false;
   std::string Path;  // DOS form
+
+  TextFile() = default;
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
 
   bool IsOpen() const { return Handle >= 0; }
   // Next line without its line end; false at the end of the file. A Ctrl-Z
@@ -53,9 +71,9 @@ struct TextFile {
   // Up to `length` raw bytes; returns the count (0 at the end).
   size_t ReadBytes(char* buffer, size_t length);
   bool AtEnd();
-  uint16_t Write(std::string_view text);      // bytes as they are
-  uint16_t WriteLine(std::string_view line);  // text + CR LF
-  uint16_t Flush();
+  [[nodiscard]] uint16_t Write(std::string_view text);      // bytes as they are
+  [[nodiscard]] uint16_t WriteLine(std::string_view line);  // text + CR LF
+  [[nodiscard]] uint16_t Flush();
 
   // internal buffer state
   std::string ReadBuffer;

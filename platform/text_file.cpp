@@ -19,6 +19,35 @@ constexpr char CtrlZ = 0x1A;
 
 }  // namespace
 
+TextFile::TextFile(TextFile&& other) noexcept
+    : Handle(other.Handle), Locked(other.Locked), OwnBuffer(other.OwnBuffer), Path(std::move(other.Path)),
+      ReadBuffer(std::move(other.ReadBuffer)), ReadPos(other.ReadPos), Eof(other.Eof),
+      WriteBuffer(std::move(other.WriteBuffer)) {
+  other.Handle = -1;
+  other.Locked = false;
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this != &other) {
+    if (Handle >= 0) close(Handle);
+    Handle = other.Handle;
+    Locked = other.Locked;
+    OwnBuffer = other.OwnBuffer;
+    Path = std::move(other.Path);
+    ReadBuffer = std::move(other.ReadBuffer);
+    ReadPos = other.ReadPos;
+    Eof = other.Eof;
+    WriteBuffer = std::move(other.WriteBuffer);
+    other.Handle = -1;
+    other.Locked = false;
+  }
+  return *this;
+}
+
+TextFile::~TextFile() {
+  if (Handle >= 0) close(Handle);
+}
+
 // Refills the read buffer; false at the end of the text.
 static bool Fill(TextFile& f) {
   if (f.ReadPos < f.ReadBuffer.size()) return true;

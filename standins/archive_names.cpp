@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/records/bytes.h"
+#include "platform/little_endian.h"
 #include "standins/common.h"
 
 namespace kavel::standin {

@@ -9,7 +9,6 @@
 #include "door/core/door_output.h"
 #include "door/core/download_state.h"
 #include "door/core/external_state.h"
-#include "door/core/reply_state.h"
 #include "door/core/session.h"
 #include "door/core/terminal_state.h"
 #include "door/records/control_record.h"
@@ -28,8 +27,7 @@ struct Context {
   BoardState board;            // password class, schedule, node
   TerminalState terminal;      // screens, input, clock, log
   ExternalState external;      // serial port and program runner
-  DownloadState download;      // the call's packet and transfer flags
-  ReplyState replies;          // the REP upload being read
+  DownloadState download;      // what one download leaves for the next
   DoorOutput output;           // screen, log and log-off for the lower layers
   dos::NameCache fileNames;    // directory listings, for names in any case
   dos::RunLock nodeLock;       // this run's hold on its node (work directory)

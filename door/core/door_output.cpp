@@ -30,9 +30,10 @@ void WaitForEnter(Context& ctx) {
   if (ctx.output.WaitEnter) ctx.output.WaitEnter(ctx);
 }
 
-void EndCall(Context& ctx, char answer) {
-  if (ctx.output.LogOff) ctx.output.LogOff(ctx, answer);
-  throw DoorExit{answer == 'G' ? 0 : 1};
+void EndCall(Context&, char answer) {
+  CallEnded ended;
+  ended.Answer = answer;
+  throw ended;
 }
 
 void OpenSysopShell(Context& ctx) {

@@ -1,7 +1,7 @@
-// The caller's screen, the activity log and the ways out of the run, as the
+// The caller's screen, the activity log and the way out of the call, as the
 // layers below the terminal reach them. The program entry installs the
-// terminal's and log-off's routines in the context; until then nothing is
-// shown or logged.
+// terminal's routines in the context; until then nothing is shown or
+// logged.
 #pragma once
 
 #include <string_view>
@@ -15,10 +15,6 @@ struct DoorOutput {
   void (*Log)(Context&, std::string_view) = nullptr;   // one activity-log line
   bool (*AskMore)(Context&) = nullptr;                 // the "More" prompt; false: stop
   void (*WaitEnter)(Context&) = nullptr;               // "Press [ENTER]"
-  // Shows "Fatal Error: " + message, logs it and logs off; never returns.
-  void (*Fatal)(Context&, std::string_view) = nullptr;
-  // Log-off with the menu's answer ('G' or 'Q'); never returns.
-  void (*LogOff)(Context&, char) = nullptr;
   void (*SysopShell)(Context&) = nullptr;
 };
 
@@ -30,6 +26,8 @@ void RedLine(Context& ctx, std::string_view text, LineBreak start = LineBreak::N
 void LogLine(Context& ctx, std::string_view text);
 bool AskMoreLines(Context& ctx);
 void WaitForEnter(Context& ctx);
+// Ends the call from inside a job: the stack unwinds and the program
+// entry logs off with `answer` ('G' or 'Q').
 [[noreturn]] void EndCall(Context& ctx, char answer);
 void OpenSysopShell(Context& ctx);
 

@@ -57,17 +57,12 @@ struct ExternalState {
   // Write byte waits this long for room (1000 x 1 ms on the PC).
   int WriteTimeoutMs = 1000;
 
-  // Program runner
-  uint16_t LastExitCode = 0;
-  uint32_t LastRunSeconds = 0;
-
   // After a transfer program: the least pause, the quiet time that ends
   // it once the caller's side stops sending, and its limit.
   int SettlePauseMs = 2000, SettleQuietMs = 1000, SettleLimitMs = 30000;
   // GT_XMIT.LST was written for a transfer under way; log-off deletes it
   // when the call ends before the transfer did.
   bool TransferListWritten = false;
-  std::string ProgramErrors;  // the last program's standard error, not yet logged
 };
 
 }  // namespace kavel

@@ -8,15 +8,14 @@
 
 namespace kavel {
 
-void FatalError(Context& ctx, std::string_view message) {
-  if (ctx.output.Fatal) ctx.output.Fatal(ctx, message);
-  // Without a handler (or with one that came back) the run cannot go on.
-  throw DoorExit{1};
-}
+void FatalError(Context& ctx, std::string_view message) { FatalError(ctx, message, FatalFacts{}); }
 
 void FatalError(Context& ctx, std::string_view message, FatalFacts facts) {
-  ctx.terminal.FatalInfo = std::move(facts);
-  FatalError(ctx, message);
+  if (ctx.terminal.FatalInProgress) throw NestedFatalError{};
+  FatalErrorRaised raised;
+  raised.Message = std::string(message);
+  raised.Facts = std::move(facts);
+  throw raised;
 }
 
 void FileErrorFatal(Context& ctx, uint16_t code, std::string_view path, int err, bool lockFail) {

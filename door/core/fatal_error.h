@@ -1,4 +1,7 @@
-// The door's single path for conditions it cannot go on after.
+// The door's single path for conditions it cannot go on after, and the
+// other ways a call ends from deep inside a job: each throws, the stack
+// unwinds (the RAII owners close what they hold) and the program entry
+// runs the fatal-error handler and log-off once, at the bottom.
 #pragma once
 
 #include <cstdint>
@@ -6,24 +9,50 @@
 #include <string_view>
 
 #include "door/core/terminal_state.h"  // FatalFacts
+#include "door/core/upload_accounts.h"
 
 namespace kavel {
 
 struct Context;
 
-// Thrown to end the run with an exit code; the program entry catches it.
-// Log-off (and so every fatal error) ends this way, which lets tests run
-// a door in-process and see how it ended.
+// The run's exit codes, besides the usage errors' 1 to 3
+// (door/startup/usage_error.h).
+enum ExitCode : int {
+  ExitGoodbyeOffered = 0,  // log-off of a door that offers G)oodbye
+  ExitNoGoodbye = 1,       // log-off of one that does not: the host tells them apart
+  ExitPrepackFailed = 4,   // a prepack run that failed or ended in a fatal error
+};
+
+// Thrown to end the run with an exit code before there is a call to log
+// off (a usage error); the program entry catches it.
 struct DoorExit {
   int code;
+};
+
+// Unwinds a call to the program entry, which then logs off. An upload cut
+// short records on the way what it still owes the caller's records.
+struct CallEnding {
+  UploadAccounts Unsettled;
+};
+
+// FatalError's exception: after the unwinding the handler shows
+// "Fatal Error: " + Message on both screens, logs it and logs off.
+struct FatalErrorRaised : CallEnding {
+  std::string Message;
+  FatalFacts Facts;
+};
+
+// EndCall's exception: log-off with the answer ('G' or 'Q').
+struct CallEnded : CallEnding {
+  char Answer = 'Q';
 };
 
 // Thrown by a fatal error raised while another one, or log-off, is being
 // handled: the handler abandons the step that raised it and goes on.
 struct NestedFatalError {};
 
-// Hands "Fatal Error: " + message to the handler the program entry
-// installed (show on both screens, log, log off).
+// Ends the call with "Fatal Error: " + message (show on both screens,
+// log, log off).
 [[noreturn]] void FatalError(Context& ctx, std::string_view message);
 
 // The same with the Linux facts the sysop needs: `logDetail` goes into the

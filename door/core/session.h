@@ -98,9 +98,6 @@ struct Session {
   bool CallerHasAnsi = false;
   bool PrepackMode = false;
   char PrepackCommand = 0;   // 'D' or 'U'
-  // A download or upload could not write or read its packet; a prepack
-  // run then ends with exit code 4.
-  bool PacketFailed = false;
   bool HostStarted = false;
   int UsageWaitSeconds = 4;  // pause after a usage error when host-started
   uint16_t TimeLimit = 60;   // minutes

@@ -78,6 +78,7 @@ struct TerminalState {
   bool CursesSuspended = false;
   // Where the transcript goes; standard output when empty.
   std::function<void(std::string_view)> TranscriptSink;
+  bool TranscriptCrPending = false;  // the transcript's last byte was a CR, not yet written
   // Keys waiting as if typed at the local keyboard (scripts and tests);
   // read before the terminal or standard input.
   std::deque<LocalKey> LocalKeys;
@@ -104,9 +105,10 @@ struct TerminalState {
   bool LogFirstLine = true;
 
   // Fatal errors
+  // The fatal-error handler or log-off is running: a fatal error now ends
+  // only the step that raised it.
   bool FatalInProgress = false;
   int FatalPauseMs = 4000;  // how long the red bar stands before log-off
-  FatalFacts FatalInfo;      // of the fatal error being handled
 };
 
 }  // namespace kavel

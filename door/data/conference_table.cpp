@@ -41,7 +41,8 @@ Conference* FindConferenceByPath(Context& ctx, std::string_view path) {
 }
 
 Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, char classChar,
-                          std::string_view netId, std::string_view path, std::string_view group) {
+                          std::string_view netId, std::string_view path, std::string_view group,
+                          uint8_t flags) {
   ConferenceTable& table = ctx.conferences;
   if ((number >> 8) == 0x20 || number == 0) {
     FatalError(ctx, "Invalid conference number [" + NumberText(number) + "]");
@@ -60,7 +61,7 @@ Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, 
     return nullptr;
   }
   r.Number = number;
-  r.Flags |= table.CurrentFlags;
+  r.Flags |= flags;
   r.NetId = Cut(netId, 2);
   r.ScanMode = 3;
   r.Group = Cut(group, 8);
@@ -121,11 +122,9 @@ void ClampPointer(Conference& conference) {
 void SetCurrentConference(Context& ctx, const Conference* conference) {
   ConferenceTable& table = ctx.conferences;
   if (!conference) {
-    table.CurrentFlags = 0;
     table.NetStatusConference = false;
     return;
   }
-  table.CurrentFlags = conference->Flags & 0x7F;
   table.NetStatusConference =
       ctx.config.NetStatusCaller && !conference->NetId.empty() &&
       ctx.config.NetStatusNets.find(conference->NetId) != std::string::npos;

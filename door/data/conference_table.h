@@ -16,24 +16,22 @@ namespace kavel {
 struct Context;
 
 
-// Adds or completes the entry for a conference the caller may enter; none
-// when the directory does not exist or the caller's class keeps them out.
+// Adds or completes the entry for a conference the caller may enter, with
+// `flags` (ConferenceFlag bits) added to the entry's; none when the
+// directory does not exist or the caller's class keeps them out.
 Conference* AddConference(Context& ctx, uint16_t number, std::string_view name, char classChar,
-                          std::string_view netId, std::string_view path, std::string_view group);
+                          std::string_view netId, std::string_view path, std::string_view group,
+                          uint8_t flags = 0);
 Conference* FindConference(Context& ctx, uint16_t number);
 // The first entry whose Directory equals path.
 Conference* FindConferenceByPath(Context& ctx, std::string_view path);
 void DropUnnamed(Context& ctx);
 
-// GTMDIR.BBS: build mode adds the conferences it maps; listing mode shows
-// the mapping to the sysop and is true when something was shown and the
-// listing was not stopped.
-void LoadMessageDirectory(Context& ctx);
-bool ListMessageDirectory(Context& ctx);
-
 // "(" + Number + ") " + Name without trailing blanks.
 std::string ConferenceTitle(const Conference& conference);
 void ClampPointer(Conference& conference);
+// The conference being worked on: whether it is a net-status conference
+// of the caller's.
 void SetCurrentConference(Context& ctx, const Conference* conference);
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback);
 

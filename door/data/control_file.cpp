@@ -26,7 +26,7 @@ uint32_t Now() { return dos::PackStamp(std::time(nullptr)); }
 
 void FindOrCreateCaller(Context& ctx) {
   DataFile& file = ctx.board.ControlFile;
-  OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
+  (void)OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
   // A fatal error releases the lock before the run ends.
   auto check = [&](uint16_t e) {
     if (e == 0) return;
@@ -100,7 +100,7 @@ void WriteCallerRecord(Context& ctx) {
   if (OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) return;
   uint8_t buf[ControlRecordSize];
   EncodeControlRecord(ctx.control, buf);
-  file.WriteRecord(ctx.board.ControlRecordNumber, buf);
+  (void)file.WriteRecord(ctx.board.ControlRecordNumber, buf);  // best effort, as the open above
   CloseData(ctx, file);
 }
 
@@ -108,7 +108,7 @@ void ReadAllRecords(Context& ctx,
                     const std::function<void(const ControlRecord&, uint32_t)>& visit) {
   DataFile file;
   std::string path = DataFilePath(ctx, "", KindControl);
-  OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, file);
   const uint32_t count = file.RecordCount();
   uint8_t buf[ControlRecordSize];
@@ -154,7 +154,7 @@ void SaveConferenceSettings(Context& ctx) {
   const std::string path = DataFilePath(ctx, "", KindUserSettings);
   const std::string fresh = ChangeExtension(path, ".N" + std::to_string(ctx.session.Host.NodeNumber));
   DataFile file;
-  OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew, OnFailure::Fatal);
+  (void)OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew, OnFailure::Fatal);
   uint8_t buf[ConferenceSettingSize];
   uint32_t i = 0;
   uint16_t e = 0;
@@ -172,7 +172,7 @@ void SaveConferenceSettings(Context& ctx) {
   // waits until it is closed, as it would for a rewrite in place.
   if (e == 0) e = dos::ReplaceFile(fresh, path);
   CloseData(ctx, file);
-  if (e != 0) dos::DeleteFile(fresh);
+  if (e != 0) (void)dos::DeleteFile(fresh);  // the error reported is the replace's
   IoErrorFatal(ctx, e, path);
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "door/core/duplicate_index.h"
+#include "door/core/duplicate_index_state.h"
 #include "platform/dos_handles.h"
 
 namespace kavel {

@@ -161,7 +161,7 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   bool locked;
   LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
   if (mode == CreateNew && (r = EmptyFile(fd)) != 0) {
-    if (locked) LockFile(ctx, fd, false);
+    if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
     return Failed(ctx, r, onFailure, file.Path);
   }
@@ -194,7 +194,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
       r = dos::ErrorFromErrno(errno);
   }
   if (r != 0) {
-    if (locked) LockFile(ctx, fd, false);
+    if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
     return Failed(ctx, r, onFailure, file.Path);
   }
@@ -223,7 +223,7 @@ uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode 
 
 void CloseData(Context& ctx, DataFile& file) {
   if (file.Handle >= 0) {
-    if (file.Locked) LockFile(ctx, file.Handle, false);
+    if (file.Locked) (void)LockFile(ctx, file.Handle, false);  // the close lets go of it anyway
     close(file.Handle);
   }
   file.Handle = -1;
@@ -232,8 +232,8 @@ void CloseData(Context& ctx, DataFile& file) {
 
 void CloseText(Context& ctx, TextFile& file) {
   if (file.Handle >= 0) {
-    file.Flush();
-    if (file.Locked) LockFile(ctx, file.Handle, false);
+    (void)file.Flush();  // not reported here: callers that care flush first
+    if (file.Locked) (void)LockFile(ctx, file.Handle, false);  // the close lets go of it anyway
     close(file.Handle);
   }
   file.Handle = -1;

@@ -40,20 +40,20 @@ enum TextMode : uint8_t { TextRead = 0, TextCreate = 1, TextAppend = 2 };
 // "Lock fail" message, or hand the DOS error number back.
 enum class OnFailure : uint8_t { Report, Fatal };
 
-uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
+[[nodiscard]] uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
                   std::string_view dirOrPath, FileKind kind, DataMode mode, OnFailure onFailure);
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
+[[nodiscard]] uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
                   OnFailure onFailure);
 // The same with the directory looked up through `cache` (platform/dos.h),
 // for a scan that opens many files of one directory.
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
+[[nodiscard]] uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
                   OnFailure onFailure, dos::PathCache& cache);
 void CloseData(Context& ctx, DataFile& file);
 // Writes what is still buffered (an error there is not reported: call
 // Flush first where it matters), releases the lock and closes.
 void CloseText(Context& ctx, TextFile& file);
 // The whole-file lock, tried Session::SharingRetries times; 0 or 33.
-uint16_t LockFile(Context& ctx, int handle, bool lock);
+[[nodiscard]] uint16_t LockFile(Context& ctx, int handle, bool lock);
 // Waits, as DOS's sharing retries would, while another open of the file
 // holds a lock on it (the door's own other handles count too).
 void SetSharingRetries(Context& ctx, int handle);

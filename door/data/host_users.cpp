@@ -1,11 +1,12 @@
 // The caller's host user record: found at start-up, written back at the
 // end of a download or upload.
+#include "door/data/host_users.h"
+
 #include <cstring>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
 #include "door/data/message_base.h"
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
@@ -15,9 +16,9 @@ namespace kavel {
 
 bool GetHostUser(Context& ctx, std::string_view key) {
   DataFile users, index;
-  OpenData(ctx, users, HostUserSize, "", KindUserCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, users, HostUserSize, "", KindUserCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closeUsers(ctx, users);
-  OpenData(ctx, index, IndexSlotSize, "", KindUserIdx, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, index, IndexSlotSize, "", KindUserIdx, OpenExisting, OnFailure::Fatal);
   DataFileCloser closeIndex(ctx, index);
   uint32_t record = 0;
   if (!LookUpHostUser(index, users, UpperText(key), ctx.hostUser, record)) return false;
@@ -30,7 +31,7 @@ void PutHostUser(Context& ctx) {
   // Without a found caller there is no record of ours to write.
   if (ctx.board.HostUserPath.empty()) return;
   DataFile users;
-  OpenData(ctx, users, HostUserSize, ctx.board.HostUserPath, KindPath, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, users, HostUserSize, ctx.board.HostUserPath, KindPath, OpenExisting, OnFailure::Fatal);
   DataFileCloser closeUsers(ctx, users);
   uint8_t buf[HostUserSize];
   EncodeHostUser(ctx.hostUser, buf);

@@ -161,7 +161,7 @@ void AddJoinRecord(Context& ctx, const Conference& conf) {
   }
   uint8_t raw[JoinRecordSize];
   EncodeJoinRecord({stamp, ctx.hostUser.UserNumber}, raw);
-  joins.WriteRecord(target, raw);  // errors of the JOINS file are ignored
+  (void)joins.WriteRecord(target, raw);  // errors of the JOINS file are ignored
 }
 
 bool UnjoinConference(Context& ctx, Conference& conf) {
@@ -204,7 +204,7 @@ bool UnjoinConference(Context& ctx, Conference& conf) {
 
 bool WriteHostPointer(Context& ctx, const Conference& conf) {
   DataFile ctl;
-  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, ctl);
   uint8_t raw[UserMsgRecordSize];
   IoErrorFatal(ctx, ctl.ReadRecord(conf.UserMsgRecord, raw), ctl.Path);

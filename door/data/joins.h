@@ -14,7 +14,7 @@ struct Conference;
 // USER_MSG files when missing) gives State, UserMsgRecord and the pointers.
 // Returns 0, or the error of opening USER_MSG.CTL (the entry stays not
 // joined).
-uint16_t FindCallerPointer(Context& ctx, Conference& conf);
+[[nodiscard]] uint16_t FindCallerPointer(Context& ctx, Conference& conf);
 
 // Joins the caller (waiting for approval where the conference needs it);
 // false when already joined, here or in the host's files.

@@ -8,6 +8,7 @@
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
+#include "door/data/message_text.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -25,11 +26,11 @@ std::tm Now() {
 
 // Record 0 of a new base: a control record addressed "SYS CTL", number 0.
 void CreateBase(Context& ctx, const Conference& conf) {
-  dos::MakeDir(conf.Directory + "\\GTMSGS");  // may exist already
+  (void)dos::MakeDir(conf.Directory + "\\GTMSGS");  // may exist already
   DataFile base;
   // Open-or-create under the lock: a node that lost the race to create the
   // base finds it written and keeps it instead of replacing it.
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   if (base.Size() != 0) return;
   LogLine(ctx, "Creating [" + base.Path + "]");
@@ -100,7 +101,7 @@ void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t n
 
 void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header) {
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
@@ -110,7 +111,7 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference, bool* linked) {
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser baseCloser(ctx, base);
   // From reading the size to the end of the header append no other node may
   // append, or two messages would get the same number.

@@ -1,7 +1,7 @@
 // A conference's message base in the host's files: MESSAGE.CTL (one
 // 128-byte header per message, record i holding message low + i) and the
-// texts in GTMSGS\nnnnn.MES, ten messages to a file, each behind a marker
-// line. Shared with the host and the other nodes.
+// texts in GTMSGS\nnnnn.MES (message_text.h). Shared with the host and the
+// other nodes.
 #pragma once
 
 #include <cstddef>
@@ -20,15 +20,6 @@ namespace kavel {
 struct Context;
 struct Conference;
 
-// Where message n's text lives: "GTMSGS\" + file number + ".MES" below the
-// conference directory, and the marker line that begins it.
-struct TextLocation {
-  std::string File;    // "GTMSGS\00001.MES"
-  std::string Marker;  // "\x18SOM" + digit
-  uint16_t FileNumber = 0;
-};
-TextLocation LocateText(uint16_t number);
-
 // Opens the conference's MESSAGE.CTL (creating the base when it is missing)
 // and sets the entry's Low and High. I/O errors are fatal.
 void OpenConferenceBase(Context& ctx, Conference& conf);
@@ -39,25 +30,6 @@ void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t n
                     MessageHeader& header);
 // The same, opening and closing the conference's MESSAGE.CTL.
 void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header);
-
-// Forward reader of message texts for a scan in ascending number: keeps one
-// text file open and goes on from where the previous message ended.
-struct MessageTextReader {
-  TextFile File;
-  std::string OpenPath;   // DOS path of the open file
-  uint16_t LastNumber = 0;
-  bool AtEnd = false;
-  bool HavePending = false;
-  std::string Pending;    // a marker line read past the end of a text
-  dos::PathCache Paths;   // the conference's GTMSGS directory
-  std::string Line;       // read buffers kept from message to message
-  std::vector<std::string> Spare;
-};
-// The text lines of message `number`; false when its file or marker is
-// missing (the caller decides what that means).
-bool ReadMessageText(Context& ctx, MessageTextReader& reader, const Conference& conf,
-                     uint16_t number, std::vector<std::string>& lines);
-void CloseMessageText(Context& ctx, MessageTextReader& reader);
 
 // Posts one message: numbers it from MESSAGE.CTL (record 0 + record count),
 // appends the header, links it into the Replies of `reference` (0 = none;

@@ -1,5 +1,7 @@
 // GTMDIR.BBS as the door reads it: the host's group and board lines, the
 // sysop's ",number/name" after a board's path, and ";KAVEL=" settings lines.
+#include "door/data/message_directory.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -146,7 +148,6 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
     }
   }
   if (state.SevenBit) lineFlags |= FlagSevenBit;
-  ctx.conferences.CurrentFlags = lineFlags;
 
   std::string_view rest = line.substr(drive);
   size_t blank = rest.find(' ');
@@ -171,7 +172,7 @@ bool ReadBoardLine(Context& ctx, DirectoryState& state, std::string_view line,
           FatalError(ctx, "Invalid conference number [" + NumberText(number) + "]");
         }
         AddConference(ctx, static_cast<uint16_t>(number), name, classChar, state.NetId, directory,
-                      state.GroupName);
+                      state.GroupName, lineFlags);
       } else if (number >= 0 && number <= 65535) {
         entry = FindConference(ctx, static_cast<uint16_t>(number));
       }
@@ -188,7 +189,7 @@ bool ReadMessageDirectory(Context& ctx, DirectoryMode mode) {
   std::string path = FindHostFile(ctx, "GTMDIR.BBS");
   if (path.empty()) return false;
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   struct Closer {
     Context& ctx;
     TextFile& file;

@@ -1,5 +1,7 @@
+#include "door/data/message_text.h"
+
 #include "door/data/conference_table.h"
-#include "door/data/message_base.h"
+#include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
 
 namespace kavel {

@@ -1,6 +1,7 @@
 // PID_FILE.BBS: what the caller is doing, for the host's node display.
+#include "door/data/node_activity.h"
+
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/records/pid_file_record.h"
 
@@ -21,7 +22,7 @@ void SetNodeActivity(Context& ctx, std::string_view text) {
       pid.Program = "KAVEL";
       pid.Activity = std::string(text);
       EncodePidFileRecord(pid, record);
-      file.WriteRecord(node, record);
+      (void)file.WriteRecord(node, record);  // the host's node display only: not worth a failure
     }
   }
   CloseData(ctx, file);

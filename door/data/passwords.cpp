@@ -1,10 +1,11 @@
 // GTPASSWD.BBS: the authority codes and the daily download limit of the
 // caller's class, and the values the door derives from the authorities.
+#include "door/data/passwords.h"
+
 #include <string>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/file_paths.h"
 #include "door/records/text_helpers.h"
@@ -69,7 +70,7 @@ void ReadPasswords(Context& ctx) {
     FatalError(ctx, "Cannot find file [GTPASSWD.BBS]");
   }
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   const char cls = UpperText(std::string(1, ctx.session.CallerClass))[0];
   std::string line;
   while (file.ReadLine(line)) {

@@ -1,5 +1,5 @@
 // Changes to the host's hashed indexes (USER_MSG.IDX; USER.IDX has the same
-// slot layout and probe path, see host_user.h for the slots and the
+// slot layout and probe path, see host_users.h for the slots and the
 // look-up). Keys collide, so every hit is verified against the data file.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 
 namespace kavel {
 

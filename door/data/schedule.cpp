@@ -1,7 +1,8 @@
 // SCHEDULE.BBS: the board's own net number, which decides whether a
 // netmail costs a credit.
+#include "door/data/schedule.h"
+
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
 

@@ -17,7 +17,7 @@ namespace {
 // node sees USER_MSG.CTL without its index once it holds that lock.
 void CreateCallerFiles(Context& ctx, const Conference& conf) {
   DataFile ctl;
-  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate, OnFailure::Fatal);
+  (void)OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate, OnFailure::Fatal);
   DataFileCloser ctlCloser(ctx, ctl);
   if (ctl.Size() != 0) return;
   LogLine(ctx, "Creating [" + ctl.Path + "]");
@@ -25,7 +25,7 @@ void CreateCallerFiles(Context& ctx, const Conference& conf) {
   IoErrorFatal(ctx, ctl.WriteRecord(0, zero), ctl.Path);
 
   DataFile idx;
-  OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate, OnFailure::Fatal);
+  (void)OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate, OnFailure::Fatal);
   DataFileCloser idxCloser(ctx, idx);
   if (idx.Size() != 0) return;
   LogLine(ctx, "Creating [" + idx.Path + "]");
@@ -64,7 +64,7 @@ uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, Da
 
 void OpenCallerFilesForUpdate(Context& ctx, const Conference& conf, DataFile& ctl,
                               DataFile& idx) {
-  OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
   LockForUpdate(ctx, ctl);
   uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
                         OnFailure::Report);

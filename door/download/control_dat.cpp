@@ -1,8 +1,11 @@
+#include "door/download/control_dat.h"
+
 #include <string>
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/download/packet_files.h"
+#include "door/download/display_files.h"
+#include "door/download/packet_text.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
 

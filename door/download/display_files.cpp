@@ -1,9 +1,10 @@
+#include "door/download/display_files.h"
+
 #include <string>
 
 #include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/download/messages_dat.h"
-#include "door/download/packet_files.h"
 #include "door/terminal/help_files.h"
 #include "platform/dos.h"
 

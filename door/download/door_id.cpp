@@ -1,9 +1,11 @@
+#include "door/download/door_id.h"
+
 #include <string>
 #include <vector>
 
 #include "door/core/context.h"
 #include "door/core/version.h"
-#include "door/download/packet_files.h"
+#include "door/download/packet_text.h"
 
 namespace kavel {
 

@@ -4,10 +4,9 @@
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/records/text_helpers.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 
 namespace kavel {
 
@@ -54,7 +53,7 @@ bool SelectMessage(const Context& ctx, const Conference& conf, const MessageHead
   if (!candidate || h.Deleted != 0) return false;
 
   const uint16_t user = ctx.hostUser.UserNumber;
-  const bool netmail = (ctx.conferences.CurrentFlags & FlagNetmail) != 0;
+  const bool netmail = (conf.Flags & FlagNetmail) != 0;
   if (h.Net == 0 && static_cast<uint16_t>(h.Node) == user) return false;
   if (netmail && static_cast<uint16_t>(h.Replies[2]) == user) return false;
   if (FromCaller(ctx, h) && !ctx.control.SendOwnReplies) return false;
@@ -76,7 +75,7 @@ bool ScanAbortKey(Context& ctx) {
 }
 
 HeaderScan::HeaderScan(Context& ctx, const Conference& conf) : ctx_(ctx) {
-  OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base_.ReadRecord(0, record), base_.Path);
   low_ = static_cast<uint16_t>(StoredNumber(record));

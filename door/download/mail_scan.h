@@ -23,7 +23,6 @@ bool PersonalMessage(const Context& ctx, const MessageHeader& header);
 // The host To, NUL-trimmed and upper-cased, equals the caller's name.
 bool ToCallerByName(const Context& ctx, const MessageHeader& header);
 // Whether the caller gets the message in a conference of this scan mode.
-// Reads the flags SetCurrentConference loaded for the conference.
 bool SelectMessage(const Context& ctx, const Conference& conference, const MessageHeader& header);
 
 // A waiting key (local or remote) that stops a scan: Ctrl-C, Ctrl-K,

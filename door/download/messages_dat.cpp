@@ -372,7 +372,7 @@ void EndQwkConference(Context& ctx, QwkPacket& packet) {
     ClosePacketOutput(ctx, packet.ConferenceIndex);
   } else {
     AbandonPacketOutput(ctx, packet.ConferenceIndex);
-    dos::DeleteFile(path);
+    (void)dos::DeleteFile(path);  // an empty index left behind harms no reader
   }
 }
 
@@ -455,7 +455,7 @@ void CloseMessagesDat(Context& ctx, QwkPacket& packet) {
     ClosePacketOutput(ctx, packet.PersonalIndex);
   } else {
     AbandonPacketOutput(ctx, packet.PersonalIndex);
-    dos::DeleteFile(path);
+    (void)dos::DeleteFile(path);  // an empty index left behind harms no reader
   }
 }
 

@@ -11,7 +11,7 @@
 //     for each message:  WriteQwkMessage(...) or WriteCorruptedMessage(...)
 //                        (or BeginQwkMessage, AddQwkLine..., EndQwkMessage)
 //     EndQwkConference(ctx, packet);
-//   AddNetStatus(ctx, packet);   // when wanted (packet_files.h)
+//   AddNetStatus(ctx, packet);   // when wanted (net_status.h)
 //   CloseMessagesDat(ctx, packet);
 #pragma once
 
@@ -24,6 +24,7 @@
 
 #include "door/data/file_paths.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/download/packet_output.h"
 #include "door/records/qwk_format.h"
 

@@ -1,9 +1,10 @@
+#include "door/download/net_status.h"
+
 #include <algorithm>
 #include <string>
 
 #include "door/core/context.h"
 #include "door/download/messages_dat.h"
-#include "door/download/packet_files.h"
 #include "door/records/text_helpers.h"
 
 namespace kavel {

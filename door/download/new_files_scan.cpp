@@ -6,7 +6,6 @@
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
 #include "door/data/message_base.h"
 #include "door/download/messages_dat.h"
@@ -212,7 +211,7 @@ uint32_t NewFilesScan(Context& ctx) {
   const Session& s = ctx.session;
   NewFiles scan(ctx);
   const std::string outPath = PacketFilePath(ctx, ListName);
-  OpenText(ctx, scan.out, outPath, TextCreate, OnFailure::Fatal);
+  (void)OpenText(ctx, scan.out, outPath, TextCreate, OnFailure::Fatal);
   SendText(ctx, "\r\n" + s.Colours.ColourText);
 
   std::string hostList = JoinDosPath(s.HostDir, ListName);
@@ -246,7 +245,7 @@ uint32_t NewFilesScan(Context& ctx) {
   if (directory.empty() || OpenText(ctx, areas, directory, TextRead, OnFailure::Report) != 0) {
     IoErrorFatal(ctx, scan.out.Flush(), scan.out.Path);
     CloseText(ctx, scan.out);
-    if (scan.count == 0) dos::DeleteFile(outPath);
+    if (scan.count == 0) (void)dos::DeleteFile(outPath);  // an empty list left behind says the same
     return scan.count;
   }
 
@@ -275,7 +274,7 @@ uint32_t NewFilesScan(Context& ctx) {
                     "\r\n");
   IoErrorFatal(ctx, scan.out.Flush(), scan.out.Path);
   CloseText(ctx, scan.out);
-  if (scan.count == 0) dos::DeleteFile(outPath);
+  if (scan.count == 0) (void)dos::DeleteFile(outPath);  // an empty list left behind says the same
   return scan.count;
 }
 

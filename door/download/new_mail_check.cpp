@@ -3,13 +3,13 @@
 #include <string>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
+#include "door/data/node_activity.h"
 #include "door/download/mail_scan.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 

@@ -5,20 +5,24 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
-#include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/data/work_dir.h"
 #include "door/download/bulletin_scan.h"
+#include "door/download/control_dat.h"
+#include "door/download/display_files.h"
+#include "door/download/door_id.h"
 #include "door/download/mail_scan.h"
 #include "door/download/messages_dat.h"
+#include "door/download/net_status.h"
 #include "door/download/new_files_scan.h"
-#include "door/download/packet_files.h"
+#include "door/download/pointer_file.h"
+#include "door/download/toreader_ext.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -46,7 +50,7 @@ void TaggedFilesCheck(Context& ctx) {
   if (std::string_view("ZBGH").find(protocol) == std::string_view::npos) return;
   if (!ctx.session.Opt.TaggedFiles) return;
   std::vector<dos::DirEntry> found;
-  dos::FindFiles(JoinDosPath(ctx.session.HostDir, "GT_TAG.LST"), found);
+  (void)dos::FindFiles(JoinDosPath(ctx.session.HostDir, "GT_TAG.LST"), found);  // none found on an error
   if (found.empty() || found.front().Size == 0) return;
   SendText(ctx, "\r\n" + ctx.session.Colours.ColourText +
                     "The files you tagged will be appended to this packet\r\n");
@@ -70,7 +74,7 @@ class Builder {
  public:
   explicit Builder(Context& ctx) : ctx_(ctx), closer_{ctx, packet_} {}
 
-  BuildResult Run();
+  PacketBuild Run();
 
  private:
   bool Full();
@@ -83,6 +87,7 @@ class Builder {
   Context& ctx_;
   QwkPacket packet_;
   PacketCloser closer_;
+  PacketBuild build_;
   uint32_t limitK_ = 0;
   uint16_t left_ = 0;
   bool headShown_ = false;
@@ -94,7 +99,7 @@ class Builder {
 
 bool Builder::Full() {
   bool full = PacketKBytes(packet_) >= limitK_ || packet_.MessageCount >= ctx_.control.MaxPerPacket;
-  if (full) ctx_.download.PacketFull = true;
+  if (full) build_.Full = true;
   return full;
 }
 
@@ -185,7 +190,7 @@ bool Builder::ScanConference(Conference& conf) {
 void Builder::ShowTotals() {
   const ColourTable& c = ctx_.session.Colours;
   if (lineOpen_) SendText(ctx_, std::string(ClearLine));
-  if (ctx_.download.PacketFull) {
+  if (build_.Full) {
     SendText(ctx_, "\r\n" + c.ColourText + "Maximum packet size reached\r\n" + NumberText(left_) + " " +
                        Plural(left_, "conference") + " left to process\r\n");
   }
@@ -226,11 +231,10 @@ void Builder::AddExtraFiles() {
                      bulletins + "   " + ArchiverTag(ctx_.control.Archiver));
 }
 
-BuildResult Builder::Run() {
+PacketBuild Builder::Run() {
   DownloadState& d = ctx_.download;
   d.BuildNeeded = true;
-  d.PacketFull = false;
-  d.PacketMessages = d.PacketPersonal = 0;
+  d.PacketMessages = 0;
   CleanWorkDir(ctx_);
 
   TaggedFilesCheck(ctx_);
@@ -253,10 +257,13 @@ BuildResult Builder::Run() {
     if (conf.State != Joined) continue;
     --left_;
     if (conf.LastRead >= conf.High) continue;
-    if (!ScanConference(conf)) return BuildResult::Aborted;
+    if (!ScanConference(conf)) {
+      build_.Result = BuildResult::Aborted;
+      return build_;
+    }
   }
   SetCurrentConference(ctx_, nullptr);
-  d.ConferencesLeft = d.PacketFull ? left_ : 0;
+  build_.ConferencesLeft = build_.Full ? left_ : 0;
 
   ShowTotals();
   const uint32_t total = packet_.MessageCount;
@@ -267,18 +274,22 @@ BuildResult Builder::Run() {
   }
   CloseMessagesDat(ctx_, packet_);
   d.PacketMessages = total;
-  d.PacketPersonal = packet_.PersonalCount;
+  build_.Messages = total;
+  build_.Personal = packet_.PersonalCount;
 
   if (total == 0) {
     SendText(ctx_, "\r\n" + c.ColourBold + c.ColourRed +
                        "SORRY: No new messages are available for downloading at this time.\r\n");
-    if (!ctx_.control.ZeroPacket && !d.TaggedFiles) return BuildResult::NothingToSend;
+    if (!ctx_.control.ZeroPacket && !d.TaggedFiles) {
+      build_.Result = BuildResult::NothingToSend;
+      return build_;
+    }
     SendText(ctx_, c.ColourText + "       However, at your request, a dummy QWK packet is being sent.\r\n");
   }
 
   AddExtraFiles();
   WritePointerFile(ctx_);
-  return BuildResult::Ready;
+  return build_;
 }
 
 }  // namespace
@@ -298,7 +309,7 @@ RepeatChoice AskRepeatDownload(Context& ctx) {
   }
 }
 
-BuildResult BuildPacket(Context& ctx) {
+PacketBuild BuildPacket(Context& ctx) {
   Builder builder(ctx);
   return builder.Run();
 }

@@ -9,7 +9,7 @@ namespace kavel {
 
 void CreatePacketOutput(Context& ctx, PacketOutput& out, std::string_view path,
                         uint16_t recordSize) {
-  OpenData(ctx, out.File, recordSize, path, KindPath, CreateNew, OnFailure::Fatal);
+  (void)OpenData(ctx, out.File, recordSize, path, KindPath, CreateNew, OnFailure::Fatal);
   out.Buffer.clear();
   out.Buffer.reserve(PacketBufferSize + 512);
   out.Written = 0;

@@ -5,18 +5,19 @@
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/data/board_files.h"
 #include "door/data/control_file.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/data/joins.h"
 #include "door/download/packet_builder.h"
-#include "door/download/packet_files.h"
+#include "door/download/packet_text.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/auto_logoff.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/countdown.h"
 #include "door/terminal/output.h"
 #include "door/upload/rep_receive.h"
 #include "platform/dos.h"
@@ -27,14 +28,13 @@ namespace {
 
 std::string Plural(uint64_t n) { return n == 1 ? "" : "s"; }
 
-// LastExitCode of a program that was not started, and of a copy that
-// ended with 0 but delivered less than the whole file (COPY's failure).
-constexpr uint16_t ProgramNotRun = 65535;
+// The exit code of a copy that ended with 0 but delivered less than the
+// whole file (COPY's failure).
 constexpr uint16_t CopyIncomplete = 1;
 
 uint64_t FileSize(std::string_view path, bool& found) {
   std::vector<dos::DirEntry> entries;
-  dos::FindFiles(path, entries);
+  (void)dos::FindFiles(path, entries);  // none found on an error
   found = !entries.empty();
   return found ? entries.front().Size : 0;
 }
@@ -82,9 +82,9 @@ void AddTaggedFiles(Context& ctx, Send& send) {
   }
 }
 
-// Enter starts, H starts and hangs up afterwards, Esc cancels; the end
-// of the count starts too. False for Esc.
-bool StartPrompt(Context& ctx) {
+// Enter starts, H starts and hangs up afterwards (hangUpAfter), Esc
+// cancels; the end of the count starts too. False for Esc.
+bool StartPrompt(Context& ctx, bool& hangUpAfter) {
   const Session& s = ctx.session;
   const bool hangUpOffered = s.Opt.GoodbyeCommand;
   std::string prompt = s.Colours.ColourReset + "\r\n" + s.Prompts.EnterPrompt;
@@ -92,7 +92,7 @@ bool StartPrompt(Context& ctx) {
   char key = 0;
   bool pressed = Countdown(ctx, prompt, hangUpOffered ? "\rH\x1b" : "\r\x1b", key);
   if (pressed && key == '\x1b') return false;
-  if (pressed && key == 'H') ctx.download.HangUpAfter = true;
+  if (pressed && key == 'H') hangUpAfter = true;
   return true;
 }
 
@@ -116,51 +116,54 @@ bool CopiedWhole(const std::string& target, uint64_t size) {
   return found && copied == size;
 }
 
-void RunTransfer(Context& ctx, const Send& send) {
+// The transfer program's result; of a local send, the copies': their
+// seconds together, and the first failure. The copy that brings an HS/Link
+// REP back is `rep`.
+ProgramResult RunTransfer(Context& ctx, const Send& send, ProgramResult& rep) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
-  const std::string rep = ctx.config.BoardId + ".REP";
-  ExternalState& ext = ctx.external;
+  const std::string repName = ctx.config.BoardId + ".REP";
   if (s.LocalSession) {
-    if (!DownloadDirReady(ctx)) {
-      ext.LastExitCode = ProgramNotRun;
-      return;
-    }
+    if (!DownloadDirReady(ctx)) return ProgramResult{};
     // The tagged files are copied beside the packet: on success their tags
     // are deleted and they are charged, so they must have been delivered.
-    uint16_t code = 0;
-    uint32_t seconds = 0;
-    for (size_t i = 0; i < send.TransmitList.size() && code == 0; ++i) {
+    ProgramResult copies;
+    copies.ExitCode = 0;
+    copies.Seconds = 0;
+    for (size_t i = 0; i < send.TransmitList.size() && copies.ExitCode == 0; ++i) {
       const std::string& path = send.TransmitList[i];
-      RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
-      seconds += ext.LastRunSeconds;
-      code = ext.LastExitCode;
+      ProgramResult copy = RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
+      copies.Seconds += copy.Seconds;
+      copies.ExitCode = copy.ExitCode;
+      copies.Errors = std::move(copy.Errors);
       const std::string target = LocalSendTarget(ctx, path);
-      if (code == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
-        dos::DeleteFile(target);
-        code = CopyIncomplete;
+      if (copies.ExitCode == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
+        (void)dos::DeleteFile(target);  // the copy counts as failed either way
+        copies.ExitCode = CopyIncomplete;
       }
     }
-    if (protocol == 'H' && code == 0) RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, rep));
-    ext.LastExitCode = code;  // the copies out decide
-    ext.LastRunSeconds = seconds;
-    return;
+    if (protocol == 'H' && copies.ExitCode == 0)
+      rep = RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, repName));
+    rep.Seconds = copies.Seconds;
+    return copies;  // the copies out decide
   }
+  ProgramResult result;
   if (protocol == 'H') {
-    dos::DeleteFile(s.WorkDir + "\\" + rep);
-    RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
+    (void)dos::DeleteFile(s.WorkDir + "\\" + repName);  // there is none unless an earlier transfer left one
+    result = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
   } else {
-    RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
+    result = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
   }
   PauseAfterTransfer(ctx);
+  rep.Seconds = result.Seconds;
+  return result;
 }
 
 // The host's GT.LOG lines of a transfer that carried tagged files.
-void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
+void LogTaggedFiles(Context& ctx, const Send& send, uint32_t run, uint64_t rate) {
   const Session& s = ctx.session;
   const uint32_t now = PackDateTime(ClockNow(ctx));
   const std::string stamp = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false);
-  const uint32_t run = ctx.external.LastRunSeconds;
   const std::string time = NumberText(run / 3600) + ":" + ZeroPad(NumberText(run / 60 % 60), 2) + "." +
                            ZeroPad(NumberText(run % 60), 2);
   std::vector<std::string> lines;
@@ -177,7 +180,7 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint64_t rate) {
   uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
   if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
   if (e != 0) return;
-  for (const std::string& line : lines) file.WriteLine(line);
+  for (const std::string& line : lines) (void)file.WriteLine(line);  // the host's log: best effort
   CloseText(ctx, file);
 }
 
@@ -219,14 +222,16 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
   return static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
 }
 
-void CommitTransfer(Context& ctx, const Send& send) {
+// The transfer went through: pointers, accounts and the host's logs. An
+// HS/Link REP that came along (`rep`) is read last.
+DownloadOutcome CommitTransfer(Context& ctx, const Send& send, uint32_t run, ProgramResult rep) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const TransferTotals& t = send.Totals;
 
-  dos::DeleteFile(TagListPath(ctx));
+  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
   const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
-  const uint32_t seconds = ctx.external.LastRunSeconds == 0 ? 1 : ctx.external.LastRunSeconds;
+  const uint32_t seconds = run == 0 ? 1 : run;
   const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
   std::string report = "Transmitted " + NumberText(t.PacketBytes) + " bytes of [" + send.PacketName + "]";
   if (!s.LocalSession) {
@@ -237,7 +242,7 @@ void CommitTransfer(Context& ctx, const Send& send) {
   WriteLog(ctx, report);
 
   CommitPointers(ctx, true);
-  if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, rate);
+  if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, run, rate);
   if (s.HostFileDatabase) RunAccounting(ctx);
 
   ctx.control.LastDownload = PackDateTime(ClockNow(ctx));
@@ -251,7 +256,9 @@ void CommitTransfer(Context& ctx, const Send& send) {
   user.FilesTotal = AddWord(user.FilesTotal, t.CountedFiles);
   PutHostUser(ctx);
 
-  if (ctx.control.Protocol == 'H') UploadPacket(ctx, false);
+  if (ctx.control.Protocol == 'H' && ReadUploadedPacket(ctx, std::move(rep)) == UploadOutcome::Failed)
+    return DownloadOutcome::Failed;
+  return DownloadOutcome::Sent;
 }
 
 }  // namespace
@@ -263,26 +270,25 @@ std::string PacketFileName(const Context& ctx) {
   return name;
 }
 
-void CompressPacket(Context& ctx) {
+DownloadOutcome CompressPacket(Context& ctx) {
   const ColourTable& c = ctx.session.Colours;
   SendText(ctx, "\r\n" + c.ColourText + "Compressing QWK packet..." + "\r\n" +
                     "This may take a while, please remain online" + "\r\n");
   ++ctx.download.PacketsBuilt;
   const char archiver = ctx.control.Archiver;
-  dos::ChangeDir(ctx.session.WorkDir);
-  RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
-  const uint16_t code = ctx.external.LastExitCode;
+  (void)dos::ChangeDir(ctx.session.WorkDir);  // entered at start-up; this only makes sure
+  ProgramResult packed = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
+  const uint16_t code = packed.ExitCode;
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "Compression program exited with errorlevel " + NumberText(code), LineBreak::Before);
     WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ArchiverTag(archiver));
-    ctx.session.PacketFailed = true;
-    LogProgramErrors(ctx);
-    return;
+    LogProgramErrors(ctx, packed);
+    return DownloadOutcome::Failed;
   }
-  SendPacket(ctx);
+  return SendPacket(ctx);
 }
 
-bool SendPacket(Context& ctx) {
+DownloadOutcome SendPacket(Context& ctx) {
   const Session& s = ctx.session;
   DownloadState& d = ctx.download;
   Send send;
@@ -293,8 +299,7 @@ bool SendPacket(Context& ctx) {
 
   if (CheckDownload(ctx, send.Totals, send.PacketName, size, true, false) != DownloadCheck::Accepted) {
     d.BuildNeeded = false;
-    ctx.session.PacketFailed = true;
-    return false;
+    return DownloadOutcome::Failed;
   }
   send.TransmitList.push_back(send.PacketName);
   send.TransmitSizes.push_back(size);
@@ -303,12 +308,12 @@ bool SendPacket(Context& ctx) {
   WritePacketText(ctx, "KAVEL.LST", send.TransmitList);
   WriteTransferList(ctx, send.TransferList);
 
-  d.HangUpAfter = false;
-  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx)) {
+  bool hangUpAfter = false;
+  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx, hangUpAfter)) {
     DeleteTransferList(ctx);
-    return true;
+    return DownloadOutcome::NotSent;
   }
-  if (ctx.control.AutoLogoff) d.HangUpAfter = true;
+  if (ctx.control.AutoLogoff) hangUpAfter = true;
 
   const ColourTable& c = s.Colours;
   if (ctx.control.Protocol == 'H')
@@ -316,24 +321,33 @@ bool SendPacket(Context& ctx) {
                       ctx.config.BoardId + ".REP" + "\r\n");
   SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
                     "\r\n" + c.ColourReset);
-  RunTransfer(ctx, send);
+  ProgramResult rep;
+  rep.ExitCode = 0;
+  ProgramResult sent = RunTransfer(ctx, send, rep);
 
-  const uint16_t code = ctx.external.LastExitCode;
+  DownloadOutcome outcome = DownloadOutcome::Failed;
+  const uint16_t code = sent.ExitCode;
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
     if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx);
+    LogProgramErrors(ctx, sent);
     d.LastTransferSucceeded = false;
-    ctx.session.PacketFailed = true;
   } else {
     d.LastTransferSucceeded = true;
-    CommitTransfer(ctx, send);
+    if (s.LocalSession) {
+      // The sysop's own run: where the copy went, the Linux path with it.
+      const std::string copied = s.DownloadDir + "\\" + send.PacketName;
+      const std::string text = "Packet copied to " + copied + " (" + dos::NativeSpelling(copied) + ")";
+      SendText(ctx, "\r\n" + c.ColourText + text + c.ColourReset + "\r\n");
+      WriteLog(ctx, text);
+    }
+    outcome = CommitTransfer(ctx, send, sent.Seconds, std::move(rep));
   }
   // Cleared before the hang-up prompt, which may end the call.
   DeleteTransferList(ctx);
   d.BuildNeeded = false;
-  if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, d.HangUpAfter);
-  return true;
+  if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, hangUpAfter);
+  return outcome;
 }
 
 }  // namespace kavel

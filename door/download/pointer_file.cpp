@@ -1,8 +1,9 @@
+#include "door/download/pointer_file.h"
+
 #include <string>
 
 #include "door/core/context.h"
 #include "door/download/messages_dat.h"
-#include "door/download/packet_files.h"
 #include "door/download/packet_output.h"
 #include "door/records/pointer_file_record.h"
 

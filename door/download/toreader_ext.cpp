@@ -1,11 +1,14 @@
 // TOREADER.EXT of a QWKE packet: what the reader may do in each conference
 // and whether the caller takes mail from it.
+#include "door/download/toreader_ext.h"
+
 #include <string>
 #include <vector>
 
 #include "door/core/context.h"
 #include "door/data/conference_table.h"
-#include "door/download/packet_files.h"
+#include "door/download/control_dat.h"
+#include "door/download/packet_text.h"
 #include "door/records/text_helpers.h"
 
 namespace kavel {

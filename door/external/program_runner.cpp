@@ -16,7 +16,9 @@
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 
@@ -219,9 +221,9 @@ bool LocalTerminalAvailable(const Context& ctx) {
   return shown && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-void LogProgramErrors(Context& ctx) {
-  std::string errors = std::move(ctx.external.ProgramErrors);
-  ctx.external.ProgramErrors.clear();
+void LogProgramErrors(Context& ctx, ProgramResult& result) {
+  std::string errors = std::move(result.Errors);
+  result.Errors.clear();
   constexpr size_t Widest = 200;
   size_t start = 0;
   while (start < errors.size()) {
@@ -236,11 +238,11 @@ void LogProgramErrors(Context& ctx) {
   }
 }
 
-void RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail, ProgramInput input) {
+ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail,
+                         ProgramInput input) {
   ExternalState& ext = ctx.external;
-  LogProgramErrors(ctx);  // what an earlier run said that nobody logged
+  ProgramResult result;
   SendText(ctx, ctx.session.Colours.ColourReset);
-  ext.LastExitCode = 65535;
 
   // The line: a device is closed for the program to open; a descriptor
   // stays open and is handed down at a number of 3 or more, since the
@@ -272,7 +274,7 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
   ShowStatusOnTerminal(ctx, status);
 
   int64_t started = SteadySeconds();
-  std::string native, errors;
+  std::string native;
   int code = 0;
   if (!programPath.empty() && dos::ToNative(programPath, native) == dos::Ok) {
     std::vector<std::string> args = SplitCommandTail(commandTail);
@@ -282,21 +284,20 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
     io.inputFromTerminal = input == ProgramInput::LocalTerminal;
     // The sysop's own shell talks to the terminal; every other program's
     // complaints are kept for the log and the local screen.
-    if (StartAndWait(native, std::move(args), line, io, !io.inputFromTerminal, errors, code))
-      ext.LastExitCode = static_cast<uint16_t>(code);
+    if (StartAndWait(native, std::move(args), line, io, !io.inputFromTerminal, result.Errors, code))
+      result.ExitCode = static_cast<uint16_t>(code);
   }
   int64_t elapsed = SteadySeconds() - started;
-  ext.LastRunSeconds = elapsed < 1 ? 1 : static_cast<uint32_t>(elapsed);
+  result.Seconds = elapsed < 1 ? 1 : static_cast<uint32_t>(elapsed);
 
   if (line.readFd >= 0) close(line.readFd);
   if (line.writeFd >= 0 && line.writeFd != line.readFd) close(line.writeFd);
 
   ctx.terminal.LastClockMinute = 0xFFFF;  // the status row's clock is drawn again
   ResumeLocalScreen(ctx);
-  ShowProgramErrors(ctx, errors);
+  ShowProgramErrors(ctx, result.Errors);
   // A failure is logged by the caller first, its reason after it.
-  ext.ProgramErrors = errors;
-  if (ext.LastExitCode == 0) LogProgramErrors(ctx);
+  if (result.ExitCode == 0) LogProgramErrors(ctx, result);
 
   if (portWasOpen) {
     int r = PortOpen(ctx, line.port, 0, 0, 1, 'N');
@@ -310,7 +311,8 @@ void RunProgram(Context& ctx, std::string_view programPath, std::string_view com
     }
     ext.CarrierLost = ext.CarrierLost || carrierLost;
   }
-  if (!ctx.session.WorkDir.empty()) dos::ChangeDir(ctx.session.WorkDir);
+  if (!ctx.session.WorkDir.empty()) (void)dos::ChangeDir(ctx.session.WorkDir);  // back from where the program went
+  return result;
 }
 
 }  // namespace kavel

@@ -1,7 +1,6 @@
 // Runs an external program (archiver, transfer program, shell) with the
-// caller's line handed over and the screens saved and restored around it.
-// Afterwards ExternalState::LastExitCode (65535: did not run) and
-// LastRunSeconds (at least 1) tell how it went.
+// caller's line handed over and the screens saved and restored around it;
+// what it did comes back as a ProgramResult.
 //
 // The program is started directly (fork and exec, never a shell) with the
 // command tail, cut to 126 characters, split at blanks into its
@@ -25,15 +24,25 @@ struct Context;
 // transfer programs), or the local terminal (the sysop's shell, whose
 // standard error then goes to the terminal too). Every other program's
 // standard error is shown on the local screen and logged: at once after a
-// run with exit code 0, else kept in ExternalState::ProgramErrors for the
-// caller to log after its own line with LogProgramErrors.
+// run with exit code 0, else kept in the result for the caller to log
+// after its own line with LogProgramErrors.
 enum class ProgramInput { Null, LocalTerminal };
 
-void RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail,
-                ProgramInput input = ProgramInput::Null);
+// The exit code of a program that could not be started.
+inline constexpr uint16_t ProgramNotRun = 65535;
 
-// Logs what the last program wrote to its standard error, line by line.
-void LogProgramErrors(Context& ctx);
+struct [[nodiscard]] ProgramResult {
+  uint16_t ExitCode = ProgramNotRun;  // 128 + the signal that ended it
+  uint32_t Seconds = 1;               // how long it ran, at least 1
+  std::string Errors;                 // its standard error, not yet logged
+};
+
+ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail,
+                         ProgramInput input = ProgramInput::Null);
+
+// Logs what a program wrote to its standard error, line by line, and
+// empties it.
+void LogProgramErrors(Context& ctx, ProgramResult& result);
 
 // True when the door runs on a terminal the sysop can type into.
 bool LocalTerminalAvailable(const Context& ctx);

@@ -5,6 +5,7 @@
 #include "door/core/context.h"
 #include "door/external/program_runner.h"
 #include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 
 namespace kavel {
 
@@ -18,7 +19,8 @@ void RunSysopShell(Context& ctx) {
   }
   SendText(ctx, "\r\n\r\n" + c.ColourBold + c.ColourRed +
                     "Please wait while the Sysop executes the DOS shell..." + "\r\n");
-  RunProgram(ctx, ctx.session.ShellPath, "", ProgramInput::LocalTerminal);
+  // How the shell ended means nothing to the door.
+  static_cast<void>(RunProgram(ctx, ctx.session.ShellPath, "", ProgramInput::LocalTerminal));
   SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "...the Sysop has returned, door online" +
                     "\r\n" + c.ColourReset);
 }

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/external/program_runner.h"
 #include "door/line/serial_port.h"
 #include "door/records/text_helpers.h"
@@ -223,7 +222,10 @@ void RunAccounting(Context& ctx) {
   }
   if (batch.empty()) return;
   SendText(ctx, "\r\n" + s.Colours.ColourText + "Accounting for transfer...");
-  RunProgram(ctx, CommandInterpreter(ctx), AccountingTail(batch));
+  ProgramResult run = RunProgram(ctx, CommandInterpreter(ctx), AccountingTail(batch));
+  // No line of the door's own reports a failed accounting: what the batch
+  // file said is logged at once.
+  LogProgramErrors(ctx, run);
 }
 
 std::string TransferListPath(const Context& ctx) { return ctx.session.HostDir + "\\GT_XMIT.LST"; }
@@ -250,7 +252,7 @@ bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
 }
 
 void DeleteTransferList(Context& ctx) {
-  dos::DeleteFile(TransferListPath(ctx));
+  (void)dos::DeleteFile(TransferListPath(ctx));  // there may be none
   ctx.external.TransferListWritten = false;
 }
 

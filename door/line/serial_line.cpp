@@ -112,28 +112,28 @@ LineSpec ParseLineName(std::string_view value) {
   return line;
 }
 
-int AttachLine(ExternalState& ext, const LineSpec& line) {
+PortResult AttachLine(ExternalState& ext, const LineSpec& line) {
   int readFd = line.ReadFd, writeFd = line.WriteFd;
-  if (line.Kind == LineKind::None) return 8;
+  if (line.Kind == LineKind::None) return PortNotResponding;
   if (line.Kind == LineKind::Device) {
     // Without O_NONBLOCK the open would wait for carrier on a modem line.
     readFd = open(line.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (readFd < 0) {
       if (LineWentAway(errno)) ext.CarrierLost = true;
-      return 8;
+      return PortNotResponding;
     }
     if (!isatty(readFd)) {
       close(readFd);
-      return 8;
+      return PortNotResponding;
     }
     int flags = fcntl(readFd, F_GETFL);
     if (flags == -1 || fcntl(readFd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
       close(readFd);
-      return 9;
+      return PortProgramError;
     }
     writeFd = readFd;
   } else if (!FdIsOpen(readFd) || !FdIsOpen(writeFd)) {
-    return 8;
+    return PortNotResponding;
   }
 
   ext.Line = line.Kind;
@@ -149,7 +149,7 @@ int AttachLine(ExternalState& ext, const LineSpec& line) {
       const bool gone = LineWentAway(errno);
       DetachLine(ext, false);
       if (gone) ext.CarrierLost = true;
-      return 9;
+      return PortProgramError;
     };
     if (tcgetattr(readFd, &t) != 0) return fail();
     StoreTermios(ext, t);
@@ -160,7 +160,7 @@ int AttachLine(ExternalState& ext, const LineSpec& line) {
     int bits = 0;
     ext.LineHasModemLines = !local && ioctl(readFd, TIOCMGET, &bits) == 0;
   }
-  return 0;
+  return PortOpened;
 }
 
 void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopBits,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "door/core/external_state.h"
+#include "door/line/port_result.h"
 
 namespace kavel {
 
@@ -21,10 +22,11 @@ struct LineSpec {
 LineSpec ParseLineName(std::string_view value);
 
 // Opens or takes over the line of `line` into `ext` (descriptors, kind
-// flags, tty raw mode with the host's speed and format kept). Returns 0,
-// 8 when the line is not there, 9 when it cannot be set up; on a failure
-// CarrierLost is set when the line has been hung up.
-int AttachLine(ExternalState& ext, const LineSpec& line);
+// flags, tty raw mode with the host's speed and format kept). Returns
+// PortOpened, PortNotResponding when the line is not there, PortProgramError
+// when it cannot be set up; on a failure CarrierLost is set when the line
+// has been hung up.
+[[nodiscard]] PortResult AttachLine(ExternalState& ext, const LineSpec& line);
 // Applies a speed and, when dataBits is not 0, the character format.
 void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopBits, char parity);
 // Gives the line back: the host's tty settings restored (HUPCL stays off

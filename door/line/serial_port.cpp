@@ -62,19 +62,19 @@ void PortInit(Context& ctx) {
   sigprocmask(SIG_BLOCK, &hup, nullptr);
 }
 
-int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity) {
+PortResult PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity) {
   ExternalState& ext = ctx.external;
   ext.LineError.clear();
-  if (port < 1 || port > 4) return 1;
+  if (port < 1 || port > 4) return PortBadNumber;
   if (ext.PortIsOpen) PortClose(ctx, false);
-  if (speed != 0 && (speed < 50 || speed > 115200)) return 2;
-  if (dataBits != 0 && (dataBits < 5 || dataBits > 8)) return 3;
-  if (stopBits != 1 && stopBits != 2) return 4;
+  if (speed != 0 && (speed < 50 || speed > 115200)) return PortBadSpeed;
+  if (dataBits != 0 && (dataBits < 5 || dataBits > 8)) return PortBadDataBits;
+  if (stopBits != 1 && stopBits != 2) return PortBadStopBits;
   parity = Upper(parity);
-  if (!ValidParity(parity)) return 5;
+  if (!ValidParity(parity)) return PortBadParity;
   if (ext.ReceiveSize < 2 || ext.ReceiveSize >= 32768 || ext.TransmitSize < 2 ||
       ext.TransmitSize >= 32768)
-    return 6;
+    return PortBadBufferSize;
 
   std::string name = PortLineName(port);
   LineSpec line = ParseLineName(name);
@@ -83,12 +83,12 @@ int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
     ext.Transmit = ByteQueue{std::string(ext.TransmitSize, '\0')};
   } catch (const std::bad_alloc&) {
     FreeQueues(ext);
-    return 7;
+    return PortNoBufferSpace;
   }
   ext.CarrierLost = false;
   errno = 0;
-  int r = AttachLine(ext, line);
-  if (r != 0) {
+  PortResult r = AttachLine(ext, line);
+  if (r != PortOpened) {
     ext.LineError = name + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
     FreeQueues(ext);
     ext.Line = LineKind::None;
@@ -98,16 +98,16 @@ int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
   ext.LineName = name;
   ext.PortNumber = port;
   ext.PortIsOpen = true;
-  return 0;
+  return PortOpened;
 }
 
 std::string PortErrorText(int code) {
   switch (code) {
-    case 1: return "Invalid port number";
-    case 6: return "Invalid buffer size";
-    case 7: return "Insufficient buffer space";
-    case 8: return "UART not responding";
-    case 9: return "Program error";
+    case PortBadNumber: return "Invalid port number";
+    case PortBadBufferSize: return "Invalid buffer size";
+    case PortNoBufferSpace: return "Insufficient buffer space";
+    case PortNotResponding: return "UART not responding";
+    case PortProgramError: return "Program error";
     default: return "";
   }
 }

@@ -6,16 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "door/line/port_result.h"
+
 namespace kavel {
 
 struct Context;
 
 void PortInit(Context& ctx);
-// Result codes of the driver's table (0 success); PortErrorText gives the
-// driver message used in "Cannot open [COMn] ...". After a failed open,
-// ExternalState::CarrierLost tells that the line was found hung up (the
-// device gone, or a tty whose other side has closed) rather than broken.
-int PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity);
+// PortErrorText gives the driver message of a result, used in "Cannot open
+// [COMn] ...". After a failed open, ExternalState::CarrierLost tells that
+// the line was found hung up (the device gone, or a tty whose other side
+// has closed) rather than broken.
+[[nodiscard]] PortResult PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
+                                  char parity);
 std::string PortErrorText(int code);
 void PortClose(Context& ctx, bool hangUp);
 bool PortCarrier(Context& ctx);

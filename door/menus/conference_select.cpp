@@ -4,17 +4,19 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
+#include "door/data/node_activity.h"
 #include "door/menus/conference_page.h"
+#include "door/menus/network_info.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 
@@ -153,13 +155,13 @@ Conference* AskConference(Context& ctx, Selection& sel, const std::string& promp
   while (true) {
     SendText(ctx, RowHome(CommandRow));
     uint16_t number = 0;
-    const int status = AskNumber(ctx, prompt, ctx.conferences.LowestNumber,
-                                 ctx.conferences.HighestNumber, false, number);
-    if (status == 2) {
+    const NumberAnswer status = AskNumber(ctx, prompt, ctx.conferences.LowestNumber,
+                                          ctx.conferences.HighestNumber, false, number);
+    if (status == NumberAnswer::AskAgain) {
       DrawPage(ctx, sel);
       continue;
     }
-    if (status == 1) return nullptr;
+    if (status == NumberAnswer::Escape) return nullptr;
     SendText(ctx, RowHome(ReplyRow));
     return PickOnPage(ctx, number, sel.Entries[sel.First]);
   }
@@ -201,10 +203,10 @@ void LastReadOnPage(Context& ctx, Selection& sel) {
   if (!e || RefuseUnjoined(ctx, *e)) return;
   SendText(ctx, RowHome(CommandRow));
   uint16_t pointer = 0;
-  const int status = AskNumber(ctx, "Last read pointer for conference " + ConferenceTitle(*e),
-                               e->Low, e->High, true, pointer);
-  if (status == 2) return Resume(ctx, sel, 'L', *e);
-  if (status == 1) return;
+  const NumberAnswer status = AskNumber(ctx, "Last read pointer for conference " + ConferenceTitle(*e),
+                                        e->Low, e->High, true, pointer);
+  if (status == NumberAnswer::AskAgain) return Resume(ctx, sel, 'L', *e);
+  if (status == NumberAnswer::Escape) return;
   e->NewLastRead = pointer;
   e->LastRead = pointer;
   WriteHostPointer(ctx, *e);
@@ -218,9 +220,9 @@ void FlagOnPage(Context& ctx, Selection& sel) {
   SendText(ctx, RowHome(CommandRow) + c.ColourText + "New flag for conference " + c.ColourValue +
                     ConferenceTitle(*e) + "\r\n\r\n");
   uint16_t mode = 0;
-  const int status = AskNumber(ctx, ctx.session.Prompts.ScanModePrompt, 0, 3, false, mode);
-  if (status == 2) return Resume(ctx, sel, 'F', *e);
-  if (status == 1) return;
+  const NumberAnswer status = AskNumber(ctx, ctx.session.Prompts.ScanModePrompt, 0, 3, false, mode);
+  if (status == NumberAnswer::AskAgain) return Resume(ctx, sel, 'F', *e);
+  if (status == NumberAnswer::Escape) return;
   // Kept in memory; the settings file is written when the caller leaves.
   e->ScanMode = static_cast<uint8_t>(mode);
   ShowFlag(ctx, *e, ScanModeText(e->ScanMode));

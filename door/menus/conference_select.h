@@ -11,9 +11,4 @@ struct Context;
 // caller left with S: the main menu starts a new selection.
 bool SelectConferences(Context& ctx);
 
-// The I)nfo screens: the networks with their netmail routing and message
-// formats, then the board's listing of the message directory (without the
-// served conferences outside the current selection).
-void ShowNetworkInfo(Context& ctx);
-
 }  // namespace kavel

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "door/core/context.h"
-#include "door/data/board_files.h"
 #include "door/data/control_file.h"
+#include "door/data/node_activity.h"
+#include "door/data/passwords.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 
@@ -209,12 +210,12 @@ void ChangeNumber(Context& ctx, char key) {
   while (true) {
     SendText(ctx, RowHome(PromptRow));
     uint16_t value = 0;
-    const int status = AskNumber(ctx, NumberPrompt(ctx, key), n.Lo, n.Hi, n.ShowRange, value);
-    if (status == 2) {
+    const NumberAnswer status = AskNumber(ctx, NumberPrompt(ctx, key), n.Lo, n.Hi, n.ShowRange, value);
+    if (status == NumberAnswer::AskAgain) {
       DrawConfigScreen(ctx);
       continue;
     }
-    if (status == 1) return;
+    if (status == NumberAnswer::Escape) return;
     StoreNumber(ctx, key, value);
     ReplaceValue(ctx, n.Row, SettingText(ctx, key));
     return;

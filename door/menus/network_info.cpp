@@ -1,12 +1,14 @@
 // The I)nfo screen of the conference pages.
+#include "door/menus/network_info.h"
+
 #include <string>
 
 #include "door/core/context.h"
 #include "door/data/conference_table.h"
-#include "door/menus/conference_select.h"
+#include "door/data/message_directory.h"
 #include "door/records/text_helpers.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 

@@ -1,5 +1,6 @@
+#include "door/startup/colours.h"
+
 #include "door/core/context.h"
-#include "door/startup/early_phase.h"
 
 namespace kavel {
 

@@ -1,9 +1,11 @@
+#include "door/startup/command_line.h"
+
 #include <ctime>
 #include <string>
 
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/early_phase.h"
+#include "door/startup/drop_file.h"
 #include "door/startup/usage_error.h"
 
 namespace kavel {

@@ -126,7 +126,6 @@ void ReadPersonalConference(Context& ctx, std::string_view value, Problems& out)
   size_t comma = rest.find(',');
   std::string number = rest.substr(0, comma);
   std::string directory = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
-  ctx.conferences.CurrentFlags = 0;
   AddConference(ctx, WordValue(number), "", ctx.session.CallerClass, "$$", UpperText(directory), "");
   ctx.config.PersonalConference = true;
 }
@@ -281,8 +280,7 @@ void ReadConferenceLine(Context& ctx, std::string line) {
   std::string name = line.substr(12, 13);
   std::string dirField = line.size() > 28 ? UpperText(std::string_view(line).substr(28)) : "";
 
-  ConferenceTable& table = ctx.conferences;
-  table.CurrentFlags = 0;
+  uint8_t flags = 0;
   std::string group;
   size_t slash = dirField.find('/');
   if (slash != std::string::npos) {
@@ -293,13 +291,13 @@ void ReadConferenceLine(Context& ctx, std::string line) {
   if (comma != std::string::npos) {
     for (size_t i = comma; i < dirField.size(); ++i) {
       switch (dirField[i]) {
-        case '7': case 'S': table.CurrentFlags |= FlagSevenBit; break;
-        case '=': case 'A': table.CurrentFlags |= FlagExactClass; break;
-        case '~': case 'N': table.CurrentFlags |= FlagNetmail; break;
-        case '^': case 'P': table.CurrentFlags |= FlagPublicOnly; break;
-        case '<': case 'R': table.CurrentFlags |= FlagReadOnly; break;
-        case '$': case 'X': table.CurrentFlags |= FlagPrivateOnly; break;
-        case '*': case 'G': table.CurrentFlags |= FlagNeedsApproval; break;
+        case '7': case 'S': flags |= FlagSevenBit; break;
+        case '=': case 'A': flags |= FlagExactClass; break;
+        case '~': case 'N': flags |= FlagNetmail; break;
+        case '^': case 'P': flags |= FlagPublicOnly; break;
+        case '<': case 'R': flags |= FlagReadOnly; break;
+        case '$': case 'X': flags |= FlagPrivateOnly; break;
+        case '*': case 'G': flags |= FlagNeedsApproval; break;
         default: break;
       }
     }
@@ -310,7 +308,7 @@ void ReadConferenceLine(Context& ctx, std::string line) {
     netId = dirField.substr(0, 2);
     dirField.erase(0, 3);
   }
-  AddConference(ctx, number, name, classChar, netId, dirField, group);
+  AddConference(ctx, number, name, classChar, netId, dirField, group, flags);
 }
 
 // Opens KAVEL.CNF where the door looks for it. Returns the path opened, or

@@ -9,8 +9,9 @@
 #include "door/external/sysop_shell.h"
 #include "door/startup/log_off.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
+#include "door/terminal/screen_filter.h"
 
 namespace kavel {
 
@@ -36,8 +37,6 @@ void ShowFatal(Context& ctx, const std::string& text) {
   SendText(ctx, "\x1b[K" + c.ColourReset + "\r\n");
 }
 
-void LogOffHandler(Context& ctx, char answer) { LogOff(ctx, answer); }
-
 void ShowSysopLine(Context& ctx, const std::string& line) {
   if (ctx.session.RemoteActive)
     ScreenFilter(ctx, line + "\r\n");
@@ -47,11 +46,10 @@ void ShowSysopLine(Context& ctx, const std::string& line) {
 
 }  // namespace
 
-void HandleFatalError(Context& ctx, std::string_view message) {
-  if (ctx.terminal.FatalInProgress) throw NestedFatalError{};
+int HandleFatalError(Context& ctx, const FatalErrorRaised& error) {
   ctx.terminal.FatalInProgress = true;
-  std::string text = "Fatal Error: " + std::string(message);
-  const FatalFacts& facts = ctx.terminal.FatalInfo;
+  std::string text = "Fatal Error: " + error.Message;
+  const FatalFacts& facts = error.Facts;
   IgnoringFatalErrors([&] { ShowFatal(ctx, text); });
   // The Linux facts are the sysop's: on the screens when no caller is on
   // the line, else on the local screen only.
@@ -61,7 +59,10 @@ void HandleFatalError(Context& ctx, std::string_view message) {
   if (!facts.Note.empty()) IgnoringFatalErrors([&] { WriteLog(ctx, facts.Note); });
   if (ctx.terminal.FatalPauseMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.FatalPauseMs));
-  LogOff(ctx, 'Q');  // the quit form: the caller is not hung up on
+  const int code = LogOff(ctx, 'Q', error.Unsettled);  // the quit form: the caller is not hung up on
+  // Cron and the sysop's scripts run the prepack runs and must learn that
+  // one failed; the host relies on 0 and 1 from every other run.
+  return ctx.session.PrepackMode ? ExitPrepackFailed : code;
 }
 
 void InstallDoorHandlers(Context& ctx) {
@@ -70,8 +71,6 @@ void InstallDoorHandlers(Context& ctx) {
   out.Log = WriteLog;
   out.AskMore = AskMore;
   out.WaitEnter = WaitEnter;
-  out.Fatal = HandleFatalError;
-  out.LogOff = LogOffHandler;
   out.SysopShell = RunSysopShell;
 }
 

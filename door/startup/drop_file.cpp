@@ -1,3 +1,5 @@
+#include "door/startup/drop_file.h"
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -5,7 +7,6 @@
 #include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
 

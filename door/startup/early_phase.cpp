@@ -8,6 +8,10 @@
 
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
+#include "door/startup/colours.h"
+#include "door/startup/command_line.h"
+#include "door/startup/host_config_file.h"
+#include "door/startup/prompt_texts.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
 

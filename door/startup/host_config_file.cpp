@@ -1,10 +1,11 @@
+#include "door/startup/host_config_file.h"
+
 #include <cerrno>
 #include <string>
 
 #include "door/core/context.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/early_phase.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
 

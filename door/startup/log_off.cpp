@@ -16,7 +16,8 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 #include "door/upload/reply_reader.h"
 #include "platform/dos.h"
@@ -26,9 +27,6 @@ namespace kavel {
 namespace {
 
 constexpr int HangUpPauseMs = 5000;
-// Exit code of a prepack run that ended in a fatal error or could not
-// write or read its packet.
-constexpr int PrepackFailed = 4;
 
 // Discards what the caller typed ahead, on the line and in the buffer.
 void DiscardModemInput(Context& ctx) {
@@ -65,7 +63,7 @@ void NoteHostLog(Context& ctx) {
   const auto& t = ctx.terminal;
   TextFile log;
   if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, OnFailure::Report) != 0) return;
-  log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
+  (void)log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
   CloseText(ctx, log);
 }
 
@@ -80,9 +78,8 @@ void PauseBeforeHangUp(Context& ctx) {
 
 }  // namespace
 
-void LogOff(Context& ctx, char answer) {
+int LogOff(Context& ctx, char answer, const UploadAccounts& unsettled) {
   Session& s = ctx.session;
-  const bool fatal = ctx.terminal.FatalInProgress;  // set by the fatal-error handler before it logs off
   // Every error from here on is ignored, so that the run always ends: a
   // fatal error raised on the way ends the step it came from instead of
   // starting another log-off.
@@ -99,7 +96,10 @@ void LogOff(Context& ctx, char answer) {
   });
   // A call that ends in the middle of an upload or a send: the replies
   // posted so far are counted, and the host's transfer list goes.
-  IgnoringFatalErrors([&] { SettleUploadAccounts(ctx); });
+  if (unsettled.Pending) {
+    UploadAccounts accounts = unsettled;
+    IgnoringFatalErrors([&] { SettleUploadAccounts(ctx, accounts); });
+  }
   if (ctx.external.TransferListWritten) IgnoringFatalErrors([&] { DeleteTransferList(ctx); });
 
   if (ctx.board.ControlRecordNumber != 0) {
@@ -111,11 +111,12 @@ void LogOff(Context& ctx, char answer) {
     IgnoringFatalErrors([&] { CleanWorkDir(ctx); });
     // Leave the work directory before removing it; a run that never
     // entered it (a test, a fatal error on the way in) stays where it is.
-    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) dos::ChangeDir("..");
-    dos::RemoveDir(s.WorkDir);
+    // What cannot be removed or left is left as it is: the run is ending.
+    if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) (void)dos::ChangeDir("..");
+    (void)dos::RemoveDir(s.WorkDir);
   }
   ctx.nodeLock.Release();  // the node is free once its directory is gone
-  if (!s.StartDir.empty()) dos::ChangeDir(s.StartDir);
+  if (!s.StartDir.empty()) (void)dos::ChangeDir(s.StartDir);
 
   if (!s.LocalSession && goodbye) {
     IgnoringFatalErrors([&] {
@@ -137,10 +138,7 @@ void LogOff(Context& ctx, char answer) {
 
   if (s.Opt.LogEnabled) CloseLog(ctx);
   PutScreenText(ctx, 0, StatusRowIndex, 0x07, std::string(ScreenCols, ' '));
-  // Cron and the sysop's scripts run the prepack runs and must learn that
-  // one failed; the host relies on 0 and 1 from every other run.
-  if (s.PrepackMode && (fatal || s.PacketFailed)) throw DoorExit{PrepackFailed};
-  throw DoorExit{s.Opt.GoodbyeCommand ? 0 : 1};
+  return s.Opt.GoodbyeCommand ? ExitGoodbyeOffered : ExitNoGoodbye;
 }
 
 }  // namespace kavel

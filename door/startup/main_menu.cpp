@@ -1,21 +1,22 @@
 #include "door/startup/main_menu.h"
 
 #include <string>
+#include <utility>
 
 #include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/core/version.h"
-#include "door/data/board_files.h"
+#include "door/data/node_activity.h"
+#include "door/download/download_command.h"
 #include "door/download/new_mail_check.h"
-#include "door/download/packet_builder.h"
 #include "door/menus/conference_select.h"
 #include "door/menus/config_editor.h"
 #include "door/menus/user_list.h"
-#include "door/startup/log_off.h"
 #include "door/startup/prepack_run.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 #include "door/upload/rep_receive.h"
 #include "door/upload/reset_menu.h"
 
@@ -38,8 +39,16 @@ std::string PrepackWord(Context& ctx) {
   return std::string(1, s.PrepackCommand) + ":";
 }
 
-void RunCommand(Context& ctx, const std::string& word) {
-  if (word.empty()) return;
+// What a command came to: whether it ends the call (G, Q) and whether its
+// job failed.
+struct CommandResult {
+  std::optional<char> LogOff;
+  bool Failed = false;
+};
+
+CommandResult RunCommand(Context& ctx, const std::string& word) {
+  CommandResult result;
+  if (word.empty()) return result;
   switch (word[0]) {
     case '?':
     case 'H':
@@ -49,10 +58,10 @@ void RunCommand(Context& ctx, const std::string& word) {
       ConfigEditor(ctx);
       break;
     case 'D':
-      Download(ctx);
+      result.Failed = Download(ctx) == DownloadOutcome::Failed;
       break;
     case 'G':
-      if (ctx.session.Opt.GoodbyeCommand) LogOff(ctx, 'G');
+      if (ctx.session.Opt.GoodbyeCommand) result.LogOff = 'G';
       break;
     case 'L':
       ListUsers(ctx);
@@ -61,11 +70,12 @@ void RunCommand(Context& ctx, const std::string& word) {
       NewMailCheck(ctx);
       break;
     case 'Q':
-      LogOff(ctx, 'Q');
+      result.LogOff = 'Q';
+      break;
     case 'R':
       // A terminal starting its own Z-modem upload sends r, z and a line end.
       if (word.size() >= 2 && word[1] == 'Z')
-        UploadPacket(ctx, true);
+        result.Failed = UploadPacket(ctx) == UploadOutcome::Failed;
       else
         ResetMenu(ctx);
       break;
@@ -74,7 +84,7 @@ void RunCommand(Context& ctx, const std::string& word) {
       }
       break;
     case 'U':
-      UploadPacket(ctx, true);
+      result.Failed = UploadPacket(ctx) == UploadOutcome::Failed;
       break;
     case 'V':
       WriteLog(ctx, "V)ersion");
@@ -83,11 +93,12 @@ void RunCommand(Context& ctx, const std::string& word) {
     default:
       break;
   }
+  return result;
 }
 
 }  // namespace
 
-void MainMenu(Context& ctx) {
+MenuEnd MainMenu(Context& ctx) {
   Session& s = ctx.session;
   SetNodeActivity(ctx, "USER ONLINE");
   const auto& c = s.Colours;
@@ -99,15 +110,15 @@ void MainMenu(Context& ctx) {
   while (true) {
     std::string word = s.PrepackMode ? PrepackWord(ctx)
                                      : AskLine(ctx, s.Prompts.MainPrompt, s.Prompts.MainPrompt2);
-    if (s.PrepackMode && s.PrepackCommand == 'U') {
-      // No REP waiting is nothing to do; a directory that is not there is
-      // a failed run.
-      const WaitingReply waiting = FindWaitingReply(ctx);
-      if (waiting == WaitingReply::NoDirectory) s.PacketFailed = true;
-      if (waiting != WaitingReply::Waiting) LogOff(ctx, 'Q');
+    // Cron and the sysop's scripts run the prepack runs and must learn
+    // that one could not write or read its packet, and what it came to.
+    if (s.PrepackMode && (s.PrepackCommand == 'D' || s.PrepackCommand == 'U')) {
+      PrepackEnd end = RunPrepackCommand(ctx);
+      return MenuEnd{'Q', end.Failed ? std::optional<int>(ExitPrepackFailed) : std::nullopt, std::move(end.Summary)};
     }
-    RunCommand(ctx, word);
-    if (s.PrepackMode) LogOff(ctx, 'Q');
+    const CommandResult result = RunCommand(ctx, word);
+    if (result.LogOff) return MenuEnd{*result.LogOff, {}, {}};
+    if (s.PrepackMode) return MenuEnd{'Q', result.Failed ? std::optional<int>(ExitPrepackFailed) : std::nullopt, {}};
   }
 }
 

@@ -1,7 +1,8 @@
+#include "door/startup/prompt_texts.h"
+
 #include <string>
 
 #include "door/core/context.h"
-#include "door/startup/early_phase.h"
 
 namespace kavel {
 

@@ -13,17 +13,20 @@
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_paths.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
+#include "door/data/message_directory.h"
+#include "door/data/passwords.h"
 #include "door/external/transfer_programs.h"
 #include "door/line/serial_port.h"
 #include "door/records/control_record.h"
 #include "door/records/host_user_record.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/door_config_file.h"
+#include "door/startup/drop_file.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/host_config_file.h"
 #include "door/startup/start_session.h"
 #include "platform/dos.h"
 #include "platform/run_lock.h"
@@ -33,17 +36,6 @@ extern char** environ;
 namespace kavel {
 
 namespace {
-
-// A fatal error of a door step run by the check: the step ends, the check
-// goes on with the next.
-struct CheckStop {
-  std::string Message;
-  FatalFacts Facts;
-};
-
-[[noreturn]] void StopCheck(Context& ctx, std::string_view message) {
-  throw CheckStop{std::string(message), ctx.terminal.FatalInfo};
-}
 
 void Silent(Context&, std::string_view) {}
 
@@ -113,7 +105,6 @@ class Checker {
     DoorOutput& out = ctx_->output;
     out.Send = Silent;
     out.Log = CollectLog;
-    out.Fatal = StopCheck;
     ctx_->terminal.Display = LocalDisplay::None;
     ctx_->session.Opt.LogEnabled = false;  // a check writes no log line
   }
@@ -146,19 +137,19 @@ class Checker {
   void Note(std::string text) { Add(SetupFinding::Note, std::move(text)); }
   void Problem(std::string text) { Add(SetupFinding::Problem, std::move(text)); }
 
-  // A step of the door's own start-up; its fatal error is a problem.
+  // A step of the door's own start-up; its fatal error is a problem, and
+  // the check goes on with the next step.
   template <typename Step>
   bool Door(const std::string& what, Step&& step) {
     try {
       step();
       return true;
-    } catch (const CheckStop& stop) {
+    } catch (const FatalErrorRaised& stop) {
       std::string facts = stop.Facts.LogDetail.empty() ? stop.Facts.Note : stop.Facts.LogDetail;
       Problem(what + ": " + stop.Message + (facts.empty() ? "" : " (" + facts + ")"));
     } catch (const DoorExit&) {
       Problem(what + ": the door would end here");
     }
-    ctx_->terminal.FatalInfo = {};
     return false;
   }
 

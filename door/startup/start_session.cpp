@@ -7,13 +7,15 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/core/version.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/file_paths.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
+#include "door/data/message_directory.h"
+#include "door/data/passwords.h"
+#include "door/data/schedule.h"
 #include "door/data/work_dir.h"
 #include "door/line/serial_port.h"
 #include "door/records/text_helpers.h"
@@ -24,6 +26,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/help_files.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 #include "door/terminal/status_row.h"
 #include "platform/dos.h"
@@ -80,8 +83,8 @@ void OpenCallerLine(Context& ctx) {
   if (PortLineIsDefault(s.Host.ComPort))
     WriteLog(ctx, "COM" + std::to_string(s.Host.ComPort) + " is " + PortLineName(s.Host.ComPort) + " (DOS_COM" +
                       std::to_string(s.Host.ComPort) + " is not set)");
-  int r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
-  if (r != 0)
+  PortResult r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
+  if (r != PortOpened)
     FatalError(ctx,
                "Cannot open [COM" + std::to_string(s.Host.ComPort) + "] at [" + s.PortSpeedText + "bps] - " +
                    PortErrorText(r),
@@ -100,7 +103,7 @@ void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
   bool made = dos::MakeDir(dir) == 0;
   if (uint16_t e = dos::ChangeDir(dir); e != 0) {
     int err = errno;
-    if (made) dos::RemoveDir(dir);
+    if (made) (void)dos::RemoveDir(dir);  // the error reported is the change's
     std::string note = dos::UnmappedDriveNote(dir);
     FatalError(ctx, "Cannot access work directory [" + dir + "]",
                FatalFacts{note.empty() ? dos::ErrorFacts(dir, e, err) : "", note});
@@ -233,7 +236,7 @@ void OpenConferenceBases(Context& ctx) {
   for (Conference& conf : ctx.conferences.Entries) {
     SpinProgressByTime(ctx);
     OpenConferenceBase(ctx, conf);
-    FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
+    (void)FindCallerPointer(ctx, conf);  // an entry it cannot read stays not joined
   }
 }
 

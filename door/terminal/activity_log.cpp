@@ -8,7 +8,7 @@
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
-#include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 #include "platform/dos.h"
 
 namespace kavel {

@@ -1,8 +1,10 @@
+#include "door/terminal/auto_logoff.h"
+
 #include <string>
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/terminal/clock.h"
+#include "door/terminal/countdown.h"
 
 namespace kavel {
 

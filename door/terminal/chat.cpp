@@ -1,10 +1,12 @@
 // The sysop's chat: both sides type into one shared line of 79 characters
 // with word wrap; Ctrl-Z or ESC ends it.
+#include "door/terminal/chat.h"
+
 #include <string>
 
 #include "door/core/context.h"
-#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
+#include "door/terminal/wait_key.h"
 
 namespace kavel {
 

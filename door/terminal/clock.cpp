@@ -32,9 +32,12 @@ void SetClockFieldsFrom(Context& ctx, const DateTime& dt) {
 
 DateTime ClockNow(Context& ctx) {
   if (ctx.terminal.ReadClock) return ctx.terminal.ReadClock();
-  time_t now = std::time(nullptr);
+  return LocalDateTime(std::time(nullptr));
+}
+
+DateTime LocalDateTime(std::time_t t) {
   tm lt{};
-  localtime_r(&now, &lt);
+  localtime_r(&t, &lt);
   DateTime dt;
   dt.Year = static_cast<uint16_t>(lt.tm_year + 1900);
   dt.Month = static_cast<uint16_t>(lt.tm_mon + 1);

@@ -5,8 +5,8 @@
 #include "door/core/context.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 
 namespace kavel {
 

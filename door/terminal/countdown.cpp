@@ -1,10 +1,12 @@
+#include "door/terminal/countdown.h"
+
 #include <cctype>
 #include <string>
 
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/clock.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

@@ -1,6 +1,8 @@
 // The local screen on a Linux terminal: the 80 x 25 grid drawn with
 // ncurses (PC attributes as colour pairs, code page 437 as Unicode; a
 // smaller terminal shows the top left part), and the sysop's keys.
+#include "door/terminal/curses_screen.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -11,7 +13,6 @@
 
 #include "door/core/context.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "platform/cp437.h"
 
 namespace kavel {

@@ -1,15 +1,17 @@
 // Sections of the door's help file, paged with "More?", and the copier of
 // display files that expands insert lines.
+#include "door/terminal/help_files.h"
+
 #include <string>
 
-#include "door/terminal/help_files.h"
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -131,7 +133,7 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 
 void CopyDisplayFile(Context& ctx, std::string_view source, TextFile& destination,
                      bool openDestination, std::string_view destinationPath) {
-  if (openDestination) OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
+  if (openDestination) (void)OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
   CopyLines(ctx, source, destination, 0);
   if (openDestination) {
     IoErrorFatal(ctx, destination.Flush(), destination.Path);

@@ -1,13 +1,16 @@
 // The line editor and the type-ahead buffer that lets a caller stack
 // several answers on one line.
+#include "door/terminal/line_input.h"
+
 #include <algorithm>
 #include <string>
 
 #include "door/core/context.h"
 #include "door/line/serial_port.h"
-#include "door/terminal/clock.h"
-#include "door/terminal/input.h"
+#include "door/terminal/chat.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "door/terminal/wait_key.h"
 
 namespace kavel {
 

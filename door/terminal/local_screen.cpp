@@ -8,7 +8,8 @@
 
 #include "door/core/context.h"
 #include "door/line/serial_port.h"
-#include "door/terminal/output.h"
+#include "door/terminal/curses_screen.h"
+#include "door/terminal/transcript.h"
 
 namespace kavel {
 

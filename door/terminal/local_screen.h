@@ -1,6 +1,7 @@
 // The in-memory 80 x 25 local screen and how it is shown (ncurses on a
-// terminal, a plain transcript otherwise). Used by the output routines;
-// other code writes to the screen through output.h.
+// terminal, curses_screen.h; a plain transcript otherwise, transcript.h),
+// and the local keyboard. Text for the caller goes through output.h,
+// which shows it here too.
 #pragma once
 
 #include <cstdint>
@@ -28,20 +29,25 @@ void ScreenRefresh(Context& ctx);
 // status row; attributes are read from ctx.terminal.Screen.
 std::string ScreenRowText(const Context& ctx, int row);
 
-// The ncurses display (curses_screen.cpp).
-bool CursesStart(Context& ctx);
-void CursesDraw(Context& ctx);
-void CursesSuspend(Context& ctx);
-void CursesResume(Context& ctx);
-void CursesEnd(Context& ctx);
-void CursesBeep(Context& ctx);
-bool CursesReadKey(Context& ctx, int& key, bool& extended);
+// Text in `attr` at a 0-based column and row, without moving the cursor.
+void PutScreenText(Context& ctx, int col, int row, uint8_t attr, std::string_view text);
 
-// The plain transcript (transcript.cpp).
-void TranscriptWrite(Context& ctx, std::string_view bytes);
-bool StdinReadKey(Context& ctx, int& key);
-// Key-by-key input without echo on a terminal's standard input (on), or
-// the terminal's modes as they were (off).
-void StdinKeyByKey(Context& ctx, bool on);
+// The local screen around an external program: Suspend saves the cells and
+// the cursor and gives the terminal back (leaves ncurses); Resume puts the
+// saved cells back and draws them again.
+void SuspendLocalScreen(Context& ctx);
+void ResumeLocalScreen(Context& ctx);
+// Ends the local display for good (ncurses left, transcript flushed).
+void EndLocalScreen(Context& ctx);
+// Clears the mirror window (rows 1-24) and homes the cursor.
+void ClearMirror(Context& ctx);
+
+// The local keyboard, without waiting. An ordinary key comes back as its
+// byte; an extended key with its PC scan code and extended set. On a
+// terminal the sysop's shell (the PC's Alt+1, scan code 78h) is F10 or
+// Alt+1 (ESC then "1"); Ctrl-P is the chat. With a script on standard
+// input its bytes are the keys (a line end counts as Enter).
+bool LocalKeyPressed(Context& ctx, int& key, bool& extended);
+constexpr int ShellScanCode = 0x78;
 
 }  // namespace kavel

@@ -8,6 +8,7 @@
 #include "door/line/serial_port.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/local_screen.h"
+#include "door/terminal/screen_filter.h"
 #include "door/terminal/status_row.h"
 
 namespace kavel {

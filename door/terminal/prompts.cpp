@@ -1,10 +1,12 @@
 // The prompt routines every menu uses, on top of ReadLine. Stacked answers
 // are taken first and answer a prompt without showing it.
+#include "door/terminal/prompts.h"
+
 #include <cstdint>
 #include <string>
 
 #include "door/core/context.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
 
 namespace kavel {
@@ -130,8 +132,8 @@ bool AskChoice(Context& ctx, std::string_view prompt, std::string_view suffix,
   }
 }
 
-int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, bool showRange,
-              uint16_t& value) {
+NumberAnswer AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, bool showRange,
+                       uint16_t& value) {
   PromptRows rows = RowsAtCursor(ctx);
   while (true) {
     std::string answer;
@@ -146,7 +148,7 @@ int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, b
       char first = answer[0];
       if (first == Esc || first == ShellReturn) {
         SendText(ctx, rows.below + rows.here);
-        return first == Esc ? 1 : 2;
+        return first == Esc ? NumberAnswer::Escape : NumberAnswer::AskAgain;
       }
       if (first == '\r') continue;
       SendText(ctx, rows.below + SorryText(ctx) + "Numeric entry expected");
@@ -159,7 +161,7 @@ int AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint16_t hi, b
     }
     value = static_cast<uint16_t>(n);
     SendText(ctx, rows.below + rows.here);
-    return 0;
+    return NumberAnswer::InRange;
   }
 }
 

@@ -1,12 +1,14 @@
 // The local screen's interpreter of the door's own ANSI sequences, and the
 // reduced copy for the modem: sequences that change nothing on the
 // caller's screen are dropped, colour sequences carry only what changes.
+#include "door/terminal/screen_filter.h"
+
 #include <algorithm>
 #include <string>
 
 #include "door/core/context.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
+#include "door/terminal/transcript.h"
 
 namespace kavel {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/core/context.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
 
 namespace kavel {
 

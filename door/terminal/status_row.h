@@ -16,4 +16,8 @@ constexpr int StatusClockCol = 74;       // time of day
 // Text on the status row at a 0-based column, in StatusAttr.
 void PutStatusText(Context& ctx, int col, std::string_view text);
 
+// The status row's frame as start-up draws it: blanks and the separators
+// in columns 45, 47, 54, 57 and 72, in StatusAttr.
+void DrawStatusFrame(Context& ctx);
+
 }  // namespace kavel

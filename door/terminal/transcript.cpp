@@ -1,6 +1,8 @@
 // Without a terminal the local screen is a plain transcript on standard
 // output: the text as shown, escape sequences removed, code page 437 as
 // UTF-8; and a script on standard input types the local keys.
+#include "door/terminal/transcript.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 
 #include "door/core/context.h"
-#include "door/terminal/local_screen.h"
 #include "platform/cp437.h"
 
 namespace kavel {
@@ -18,6 +19,17 @@ void TranscriptWrite(Context& ctx, std::string_view bytes) {
   if (t.Display != LocalDisplay::Transcript || bytes.empty()) return;
   std::string out;
   for (char c : bytes) {
+    // A carriage return without a line feed after it starts the line over
+    // on a screen; in plain text it ends the line, so that the text it
+    // went back over is not glued to what follows.
+    if (t.TranscriptCrPending) {
+      t.TranscriptCrPending = false;
+      out += c == '\n' ? "\r" : "\r\n";
+    }
+    if (c == '\r') {
+      t.TranscriptCrPending = true;
+      continue;
+    }
     if (c == '\x1b') continue;  // a lone escape has no plain form
     // The clear screen stays a page break, not the PC's glyph for 0Ch.
     out += c == '\f' ? std::string(1, c) : Cp437ToUtf8(std::string_view(&c, 1));

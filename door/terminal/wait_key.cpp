@@ -1,3 +1,5 @@
+#include "door/terminal/wait_key.h"
+
 #include <string>
 
 #include "door/core/context.h"
@@ -5,6 +7,7 @@
 #include "door/core/fatal_error.h"
 #include "door/line/serial_port.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 
 namespace kavel {

@@ -7,7 +7,7 @@
 #include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/pointer_index.h"
@@ -15,7 +15,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/output.h"
-#include "door/upload/reply_reader.h"
+#include "door/upload/reply_file.h"
 
 namespace kavel {
 
@@ -91,16 +91,14 @@ bool ReadSignedNumber(std::string_view text, int32_t& value) {
   return true;
 }
 
-void ControlCommand(Context& ctx, uint16_t blocks, Conference& conference,
-                    std::string_view command) {
-  if (blocks == 0) {
-    OneCommand(ctx, conference, command);
-    return;
-  }
-  uint16_t left = blocks;
+void ControlCommand(Context& ctx, Conference& conference, std::string_view command) {
+  OneCommand(ctx, conference, command);
+}
+
+void ControlLines(Context& ctx, ReplyFile& reader, Conference& conference) {
   bool atEnd = false;
   while (!atEnd) {
-    const std::string line = NextReplyLine(ctx, left, atEnd);
+    const std::string line = reader.NextLine(atEnd);
     OneCommand(ctx, conference, line);
   }
 }

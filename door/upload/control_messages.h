@@ -13,11 +13,13 @@ namespace kavel {
 
 struct Context;
 struct Conference;
+class ReplyFile;
 
-// With blocks > 0 every text line of the current reply (NextReplyLine,
-// trailing blanks removed, upper case) is a command; else `command` is.
-void ControlCommand(Context& ctx, uint16_t blocks, Conference& conference,
-                    std::string_view command);
+// One command (trailing blanks removed, upper case) for `conference`.
+void ControlCommand(Context& ctx, Conference& conference, std::string_view command);
+// A "CONFIG" message: every text line of the reply the reader stands in
+// is a command.
+void ControlLines(Context& ctx, ReplyFile& reader, Conference& conference);
 
 // RESET for one conference: an empty argument is 0, a negative one moves
 // the pointer back from LastRead. The pointer is written to the host at

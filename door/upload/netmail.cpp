@@ -8,10 +8,11 @@
 #include "door/core/door_output.h"
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/output.h"
-#include "door/upload/reply_reader.h"
+#include "door/upload/reply_file.h"
 
 namespace kavel {
 
@@ -33,38 +34,12 @@ bool ParseNumber(std::string_view text, uint16_t& value) {
   return true;
 }
 
-void SetAddress(Context& ctx, uint16_t net, uint16_t node) {
-  ctx.replies.NewHeader.Net = static_cast<int16_t>(net);
-  ctx.replies.NewHeader.Node = static_cast<int16_t>(node);
+void SetAddress(NetmailRoute& route, uint16_t net, uint16_t node) {
+  route.Net = static_cast<int16_t>(net);
+  route.Node = static_cast<int16_t>(node);
 }
 
-bool InNetmailConference(const Context& ctx) {
-  return (ctx.conferences.CurrentFlags & FlagNetmail) != 0;
-}
-
-// The reply's first text line as its first block holds it, read without
-// moving the reply's read position.
-std::string FirstLineOfReply(Context& ctx) {
-  ReplyState& r = ctx.replies;
-  if (r.BlockPos < r.BlockLength) {
-    // QWKE lines were read off the top: the text goes on inside this block.
-    const ReplyReadPosition start = SaveReplyPosition(ctx);
-    uint16_t left = r.TextBlocks;
-    bool atEnd = false;
-    std::string first = NextReplyLine(ctx, left, atEnd);
-    RestoreReplyPosition(ctx, start);
-    return first;
-  }
-  if (r.TextBlocks == 0 || r.NextBlock >= r.FileBlocks || r.NextBlock >= r.ReplyEnd) return {};
-  uint8_t block[ReplyBlockSize];
-  std::memset(block, ' ', sizeof block);
-  size_t got = 0;
-  r.File.ReadAt(static_cast<uint64_t>(r.NextBlock) * ReplyBlockSize, block, ReplyBlockSize, &got);
-  std::string first;
-  for (size_t i = 0; i < ReplyBlockSize - 1 && block[i] != static_cast<uint8_t>(QwkLineEnd); ++i)
-    first += static_cast<char>(block[i]);
-  return first;
-}
+bool InNetmailConference(const Conference& conference) { return (conference.Flags & FlagNetmail) != 0; }
 
 std::string NodelistPath(const Context& ctx) {
   const std::string& dir = ctx.session.HostDir;
@@ -74,121 +49,36 @@ std::string NodelistPath(const Context& ctx) {
   return dir + sep + std::string(NodelistName);
 }
 
-// Step 6.3: the address must be a line of the nodelist.
-void CheckNodelist(Context& ctx) {
-  ReplyState& r = ctx.replies;
+// The address must be a line of the nodelist.
+void CheckNodelist(Context& ctx, NetmailRoute& route) {
   TextFile list;
   if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) {
-    r.ReplyNote = "Nodelist not found";
+    route.Note = "Nodelist not found";
     return;
   }
-  const std::string key =
-      ZeroPad(NumberText(static_cast<uint16_t>(r.NewHeader.Net)), 3) + "/" +
-      ZeroPad(NumberText(static_cast<uint16_t>(r.NewHeader.Node)), 3);
-  r.ReplyNote = "Cannot locate Net/Node " + key + " in the Nodelist";
+  const std::string key = ZeroPad(NumberText(static_cast<uint16_t>(route.Net)), 3) + "/" +
+                          ZeroPad(NumberText(static_cast<uint16_t>(route.Node)), 3);
+  route.Note = "Cannot locate Net/Node " + key + " in the Nodelist";
   std::string line;
   while (list.ReadLine(line)) {
     if (line.compare(0, 7, key) == 0 && line.size() >= 7) {
-      r.ReplyNote.clear();
+      route.Note.clear();
       break;
     }
   }
   CloseText(ctx, list);
 }
 
-}  // namespace
-
-void RouteNetmail(Context& ctx, Conference*& conference) {
-  ReplyState& r = ctx.replies;
-  if (!conference) return;
-
-  std::string first = FirstLineOfReply(ctx);
-  bool verify = true;
-  if (first.starts_with("->")) {
-    first.erase(0, 2);
-    r.RemoteAddressee = true;
-  }
-
-  uint16_t net = 0, node = 0;
-  if (first.size() == 7 && first[3] == '/') {
-    if (ParseNumber(first.substr(0, 3), net) && ParseNumber(first.substr(4, 3), node)) {
-      SetAddress(ctx, net, node);
-      r.IsNetmail = r.SkipAddressLine = r.RemoteAddressee = true;
-    } else {
-      r.ReplyNote = "Netmail Net/Node not specified correctly (" + first + ")";
-    }
-  } else if (UpperText(first.substr(0, 4)) != ";NM:") {
-    const bool netmailConference = InNetmailConference(ctx);
-    const bool redirect = netmailConference ? false : FindRedirectCommand(ctx);
-    if ((netmailConference || redirect) && r.Reference != 0) {
-      r.IsNetmail = OriginOfReply(ctx, *conference);
-      if (r.IsNetmail)
-        RedLine(ctx, "Netmail Net/Node not specified -- using original message origin");
-    }
-    if ((netmailConference || redirect) && !r.IsNetmail) {
-      r.IsNetmail = NodelistByName(ctx);
-      if (r.IsNetmail)
-        RedLine(ctx, "Netmail Net/Node not specified -- using automatic Nodelist lookup");
-    }
-    // An address taken from the origin or the nodelist needs no check.
-    verify = false;
-    r.RemoteAddressee = r.IsNetmail;
-  } else {
-    r.RemoteAddressee = true;
-    const std::string rest = first.substr(4);
-    const size_t slash = rest.find('/');
-    if (slash != std::string::npos && ParseNumber(rest.substr(0, slash), net) &&
-        ParseNumber(rest.substr(slash + 1), node)) {
-      SetAddress(ctx, net, node);
-      r.IsNetmail = true;
-    }
-    if (!r.IsNetmail)
-      r.ReplyNote = "Netmail Net/Node not specified correctly (" + rest.substr(0, 7) + ")";
-  }
-
-  if (r.IsNetmail) {
-    const bool charged =
-        static_cast<uint16_t>(r.NewHeader.Net) != ctx.board.OwnNet || ctx.board.ChargeAllNetmail;
-    if (charged && ctx.hostUser.NetmailCredits <= r.NetmailCreditsUsed) {
-      r.ReplyNote = "Insufficient Netmail Credits";
-    } else {
-      Conference* target = NetmailConferenceOf(ctx, conference->NetId, conference);
-      if (!target) {
-        r.ReplyNote = "Network does not have a Netmail conference";
-      } else if (target != conference) {
-        conference = target;
-        SetCurrentConference(ctx, conference);
-        r.Reference = 0;
-      }
-      if (ctx.session.Opt.NodelistCheck && verify && r.ReplyNote.empty()) CheckNodelist(ctx);
-    }
-  } else {
-    SetAddress(ctx, 0, 0);
-    if (InNetmailConference(ctx) && r.ReplyNote.empty())
-      r.ReplyNote = "Netmail Net/Node not specified";
-  }
-
-  if (ctx.conferences.NetStatusConference) {
-    const auto user = static_cast<int16_t>(ctx.hostUser.UserNumber);
-    if (InNetmailConference(ctx))
-      r.NewHeader.Replies[2] = user;
-    else
-      r.NewHeader.Node = user;
-  }
-}
-
-bool FindRedirectCommand(Context& ctx) {
+// True when a text line of the reply is a "." netmail command (.FR, .FA,
+// ...); the reader stays where it is, for the poster.
+bool FindRedirectCommand(Context& ctx, ReplyFile& reader) {
   static constexpr std::string_view Codes[] = {"FA", "FR", "RA", "DX", "CS",
                                                "CY", "RR", "GM", "GQ", "GL"};
-  ReplyState& r = ctx.replies;
   const ColourTable& c = ctx.session.Colours;
-  // The poster reads the text again from where it starts now.
-  const ReplyReadPosition start = SaveReplyPosition(ctx);
-
+  ReplyLookAhead ahead = reader.LookAhead();
   bool found = false;
-  uint16_t left = r.TextBlocks;
   for (bool atEnd = false; !atEnd && !found;) {
-    std::string line = NextReplyLine(ctx, left, atEnd);
+    std::string line = ahead.NextLine(atEnd);
     if (line.size() <= 2 || line[0] != '.') continue;
     const std::string code = UpperText(line.substr(1, 2));
     for (std::string_view known : Codes) {
@@ -199,20 +89,19 @@ bool FindRedirectCommand(Context& ctx) {
       break;
     }
   }
-
-  RestoreReplyPosition(ctx, start);
   return found;
 }
 
-bool OriginOfReply(Context& ctx, Conference& conference) {
-  ReplyState& r = ctx.replies;
+// The address from the ".ORIGIN:" line of the referenced message, when that
+// message comes from the reply's addressee.
+bool OriginOfReply(Context& ctx, const Reply& reply, Conference& conference, NetmailRoute& route) {
   OpenConferenceBase(ctx, conference);  // the range as it is now
-  const uint16_t ref = r.Reference;
+  const uint16_t ref = reply.Reference;
   // Record Low is the base's control record, no message.
   if (ref <= conference.Low || ref > conference.High) return false;
   MessageHeader original;
   ReadHeader(ctx, conference, ref, original);
-  if (UpperText(original.From) != r.Addressee) return false;
+  if (UpperText(original.From) != reply.Addressee) return false;
 
   MessageTextReader reader;
   std::vector<std::string> lines;
@@ -223,18 +112,19 @@ bool OriginOfReply(Context& ctx, Conference& conference) {
     if (!line.starts_with(".ORIGIN:") || line.size() < 16 || line[12] != '/') continue;
     uint16_t net = 0, node = 0;
     if (!ParseNumber(line.substr(9, 3), net) || !ParseNumber(line.substr(13, 3), node)) continue;
-    SetAddress(ctx, net, node);
+    SetAddress(route, net, node);
     return true;
   }
   return false;
 }
 
-bool NodelistByName(Context& ctx) {
-  ReplyState& r = ctx.replies;
-  if (!ctx.session.Opt.NodelistCheck || r.Addressee.empty()) return false;
+// The address of the system whose sysop is the reply's addressee, from
+// HostDir\NODELIST.BBS.
+bool NodelistByName(Context& ctx, const Reply& reply, NetmailRoute& route) {
+  if (!ctx.session.Opt.NodelistCheck || reply.Addressee.empty()) return false;
   TextFile list;
   if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) return false;
-  const size_t n = r.Addressee.size();
+  const size_t n = reply.Addressee.size();
   bool found = false;
   std::string line;
   while (!found && list.ReadLine(line)) {
@@ -243,15 +133,97 @@ bool NodelistByName(Context& ctx) {
     const size_t remark = line.find('(');
     if (remark != std::string::npos) line.resize(remark);
     line = TrimRight(line);
-    if (line.size() < n || UpperText(line.substr(line.size() - n)) != r.Addressee) continue;
+    if (line.size() < n || UpperText(line.substr(line.size() - n)) != reply.Addressee) continue;
     uint16_t net = 0, node = 0;
     if (address.size() < 7 || !ParseNumber(address.substr(0, 3), net)) net = 0;
     if (address.size() < 7 || !ParseNumber(address.substr(4, 3), node)) node = 0;
-    SetAddress(ctx, net, node);
+    SetAddress(route, net, node);
     found = true;
   }
   CloseText(ctx, list);
   return found;
+}
+
+}  // namespace
+
+NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, Conference& conference,
+                          uint16_t creditsUsed) {
+  NetmailRoute route;
+  route.Target = &conference;
+  route.Reference = reply.Reference;
+
+  std::string first = reader.FirstLineAhead();
+  bool verify = true;
+  if (first.starts_with("->")) {
+    first.erase(0, 2);
+    route.RemoteAddressee = true;
+  }
+
+  uint16_t net = 0, node = 0;
+  if (first.size() == 7 && first[3] == '/') {
+    if (ParseNumber(first.substr(0, 3), net) && ParseNumber(first.substr(4, 3), node)) {
+      SetAddress(route, net, node);
+      route.IsNetmail = route.SkipAddressLine = route.RemoteAddressee = true;
+    } else {
+      route.Note = "Netmail Net/Node not specified correctly (" + first + ")";
+    }
+  } else if (UpperText(first.substr(0, 4)) != ";NM:") {
+    const bool netmailConference = InNetmailConference(conference);
+    const bool redirect = netmailConference ? false : FindRedirectCommand(ctx, reader);
+    if ((netmailConference || redirect) && route.Reference != 0) {
+      route.IsNetmail = OriginOfReply(ctx, reply, conference, route);
+      if (route.IsNetmail)
+        RedLine(ctx, "Netmail Net/Node not specified -- using original message origin");
+    }
+    if ((netmailConference || redirect) && !route.IsNetmail) {
+      route.IsNetmail = NodelistByName(ctx, reply, route);
+      if (route.IsNetmail)
+        RedLine(ctx, "Netmail Net/Node not specified -- using automatic Nodelist lookup");
+    }
+    // An address taken from the origin or the nodelist needs no check.
+    verify = false;
+    route.RemoteAddressee = route.IsNetmail;
+  } else {
+    route.RemoteAddressee = true;
+    const std::string rest = first.substr(4);
+    const size_t slash = rest.find('/');
+    if (slash != std::string::npos && ParseNumber(rest.substr(0, slash), net) &&
+        ParseNumber(rest.substr(slash + 1), node)) {
+      SetAddress(route, net, node);
+      route.IsNetmail = true;
+    }
+    if (!route.IsNetmail)
+      route.Note = "Netmail Net/Node not specified correctly (" + rest.substr(0, 7) + ")";
+  }
+
+  if (route.IsNetmail) {
+    const bool charged = static_cast<uint16_t>(route.Net) != ctx.board.OwnNet || ctx.board.ChargeAllNetmail;
+    if (charged && ctx.hostUser.NetmailCredits <= creditsUsed) {
+      route.Note = "Insufficient Netmail Credits";
+    } else {
+      Conference* target = NetmailConferenceOf(ctx, conference.NetId, &conference);
+      if (!target) {
+        route.Note = "Network does not have a Netmail conference";
+      } else if (target != &conference) {
+        route.Target = target;
+        SetCurrentConference(ctx, target);
+        route.Reference = 0;
+      }
+      if (ctx.session.Opt.NodelistCheck && verify && route.Note.empty()) CheckNodelist(ctx, route);
+    }
+  } else {
+    SetAddress(route, 0, 0);
+    if (InNetmailConference(*route.Target) && route.Note.empty()) route.Note = "Netmail Net/Node not specified";
+  }
+
+  if (ctx.conferences.NetStatusConference) {
+    const auto user = static_cast<int16_t>(ctx.hostUser.UserNumber);
+    if (InNetmailConference(*route.Target))
+      route.NetStatusSender = user;
+    else
+      route.Node = user;
+  }
+  return route;
 }
 
 }  // namespace kavel

@@ -2,31 +2,39 @@
 // destination net and node (from an address line, a ";NM:" line, the
 // origin line of the message it answers, or the nodelist by name), the
 // move into the network's netmail conference, the credit check and the
-// nodelist check. Problems go into ctx.replies.ReplyNote.
+// nodelist check. What the router decided comes back as a NetmailRoute.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kavel {
 
 struct Context;
 struct Conference;
+struct Reply;
+class ReplyFile;
 
 inline constexpr std::string_view NodelistName = "NODELIST.BBS";
 
-// May change `conference` to the network's netmail conference.
-void RouteNetmail(Context& ctx, Conference*& conference);
+// Where a reply goes and what its header carries for the network.
+struct NetmailRoute {
+  Conference* Target = nullptr;  // the reply's conference, or its network's netmail conference
+  std::string Note;              // why it goes to the sysop instead; empty: it does not (at most 79)
+  bool IsNetmail = false;
+  bool RemoteAddressee = false;  // the addressee is on another system
+  bool SkipAddressLine = false;  // the text's first line is the address
+  uint16_t Reference = 0;        // cleared by a move into the netmail conference
+  int16_t Net = 0, Node = 0;
+  // A net-status reply in a netmail conference carries the caller's user
+  // number here (header Replies[2]); elsewhere it goes into Node.
+  int16_t NetStatusSender = 0;
+};
 
-// True when a text line of the reply is a "." netmail command (.FR, .FA,
-// ...); the reply's read position is kept.
-bool FindRedirectCommand(Context& ctx);
-
-// The address from the ".ORIGIN:" line of the referenced message, when that
-// message comes from the reply's addressee; sets NewHeader's Net and Node.
-bool OriginOfReply(Context& ctx, Conference& conference);
-
-// The address of the system whose sysop is the reply's addressee, from
-// HostDir\NODELIST.BBS; sets NewHeader's Net and Node.
-bool NodelistByName(Context& ctx);
+// The route of `reply`, read at the top of its text without moving the
+// reader; creditsUsed counts the upload's charged netmails so far.
+NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, Conference& conference,
+                          uint16_t creditsUsed);
 
 }  // namespace kavel

@@ -5,8 +5,8 @@
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/data/board_files.h"
 #include "door/data/file_access.h"
+#include "door/data/node_activity.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
@@ -26,7 +26,7 @@ std::string InWorkDir(const Context& ctx, std::string_view name) {
 
 uint64_t FileSize(std::string_view path) {
   std::vector<dos::DirEntry> found;
-  dos::FindFiles(path, found);
+  (void)dos::FindFiles(path, found);  // none found on an error
   return found.empty() ? 0 : found.front().Size;
 }
 
@@ -34,29 +34,33 @@ uint64_t FileSize(std::string_view path) {
 // archivers' signatures: "PK", "`", anything else LZH).
 char FirstByte(Context& ctx, const std::string& path) {
   TextFile file;
-  OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
   char first[10] = {};
   size_t got = file.ReadBytes(first, sizeof first);
   CloseText(ctx, file);
   return got > 0 ? first[0] : '\0';
 }
 
-void Expand(Context& ctx, const std::string& repName) {
+// The archiver's result; PKUNZIP's "nothing to do" counts as 0.
+ProgramResult Expand(Context& ctx, const std::string& repName) {
   const Session& s = ctx.session;
-  ExternalState& ext = ctx.external;
   const Unpacker unpacker = UnpackerFor(FirstByte(ctx, InWorkDir(ctx, repName)));
-  ext.LastExitCode = 0;
+  ProgramResult result;
+  result.ExitCode = 0;
   switch (unpacker) {
     case Unpacker::Zip:
-      RunProgram(ctx, s.UnzipPath, UnpackTail(unpacker, repName));
-      if (UnzipSucceeded(ext.LastExitCode)) ext.LastExitCode = 0;
+      result = RunProgram(ctx, s.UnzipPath, UnpackTail(unpacker, repName));
+      if (result.ExitCode != 0 && UnzipSucceeded(result.ExitCode)) {
+        result.ExitCode = 0;
+        LogProgramErrors(ctx, result);  // as after any run that succeeded
+      }
       break;
     case Unpacker::Arj:
     case Unpacker::Lha: {
       const bool arj = unpacker == Unpacker::Arj;
       const std::string& program = arj ? s.ArjPath : s.LhaPath;
       if (!program.empty()) {
-        RunProgram(ctx, program, UnpackTail(unpacker, repName));
+        result = RunProgram(ctx, program, UnpackTail(unpacker, repName));
       } else {
         RedLine(ctx, std::string("SORRY: Your REP packet cannot be un-") + (arj ? "ARJ" : "LZH") + "'ed", LineBreak::Before);
         WriteLog(ctx, arj ? "Un ARJ failure" : "Un LZH failure");
@@ -64,15 +68,16 @@ void Expand(Context& ctx, const std::string& repName) {
       break;
     }
   }
+  return result;
 }
 
 }  // namespace
 
-void ReceiveFile(Context& ctx, std::string_view extension) {
+ProgramResult ReceiveFile(Context& ctx, std::string_view extension) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const std::string name = ctx.config.BoardId + std::string(extension);
-  dos::DeleteFile(InWorkDir(ctx, name));
+  (void)dos::DeleteFile(InWorkDir(ctx, name));  // there is none unless an earlier transfer left one
 
   const char protocol = ctx.control.Protocol;
   SendText(ctx, "\r\n" + c.ColourText + "     Protocol: " + c.ColourValue + ProtocolName(protocol));
@@ -80,41 +85,33 @@ void ReceiveFile(Context& ctx, std::string_view extension) {
   SendText(ctx, c.ColourValue + "RECEIVE" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint + "\r\n" +
                     c.ColourReset);
 
-  if (s.LocalSession) {
-    RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, name));
-    return;
-  }
-  if (protocol == 'H')
-    RunProgram(ctx, s.HsLinkPath, HsLinkReceiveTail(ctx));
-  else
-    RunProgram(ctx, s.ZmodemPath, DszReceiveTail(ctx, protocol, name));
+  if (s.LocalSession) return RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, name));
+  ProgramResult result = protocol == 'H' ? RunProgram(ctx, s.HsLinkPath, HsLinkReceiveTail(ctx))
+                                         : RunProgram(ctx, s.ZmodemPath, DszReceiveTail(ctx, protocol, name));
   PauseAfterTransfer(ctx);
+  return result;
 }
 
-void UploadPacket(Context& ctx, bool receiveFirst) {
+namespace {
+
+// The upload from the received packet on: report, account, expand, read.
+UploadOutcome ReadPacket(Context& ctx, ProgramResult received, UploadTally* tally) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  ExternalState& ext = ctx.external;
   const std::string repName = ctx.config.BoardId + ".REP";
   const std::string msgName = ctx.config.BoardId + ".MSG";
 
-  WriteLog(ctx, "U)pload");
-  SetNodeActivity(ctx, "UPLOAD");
-  ext.LastExitCode = 0;
-  if (receiveFirst) ReceiveFile(ctx, ".REP");
-
   const std::string repPath = InWorkDir(ctx, repName);
-  if (!dos::FileExists(repPath) || ext.LastExitCode != 0) {
+  if (!dos::FileExists(repPath) || received.ExitCode != 0) {
     RedLine(ctx, "WARNING: " + repName + " file upload failed", LineBreak::Before);
-    ctx.session.PacketFailed = true;
     if (!s.LocalSession)
-      WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx);
-    return;
+      WriteLog(ctx, "Error [" + NumberText(received.ExitCode) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx, received);
+    return UploadOutcome::Failed;
   }
 
   const uint64_t size = FileSize(repPath);
-  const uint32_t seconds = ext.LastRunSeconds == 0 ? 1 : ext.LastRunSeconds;
+  const uint32_t seconds = received.Seconds == 0 ? 1 : received.Seconds;
   const std::string report = "Received " + NumberText(size) + " bytes of [" + repName + "]";
   if (s.LocalSession) {
     WriteLog(ctx, report);
@@ -125,6 +122,8 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
                       " bytes/second" + "\r\n");
   }
 
+  // What the copy that brought an HS/Link REP said, before the next run.
+  LogProgramErrors(ctx, received);
   if (s.HostFileDatabase) {
     if (WriteTransferList(ctx, {TransferListCallerLine(ctx), TransferListFileLine(size, repPath)}))
       RunAccounting(ctx);
@@ -132,28 +131,45 @@ void UploadPacket(Context& ctx, bool receiveFirst) {
   }
 
   SendText(ctx, "\r\n" + c.ColourText + "Expanding REP packet..." + "\r\n");
-  Expand(ctx, repName);
+  ProgramResult expanded = Expand(ctx, repName);
 
-  if (ext.LastExitCode == 0) {
+  if (expanded.ExitCode == 0) {
     if (dos::FileExists(InWorkDir(ctx, msgName))) {
-      ReadReplies(ctx);
+      const UploadOutcome outcome = ReadReplies(ctx, tally);
       // After the replies, so a conference the caller drops stays dropped
       // even when a reply was posted in it.
       ReadToDoorExt(ctx);
-      return;
+      return outcome;
     }
     // A reader that only changed subscriptions may send no replies.
-    if (ReadToDoorExt(ctx)) return;
+    if (ReadToDoorExt(ctx)) return UploadOutcome::Done;
     SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed + "Your uploaded packet contains no " + c.ColourValue +
                       msgName + "\r\n");
     WriteLog(ctx, "No [" + msgName + "] in REP packet");
-    ctx.session.PacketFailed = true;
-    return;
+    return UploadOutcome::Failed;
   }
-  RedLine(ctx, "Decompression program exited with errorlevel " + NumberText(ext.LastExitCode), LineBreak::Before);
-  WriteLog(ctx, "Error [" + NumberText(ext.LastExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
-  ctx.session.PacketFailed = true;
-  LogProgramErrors(ctx);
+  RedLine(ctx, "Decompression program exited with errorlevel " + NumberText(expanded.ExitCode), LineBreak::Before);
+  WriteLog(ctx, "Error [" + NumberText(expanded.ExitCode) + "] executing " + ArchiverTag(ctx.control.Archiver));
+  LogProgramErrors(ctx, expanded);
+  return UploadOutcome::Failed;
+}
+
+void StartUpload(Context& ctx) {
+  WriteLog(ctx, "U)pload");
+  SetNodeActivity(ctx, "UPLOAD");
+}
+
+}  // namespace
+
+UploadOutcome UploadPacket(Context& ctx, UploadTally* tally) {
+  StartUpload(ctx);
+  return ReadPacket(ctx, ReceiveFile(ctx, ".REP"), tally);
+}
+
+UploadOutcome ReadUploadedPacket(Context& ctx, ProgramResult transfer) {
+  StartUpload(ctx);
+  transfer.ExitCode = 0;  // the send succeeded: whether the REP came decides
+  return ReadPacket(ctx, std::move(transfer), nullptr);
 }
 
 }  // namespace kavel

@@ -5,17 +5,24 @@
 
 #include <string_view>
 
+#include "door/external/program_runner.h"
+#include "door/upload/upload_outcome.h"
+
 namespace kavel {
 
 struct Context;
 
 // Brings BoardId + extension (".REP", ".PTR") into the work directory with
 // the caller's protocol, or by a copy from the upload directory in a local
-// logon. Success is judged by the caller: LastExitCode and the file.
-void ReceiveFile(Context& ctx, std::string_view extension);
+// logon. Success is judged by the caller: the program's exit code and the
+// file.
+ProgramResult ReceiveFile(Context& ctx, std::string_view extension);
 
-// The menu's upload (receiveFirst) and the reply packet that came along
-// with an HS/Link download (already there).
-void UploadPacket(Context& ctx, bool receiveFirst);
+// The menu's upload: receives the REP, then reads it; `tally`, when
+// given, gets what its replies came to.
+UploadOutcome UploadPacket(Context& ctx, UploadTally* tally = nullptr);
+// The REP that came along with an HS/Link download: `transfer` holds the
+// send's seconds and what the copy that brought the REP said.
+UploadOutcome ReadUploadedPacket(Context& ctx, ProgramResult transfer);
 
 }  // namespace kavel

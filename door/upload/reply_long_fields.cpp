@@ -4,7 +4,7 @@
 
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
-#include "door/upload/reply_reader.h"
+#include "door/upload/reply_file.h"
 
 namespace kavel {
 
@@ -38,35 +38,34 @@ bool NamesCaller(const Context& ctx, std::string_view name) {
   return upper == ctx.session.CallerToName || upper == whole;
 }
 
-void ReadLongFields(Context& ctx) {
-  ReplyState& r = ctx.replies;
-  uint16_t left = r.TextBlocks;
+void ReadLongFields(ReplyFile& reader, Reply& reply) {
   bool any = false;
   for (bool atEnd = false; !atEnd;) {
-    const ReplyReadPosition start = SaveReplyPosition(ctx);
-    const std::string line = NextReplyLine(ctx, left, atEnd);
+    ReplyLookAhead ahead = reader.LookAhead();
+    const std::string line = ahead.NextLine(atEnd);
     std::string value;
     const LongField field = FieldOf(line, value);
     if (field == LongField::None) {
       // The empty line that ends them goes with them; any other line is
       // the text's first.
-      if (!any || !line.empty()) RestoreReplyPosition(ctx, start);
+      if (any && line.empty()) reader.MoveTo(ahead);
       return;
     }
+    reader.MoveTo(ahead);
     any = true;
     if (value.empty()) continue;  // nothing to replace the header's with
     switch (field) {
       case LongField::From:
-        r.HasFromLine = true;
-        r.FromLine = value;
+        reply.HasFromLine = true;
+        reply.FromLine = value;
         break;
       case LongField::To:
-        r.LongTo = true;
-        r.Addressee = UpperText(value);
+        reply.LongTo = true;
+        reply.Addressee = UpperText(value);
         break;
       case LongField::Subject:
-        r.LongSubject = true;
-        r.Subject = value;
+        reply.LongSubject = true;
+        reply.Subject = value;
         break;
       case LongField::None:
         break;

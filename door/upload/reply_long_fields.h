@@ -7,12 +7,14 @@
 namespace kavel {
 
 struct Context;
+struct Reply;
+class ReplyFile;
 
-// Reads the leading From:, To: and Subject: lines of the current reply (any
-// case, a blank after the colon optional), and the empty line after them;
-// the text then starts at the first other line. To and Subject replace the
+// Reads the leading From:, To: and Subject: lines of the reply (any case, a
+// blank after the colon optional), and the empty line after them; the
+// reader then stands at the first other line. To and Subject replace the
 // header's (cut to 30); a From: line is kept for the identity check.
-void ReadLongFields(Context& ctx);
+void ReadLongFields(ReplyFile& reader, Reply& reply);
 
 // A From: line names the caller: the caller's name in upper case, whole or
 // as the header holds it (CallerToName).

@@ -11,62 +11,76 @@
 #include "door/data/duplicate_index.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
+#include "door/upload/netmail.h"
+#include "door/upload/reply_file.h"
 #include "door/upload/reply_long_fields.h"
 #include "door/upload/reply_reader.h"
+#include "door/upload/upload_job.h"
 
 namespace kavel {
 
 namespace {
 
-
 bool StartsWithUpper(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && UpperText(text.substr(0, prefix.size())) == prefix;
 }
 
-uint8_t Flags(const Context& ctx) { return ctx.conferences.CurrentFlags; }
+// One reply being posted: what the poster decides on the way, the note
+// that diverts it to the sysop among them.
+struct Post {
+  Context& ctx;
+  UploadJob& upload;
+  ReplyFile& reader;
+  const Reply& reply;
+  MessageHeader header;
+  std::string note;  // at most 79 characters
+  bool remoteAddressee = false;
+  bool skipAddressLine = false;
+};
 
-// Step 2: public-only, read-only and private-only conferences.
-void ApplyConferenceRules(Context& ctx, uint8_t& privacy) {
-  ReplyState& r = ctx.replies;
+// Public-only, read-only and private-only conferences; `flags` are the
+// reply's conference's (none when it does not exist).
+void ApplyConferenceRules(Post& p, uint8_t flags, uint8_t& privacy) {
+  Context& ctx = p.ctx;
   const bool notices = ctx.session.Opt.PrivacyNotices;
-  if ((Flags(ctx) & FlagPublicOnly) && privacy == PrivacyPrivate) {
-    if (notices || !r.ReplyNote.empty()) {
+  if ((flags & FlagPublicOnly) && privacy == PrivacyPrivate) {
+    if (notices || !p.note.empty()) {
       RedLine(ctx, "Public only conference -- privacy flag changed to (Public)");
       privacy = PrivacyPublic;
     } else {
-      r.ReplyNote = "Cannot post private messages in a public messages only conference";
+      p.note = "Cannot post private messages in a public messages only conference";
     }
   }
-  if ((Flags(ctx) & FlagReadOnly) && !ctx.board.IsSysop) {
-    if (!r.ReplyNote.empty())
+  if ((flags & FlagReadOnly) && !ctx.board.IsSysop) {
+    if (!p.note.empty())
       RedLine(ctx, "Cannot post messages in a read only conference");
     else
-      r.ReplyNote = "Cannot post messages in a read only conference";
+      p.note = "Cannot post messages in a read only conference";
   }
-  if ((Flags(ctx) & FlagPrivateOnly) && privacy != PrivacyPrivate) {
-    if (notices || !r.ReplyNote.empty()) {
+  if ((flags & FlagPrivateOnly) && privacy != PrivacyPrivate) {
+    if (notices || !p.note.empty()) {
       RedLine(ctx, "Private only conference -- privacy flag changed to (Private)");
       privacy = PrivacyPrivate;
     } else {
-      r.ReplyNote = "Cannot post public messages in a private messages only conference";
+      p.note = "Cannot post public messages in a private messages only conference";
     }
   }
 }
 
-// Step 3: "MM-DD-YY" and "HH:MM" in the host's form.
-void SetDateAndTime(Context& ctx) {
-  ReplyState& r = ctx.replies;
-  std::string date = r.Header.Date;
-  std::string time = r.Header.Time;
+// "MM-DD-YY" and "HH:MM" in the host's form.
+void SetDateAndTime(Post& p) {
+  std::string date = p.reply.Header.Date;
+  std::string time = p.reply.Header.Time;
   if (date[0] == '0') date[0] = ' ';
   date[2] = date[5] = '-';
   if (time[0] == '0') time[0] = ' ';
-  r.NewHeader.Date = date;
-  r.NewHeader.Time = time;
-  r.NewHeader.DayOfWeek = WeekdayOf(date);
+  p.header.Date = date;
+  p.header.Time = time;
+  p.header.DayOfWeek = WeekdayOf(date);
 }
 
 // Whether message `number` still has its text.
@@ -78,14 +92,15 @@ bool HasText(Context& ctx, const Conference& conf, uint16_t number) {
   return found;
 }
 
-// Step 14: a live record with the same From, To, Subject, date and time.
+// A live record with the same From, To, Subject, date and time.
 // A match whose text is missing is what a post cut short between header
 // and text left behind, most likely of this very reply: it is marked
 // deleted, so that the reply is posted whole and readers no longer meet it.
-bool IsDuplicate(Context& ctx, Conference& conf, DataFile& base) {
+bool IsDuplicate(Post& p, Conference& conf, DataFile& base) {
+  Context& ctx = p.ctx;
   uint8_t mine[MessageHeaderSize];
-  EncodeMessageHeader(ctx.replies.NewHeader, mine);
-  DuplicateIndex& index = ctx.replies.Duplicates[UpperText(conf.Directory)];
+  EncodeMessageHeader(p.header, mine);
+  DuplicateIndex& index = p.upload.Duplicates[UpperText(conf.Directory)];
   SpinProgress(ctx);
   RefreshDuplicateIndex(ctx, index, base, [&ctx] { SpinProgressByTime(ctx); });
   const std::vector<uint32_t>* candidates = DuplicateCandidates(index, mine);
@@ -102,43 +117,44 @@ bool IsDuplicate(Context& ctx, Conference& conf, DataFile& base) {
   return false;
 }
 
-// Steps 13 and 14; true when the reply may go on.
-bool PassesDuplicateCheck(Context& ctx, Conference& conf) {
-  ReplyState& r = ctx.replies;
+// True when the reply may go on.
+bool PassesDuplicateCheck(Post& p, Conference& conf) {
+  Context& ctx = p.ctx;
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  if (s.Opt.ExpressDupScan && !r.FirstReplyOfPacket) return true;
+  if (s.Opt.ExpressDupScan && !p.upload.FirstReplyOfPacket) return true;
   SendText(ctx, c.ColourText + "Checking for duplicate messages... ");
   DataFile base;
-  OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
   DataFileCloser closer(ctx, base);
-  if (IsDuplicate(ctx, conf, base)) {
+  if (IsDuplicate(p, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +
                       "Message not posted as it has been identified as a duplicate\r\n");
     WriteLog(ctx, "Duplicate");
     return false;
   }
   SendText(ctx, "\x1B[80D\x1B[K");
-  r.FirstReplyOfPacket = false;
+  p.upload.FirstReplyOfPacket = false;
   if (s.Opt.ExpressDupScan)
     SendText(ctx, c.ColourBold + c.ColourYellow + "Express duplicate scan activated\r\n");
   return true;
 }
 
-// Step 15.
-void ChargeNetmail(Context& ctx) {
-  ReplyState& r = ctx.replies;
+// A netmail costs a credit, unless it stays in the board's own net and
+// only other nets are charged.
+void ChargeNetmail(Post& p, const Conference& conf) {
+  Context& ctx = p.ctx;
   const ColourTable& c = ctx.session.Colours;
-  if (!(Flags(ctx) & FlagNetmail) || !r.ReplyNote.empty()) {
-    r.SkipAddressLine = false;
+  if (!(conf.Flags & FlagNetmail) || !p.note.empty()) {
+    p.skipAddressLine = false;
     return;
   }
-  const auto net = static_cast<uint16_t>(r.NewHeader.Net);
-  const auto node = static_cast<uint16_t>(r.NewHeader.Node);
+  const auto net = static_cast<uint16_t>(p.header.Net);
+  const auto node = static_cast<uint16_t>(p.header.Node);
   SendText(ctx, c.ColourText + "Net/Node: " + c.ColourValue + ZeroPad(NumberText(net), 3) + "/" +
                     ZeroPad(NumberText(node), 3) + c.ColourText + " Cost: " + c.ColourValue);
   if (net != ctx.board.OwnNet || ctx.board.ChargeAllNetmail) {
-    ++r.NetmailCreditsUsed;
+    ++p.upload.Accounts.NetmailCreditsUsed;
     SendText(ctx, "1 credit\r\n");
   } else {
     SendText(ctx, "No charge\r\n");
@@ -147,40 +163,39 @@ void ChargeNetmail(Context& ctx) {
 
 // A "." command the caller may not send, or an origin line the caller did
 // not get from the network, is disarmed with "*".
-void DisarmLine(Context& ctx, std::string& line) {
+void DisarmLine(Context& ctx, const Conference& conf, std::string& line) {
   if (line.empty() || line[0] != '.') return;
   if (StartsWithUpper(line, ".ORIGIN:")) {
     line[0] = '*';
     return;
   }
-  if (!(Flags(ctx) & FlagNetmail) || ctx.board.IsSysop || line.size() < 3) return;
+  if (!(conf.Flags & FlagNetmail) || ctx.board.IsSysop || line.size() < 3) return;
   const std::string code = UpperText(line.substr(1, 2));
   uint8_t bit = code == "FA" ? NetmailFileAttach : code == "FR" ? NetmailFileRequest
                 : code == "DX" ? NetmailDirect : 0;
   if (bit != 0 && !(ctx.board.NetmailRights & bit)) line[0] = '*';
 }
 
-// Step 17: the text lines after the marker.
-std::vector<std::string> ReplyText(Context& ctx) {
-  ReplyState& r = ctx.replies;
+// The text lines after the marker.
+std::vector<std::string> ReplyText(Post& p, const Conference& conf) {
+  Context& ctx = p.ctx;
   std::vector<std::string> lines;
   lines.push_back(";rep:" + std::to_string(static_cast<int32_t>(ctx.hostUser.UserStamp)) + ",0");
-  if (!r.ReplyNote.empty()) {
-    lines.push_back("[KAVEL: " + r.ReplyNote + "]");
+  if (!p.note.empty()) {
+    lines.push_back("[KAVEL: " + p.note + "]");
     lines.emplace_back();
   }
   bool tearSeen = false;
   bool first = true;
-  uint16_t left = r.TextBlocks;
   for (;;) {
     bool atEnd = false;
-    std::string line = NextReplyLine(ctx, left, atEnd);
+    std::string line = p.reader.NextLine(atEnd);
     if (atEnd && line.empty()) break;
-    const bool skip = first && r.SkipAddressLine;
+    const bool skip = first && p.skipAddressLine;
     first = false;
     if (!skip) {
-      DisarmLine(ctx, line);
-      line = CleanReplyLine(ctx, line, tearSeen);
+      DisarmLine(ctx, conf, line);
+      line = CleanReplyLine(conf, line, tearSeen);
       if (!(line.empty() && tearSeen)) lines.push_back(std::move(line));
     }
     if (atEnd) break;
@@ -188,20 +203,21 @@ std::vector<std::string> ReplyText(Context& ctx) {
   if (ctx.session.Opt.DoorTagline && !ctx.conferences.NetStatusConference) {
     if (!tearSeen) lines.emplace_back("---");
     std::string tag = " \xFE " + std::string(DoorNameAndVersion) + " ";
-    lines.push_back(CleanReplyLine(ctx, tag, tearSeen));
+    lines.push_back(CleanReplyLine(conf, tag, tearSeen));
   }
   return lines;
 }
 
-// Steps 8-10; false when the reply is dropped.
-bool SetNames(Context& ctx) {
-  ReplyState& r = ctx.replies;
+// From, To and Subject; false when the reply is dropped.
+bool SetNames(Post& p) {
+  Context& ctx = p.ctx;
+  const Reply& r = p.reply;
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const bool netStatus = ctx.conferences.NetStatusConference;
 
   std::string from = TrimRight(r.Header.From);
-  if (netStatus || (ctx.config.NetStatusCaller && !r.ReplyNote.empty())) {
+  if (netStatus || (ctx.config.NetStatusCaller && !p.note.empty())) {
     from = ProperName(r.HasFromLine ? r.FromLine : from);
   } else {
     if (UpperText(from) != s.CallerToName || (r.HasFromLine && !NamesCaller(ctx, r.FromLine))) {
@@ -211,23 +227,23 @@ bool SetNames(Context& ctx) {
     }
     from = s.CallerName;
   }
-  r.NewHeader.From = from;
+  p.header.From = from;
   if (netStatus)
-    SendText(ctx, c.ColourReset + from + (r.NewHeader.Privacy == PrivacyPrivate ? " -> " : " => "));
+    SendText(ctx, c.ColourReset + from + (p.header.Privacy == PrivacyPrivate ? " -> " : " => "));
   else
     SendText(ctx, c.ColourText + "    From: " + c.ColourValue + from + "\r\n");
 
-  std::string to = ProperName(r.Addressee == "SYSOP" && !r.RemoteAddressee ? ctx.config.SysopName
+  std::string to = ProperName(r.Addressee == "SYSOP" && !p.remoteAddressee ? ctx.config.SysopName
                                                                           : r.Addressee);
   if (!to.empty() && to[0] == ToEveryoneMark && !ctx.board.IsSysop) to = "All";
-  r.NewHeader.To = to;
+  p.header.To = to;
   if (netStatus)
     SendText(ctx, to + " (");
   else
     SendText(ctx, c.ColourText + "      To: " + c.ColourValue + to + "\r\n");
 
   const std::string& subject = r.Subject;
-  r.NewHeader.Subject = subject;
+  p.header.Subject = subject;
   if (netStatus)
     SendText(ctx, subject + ")\r\n");
   else
@@ -237,22 +253,28 @@ bool SetNames(Context& ctx) {
 
 }  // namespace
 
-void PostReply(Context& ctx, Conference* conference) {
-  ReplyState& r = ctx.replies;
+PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const Reply& reply,
+                     const NetmailRoute& route) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  MessageHeader& h = r.NewHeader;
+  Post p{ctx, upload, reader, reply, MessageHeader{}, route.Note, route.RemoteAddressee, route.SkipAddressLine};
+  MessageHeader& h = p.header;
+  h.Net = route.Net;
+  h.Node = route.Node;
+  h.Replies[2] = route.NetStatusSender;
+  Conference* conference = route.Target;
 
-  const char status = r.Header.Status;
+  const char status = reply.Header.Status;
   uint8_t privacy = (status == '*' || status == '+') ? PrivacyPrivate
                     : s.Host.MarkNewPublic          ? PrivacyPublicMarked
                                                     : PrivacyPublic;
-  ApplyConferenceRules(ctx, privacy);
-  SetDateAndTime(ctx);
+  ApplyConferenceRules(p, conference ? conference->Flags : 0, privacy);
+  SetDateAndTime(p);
 
-  uint16_t reference = r.Reference;
-  if (!r.ReplyNote.empty()) {
-    RedLine(ctx, r.ReplyNote);
+  uint16_t reference = route.Reference;
+  const bool diverted = !p.note.empty();
+  if (diverted) {
+    RedLine(ctx, p.note);
     conference = FindConference(ctx, ctx.conferences.SysopConference);
     SetCurrentConference(ctx, conference);
     privacy = PrivacyPrivate;
@@ -261,8 +283,8 @@ void PostReply(Context& ctx, Conference* conference) {
       // Without the sysop's conference there is nowhere to divert to.
       RedLine(ctx, "SORRY: The Sysop's conference does not exist -- message not posted");
       WriteLog(ctx, "No Sysop conference for a diverted message");
-      SkipReplyText(ctx);
-      return;
+      reader.SkipText();
+      return PostResult::Dropped;
     }
   }
   Conference& conf = *conference;
@@ -272,8 +294,8 @@ void PostReply(Context& ctx, Conference* conference) {
     SendText(ctx, c.ColourText + "Msg Conf: " + c.ColourValue + "(" + NumberText(conf.Number) +
                       ") " + conf.NetId + "/" + conf.Name + " " +
                       (privacy == PrivacyPrivate ? "(Private Msg) " : "") + "\r\n");
-  const std::string toField = (r.LongTo ? r.Addressee : r.Header.To).substr(0, 16);
-  const std::string subjectField = (r.LongSubject ? r.Subject : r.Header.Subject).substr(0, 16);
+  const std::string toField = (reply.LongTo ? reply.Addressee : reply.Header.To).substr(0, 16);
+  const std::string subjectField = (reply.LongSubject ? reply.Subject : reply.Header.Subject).substr(0, 16);
   WriteLog(ctx, "[" + conf.NetId + "/" + TrimRight(conf.Name) + "] To [" +
                     PadRight(ProperName(toField), 16).substr(0, 16) + "] Subj [" +
                     PadRight(subjectField, 16) + "]");
@@ -282,13 +304,13 @@ void PostReply(Context& ctx, Conference* conference) {
   if (conf.State == JoinPending) {
     RedLine(ctx, "Cannot post message because the Sysop must approve access");
     WriteLog(ctx, "Banned user");
-    SkipReplyText(ctx);
-    return;
+    reader.SkipText();
+    return PostResult::Dropped;
   }
 
-  if (!SetNames(ctx)) {
-    SkipReplyText(ctx);
-    return;
+  if (!SetNames(p)) {
+    reader.SkipText();
+    return PostResult::Dropped;
   }
 
   // Other nodes may have posted since start-up.
@@ -298,23 +320,24 @@ void PostReply(Context& ctx, Conference* conference) {
     reference = 0;
   }
 
-  if (StartsWithUpper(h.Subject, "NE:") && r.ReplyNote.empty()) {
+  if (StartsWithUpper(h.Subject, "NE:") && p.note.empty()) {
     h.Subject.erase(0, 3);
     h.Status |= StatusMailed;
-    r.ReplyNote = "Message marked (MAILED) so that MBAG does not process it";
+    p.note = "Message marked (MAILED) so that MBAG does not process it";
   }
   if (ctx.board.IsSysop) h.Status |= StatusSysopRead;
 
-  if (!PassesDuplicateCheck(ctx, conf)) {
-    SkipReplyText(ctx);
-    return;
+  if (!PassesDuplicateCheck(p, conf)) {
+    reader.SkipText();
+    return PostResult::Duplicate;
   }
-  ChargeNetmail(ctx);
+  ChargeNetmail(p, conf);
 
   h.ReplyTo = reference;
-  std::vector<std::string> lines = ReplyText(ctx);
+  std::vector<std::string> lines = ReplyText(p, conf);
   AppendMessage(ctx, conf, h, lines, reference);
-  ++r.RepliesPosted;
+  ++upload.Accounts.RepliesPosted;
+  if (diverted) ++upload.Tally.Diverted;
 
   if (reference != 0)
     SendText(ctx, c.ColourText + "Linking reply chain... Reference: " + c.ColourValue +
@@ -323,6 +346,7 @@ void PostReply(Context& ctx, Conference* conference) {
     conf.ScanMode = 1;
     SaveConferenceSettings(ctx);
   }
+  return PostResult::Posted;
 }
 
 }  // namespace kavel

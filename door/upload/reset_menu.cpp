@@ -4,11 +4,11 @@
 
 #include "door/core/context.h"
 #include "door/core/door_output.h"
-#include "door/data/board_files.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_access.h"
 #include "door/data/file_paths.h"
 #include "door/data/joins.h"
+#include "door/data/node_activity.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "door/records/pointer_file_record.h"
@@ -16,8 +16,9 @@
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/prompts.h"
 #include "door/upload/control_messages.h"
 #include "door/upload/rep_receive.h"
 #include "platform/dos.h"
@@ -111,17 +112,16 @@ void AskDisplace(Context& ctx) {
 bool UploadPointers(Context& ctx) {
   const Session& s = ctx.session;
   const std::string name = ctx.config.BoardId + ".PTR";
-  ctx.external.LastExitCode = 0;
-  ReceiveFile(ctx, ".PTR");
+  ProgramResult received = ReceiveFile(ctx, ".PTR");
   const std::string path = PacketFilePath(ctx, name);
   DataFile file;
-  if (ctx.external.LastExitCode != 0 || !dos::FileExists(path) ||
+  if (received.ExitCode != 0 || !dos::FileExists(path) ||
       OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) {
     RedLine(ctx, "WARNING: " + name + " file upload failed", LineBreak::Before);
     if (!s.LocalSession)
-      WriteLog(ctx, "Error [" + std::to_string(ctx.external.LastExitCode) + "] executing " +
+      WriteLog(ctx, "Error [" + std::to_string(received.ExitCode) + "] executing " +
                         ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx);
+    LogProgramErrors(ctx, received);
     return false;
   }
   uint8_t raw[PointerRecordSize] = {};

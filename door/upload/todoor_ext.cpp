@@ -88,7 +88,7 @@ bool ReadToDoorExt(Context& ctx) {
   std::vector<std::string> lines;
   if (!ReadTextLines(ctx, path, lines)) return false;
   for (const std::string& line : lines) ToDoorLine(ctx, line);
-  dos::DeleteFile(path);
+  (void)dos::DeleteFile(path);  // the work directory is emptied at log-off too
   return true;
 }
 

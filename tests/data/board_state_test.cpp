@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "door/data/board_files.h"
+#include "door/data/node_activity.h"
+#include "door/data/passwords.h"
+#include "door/data/schedule.h"
 #include "platform/dos.h"
 #include "tests/data/users_board.h"
 

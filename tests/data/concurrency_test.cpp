@@ -10,6 +10,7 @@
 #include "door/data/control_file.h"
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/data/user_msg_file.h"
 #include "door/records/bytes.h"
 #include "tests/support/door_context.h"

@@ -33,9 +33,7 @@ TEST_F(ConferenceTableTest, KeepsAscendingOrderAndTableValues) {
   Add(20, "Twenty");
   Add(5, "Five");
   Add(300, "Three hundred");
-  table.CurrentFlags = FlagReadOnly;
-  AddConference(ctx, 12, "Sysop", 'Z', "LO", "C:\\GT\\SYSOP", "STAFF");
-  table.CurrentFlags = 0;
+  AddConference(ctx, 12, "Sysop", 'Z', "LO", "C:\\GT\\SYSOP", "STAFF", FlagReadOnly);
   AddConference(ctx, 1, "Mail", 'Z', "LO", "C:\\GT\\MAIL", "");
   EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 5, 12, 20, 300}));
   const Conference* sysop = FindConference(ctx, 12);
@@ -70,8 +68,7 @@ TEST_F(ConferenceTableTest, SecondDefinitionOfANumber) {
   Conference* first = Add(7, "First");
   ASSERT_NE(first, nullptr);
   // Same directory: ignored, the first entry stands unchanged.
-  table.CurrentFlags = FlagReadOnly;
-  EXPECT_EQ(AddConference(ctx, 7, "Second", 'A', "FN", "C:\\GT\\C7", "G"), first);
+  EXPECT_EQ(AddConference(ctx, 7, "Second", 'A', "FN", "C:\\GT\\C7", "G", FlagReadOnly), first);
   EXPECT_EQ(first->Name, "First");
   EXPECT_EQ(first->Flags, 0);
   EXPECT_EQ(first->NetId, "LO");
@@ -191,17 +188,16 @@ TEST_F(ConferenceTableTest, CurrentConferenceFlagsAndNetStatus) {
   const Conference* fido = FindConference(ctx, 1);
   const Conference* local = FindConference(ctx, 2);
   ctx.config.NetStatusNets = "IL FN";
+  EXPECT_EQ(fido->Flags, FlagNetmail | FlagPrivateOnly);
   SetCurrentConference(ctx, fido);
-  EXPECT_EQ(table.CurrentFlags, FlagNetmail | FlagPrivateOnly);
   EXPECT_FALSE(table.NetStatusConference);  // the caller has no net status at all
   ctx.config.NetStatusCaller = true;
   SetCurrentConference(ctx, fido);
   EXPECT_TRUE(table.NetStatusConference);
   SetCurrentConference(ctx, local);
-  EXPECT_EQ(table.CurrentFlags, FlagSevenBit);
+  EXPECT_EQ(local->Flags, FlagSevenBit);
   EXPECT_FALSE(table.NetStatusConference);
   SetCurrentConference(ctx, nullptr);
-  EXPECT_EQ(table.CurrentFlags, 0);
   EXPECT_FALSE(table.NetStatusConference);
 }
 

@@ -190,7 +190,7 @@ TEST_F(ControlFileTest, NodesStartingTogetherAppendEachNewUserOnce) {
         try {
           FindOrCreateCaller(child);
           FinishCallerRecord(child);
-        } catch (const DoorExit&) {
+        } catch (const CallEnding&) {
           code = 1;
         }
       }

@@ -33,8 +33,9 @@ struct IndexBoard : MsgBoard {
   int refreshes = 0;
   void Refresh(Conference& conf) {
     DataFile base;
-    OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
-             OnFailure::Fatal);
+    ASSERT_EQ(OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
+                       OnFailure::Fatal),
+              0);
     RefreshDuplicateIndex(ctx, index, base, [this] { ++refreshes; });
     CloseData(ctx, base);
   }

@@ -31,7 +31,7 @@ TEST_F(FileLock, CreateAgainstAnotherNodesLockIsFatal) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report), DoorExit);
+  EXPECT_THROW(test::AsDoorCall(ctx, [&] { (void)OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report); }), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << door.shown;
   EXPECT_FALSE(file.IsOpen());
   // The replace must not have emptied the file the other node is writing.
@@ -42,16 +42,16 @@ TEST_F(FileLock, EveryWritingModeLocksAndFailsFatallyWithoutTheFatalFlag) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   const std::pair<const char*, std::function<void(Context&)>> opens[] = {
-      {"data create", [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
+      {"data create", [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
       {"data open-or-create",
-       [](Context& c) { DataFile f; OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
-      {"text create", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
-      {"text append", [](Context& c) { TextFile f; OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
+       [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
+      {"text create", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
+      {"text append", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
   };
   for (const auto& [name, open] : opens) {
     test::QuietContext fresh;  // a run ends only once
     fresh.ctx.session.Host.DataDir = ctx.session.Host.DataDir;
-    EXPECT_THROW(open(fresh.ctx), DoorExit) << name;
+    EXPECT_THROW(test::AsDoorCall(fresh.ctx, [&] { open(fresh.ctx); }), DoorExit) << name;
     EXPECT_TRUE(fresh.Said("Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << name;
   }
   EXPECT_EQ(test::ReadFile(Control()), "KEEP");
@@ -102,19 +102,47 @@ TEST_F(FileLock, ReopeningAnOpenFileLetsGoOfItsLock) {
   CloseText(ctx, text);
 }
 
-TEST_F(FileLock, PlainOpensTakeNoLockAndGoOnAfterWaiting) {
-  LockHolder other(Control(), 10000);
-  ASSERT_TRUE(other.locked());
-  DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
-  EXPECT_FALSE(file.Locked);
-  char buf[4];
-  EXPECT_EQ(file.ReadRecord(0, buf), 0);
-  CloseData(ctx, file);
-  TextFile text;
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextRead, OnFailure::Fatal), 0);
-  EXPECT_FALSE(text.Locked);
-  CloseText(ctx, text);
+// Opens that take no lock: a plain read, and every open while DOS's file
+// sharing is not loaded. Each goes on beside another node's lock and holds
+// none of its own once the other node lets go.
+TEST_F(FileLock, OpensWithoutALockGoOnBesideAnotherNodesLock) {
+  struct Case {
+    const char* name;
+    bool shareLoaded;
+    bool text;
+    uint8_t mode;  // a DataMode or a TextMode
+  } cases[] = {
+      {"plain data open", true, false, OpenExisting},
+      {"plain text read", true, true, TextRead},
+      {"data create without sharing", false, false, CreateNew},
+      {"data open-or-create without sharing", false, false, OpenOrCreate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.Write("GT/kavel.ctl", "KEEP");
+    ctx.session.ShareLoaded = c.shareLoaded;
+    LockHolder other(Control(), 10000);
+    ASSERT_TRUE(other.locked());
+    DataFile data;
+    TextFile text;
+    if (c.text) {
+      ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", static_cast<TextMode>(c.mode), OnFailure::Fatal), 0);
+      EXPECT_FALSE(text.Locked);
+    } else {
+      ASSERT_EQ(OpenData(ctx, data, 4, "", KindControl, static_cast<DataMode>(c.mode), OnFailure::Fatal), 0);
+      EXPECT_FALSE(data.Locked);
+      char buf[4];
+      if (c.mode == OpenExisting) {
+        EXPECT_EQ(data.ReadRecord(0, buf), 0);
+      }
+    }
+    other.Release();
+    EXPECT_FALSE(LockedByOther(Control()));
+    if (c.text)
+      CloseText(ctx, text);
+    else
+      CloseData(ctx, data);
+  }
 }
 
 TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
@@ -127,18 +155,10 @@ TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
   CloseData(ctx, file);
 }
 
-TEST_F(FileLock, WithoutSharingNoLockIsTaken) {
+TEST_F(FileLock, WithoutSharingLockFileTakesNoLock) {
   ctx.session.ShareLoaded = false;
-  LockHolder other(Control(), 10000);
-  ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), 0);
-  EXPECT_FALSE(file.Locked);
-  CloseData(ctx, file);
-  other.Release();
   ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
-  EXPECT_FALSE(file.Locked);
-  EXPECT_FALSE(LockedByOther(Control()));
   EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
   EXPECT_FALSE(LockedByOther(Control()));
   CloseData(ctx, file);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/records/text_helpers.h"
 #include "tests/data/users_board.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/records/bytes.h"
 #include "fixtures/lib/records.h"
 #include "platform/dos.h"

@@ -2,6 +2,7 @@
 
 #include "door/core/door_config.h"
 #include "door/data/conference_table.h"
+#include "door/data/message_directory.h"
 #include "tests/support/test_board.h"
 
 namespace kavel::test {

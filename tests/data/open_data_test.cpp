@@ -61,7 +61,7 @@ TEST_F(OpenDataTest, MissingFileInPlainOpenIsReturnedAndLeavesNothingOpen) {
 
 TEST_F(OpenDataTest, FatalFlagEndsTheRunWithTheIoErrorWords) {
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, OnFailure::Fatal), DoorExit);
+  EXPECT_THROW(test::AsDoorCall(ctx, [&] { (void)OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, OnFailure::Fatal); }), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: I/O error [3] on file [X:\\GT\\USER.CTL]")) << door.shown;
 }
 
@@ -132,7 +132,7 @@ TEST_F(OpenDataTest, LockFailDuringAnotherFatalErrorLeavesNothingOpen) {
   range.l_type = F_WRLCK;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &range), 0);
   DataFile file;
-  EXPECT_THROW(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), NestedFatalError);
+  EXPECT_THROW((void)OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), NestedFatalError);
   EXPECT_FALSE(file.IsOpen());
   close(fd);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "tests/support/msg_board.h"
 
 namespace kavel {

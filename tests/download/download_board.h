@@ -12,6 +12,7 @@
 #include "door/data/message_base.h"
 #include "door/records/bytes.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/prompt_texts.h"
 #include "tests/download/packet_board.h"
 
 namespace kavel::test {
@@ -80,7 +81,7 @@ struct DownloadBoard : PacketBoard {
   // Names of the files in the work directory.
   std::vector<std::string> WorkFiles() {
     std::vector<dos::DirEntry> found;
-    dos::FindFiles("C:\\KAVEL1.WRK\\*.*", found);
+    EXPECT_EQ(dos::FindFiles("C:\\KAVEL1.WRK\\*.*", found), 0);
     std::vector<std::string> names;
     for (const auto& e : found) names.push_back(e.Name);
     return names;

@@ -192,26 +192,12 @@ TEST(MessagesDat, ConferenceWithoutMessagesOrIndexWantedLeavesNoIndexFile) {
 
 TEST(MessagesDat, LineLimitSplitsAMessageIntoParts) {
   PacketBoard b;
-  auto& c = b.board.AddConference(1, "Fido");
-  c.NetId = "FN";
-  auto& m = c.AddMessage("Ann Lee", "John Doe", "Long");
-  for (int i = 1; i <= 40; ++i) m.Lines.push_back("Line " + std::to_string(i));
-  b.Write();
-  b.ctx.config.NetworkList = "FN ";
-  b.ctx.config.MessageLength[1] = 15;
-  b.Enter(1);
+  b.WriteLongMessage("Ann Lee", "John Doe", "Long", 40, 15);
   b.Build({1});
 
-  auto lines = [](int from, int to) {
-    std::string s;
-    for (int i = from; i <= to; ++i) s += "Line " + std::to_string(i) + "\xE3";
-    return s;
-  };
-  std::string cont = "\xE3[KAVEL: Continued in next message...]\xE3";
-  std::string head = "[KAVEL: ...continued from previous message]\xE3\xE3";
-  std::string t1 = Blocks(lines(1, 15) + cont);
-  std::string t2 = Blocks(head + lines(16, 29) + cont);
-  std::string t3 = Blocks(head + lines(30, 40));
+  std::string t1 = Blocks(NumberedLines(1, 15) + ContinuedTail);
+  std::string t2 = Blocks(ContinuedHead + NumberedLines(16, 29) + ContinuedTail);
+  std::string t3 = Blocks(ContinuedHead + NumberedLines(30, 40));
   ExpectedHeader h;
   h.Number = "1";
   h.To = "JOHN DOE";

@@ -68,7 +68,7 @@ TEST(MultiMailReader, OpensTheDoorsPacket) {
   b.Join(1);
   b.Join(7);
   b.ctx.config.BoardName = "Kavel Test BBS";
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
 
   std::string home = b.tmp / "reader";
   std::string work = b.Native("C:\\KAVEL1.WRK");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/download/messages_dat.h"
 #include "platform/dos.h"
 #include "tests/support/msg_board.h"
@@ -59,6 +60,21 @@ struct PacketBoard : MsgBoard {
     CloseMessagesDat(ctx, packet);
   }
 
+  // Conference 1, "Fido" in network FN with a limit of `limit` lines,
+  // holding one message of the lines "Line 1" to "Line <count>"; the board
+  // written and the conference entered.
+  void WriteLongMessage(const std::string& from, const std::string& to, const std::string& subject, int count,
+                        uint16_t limit) {
+    auto& c = board.AddConference(1, "Fido");
+    c.NetId = "FN";
+    auto& m = c.AddMessage(from, to, subject);
+    for (int i = 1; i <= count; ++i) m.Lines.push_back("Line " + std::to_string(i));
+    Write();
+    ctx.config.NetworkList = "FN ";
+    ctx.config.MessageLength[1] = limit;
+    Enter(1);
+  }
+
   bool Has(const std::string& name) const {
     return dos::FileExists("C:\\KAVEL1.WRK\\" + name);
   }
@@ -70,6 +86,18 @@ inline std::string Blocks(std::string text) {
   if (text.size() % 128) text.append(128 - text.size() % 128, ' ');
   return text;
 }
+
+// The lines "Line <from>" to "Line <to>" of WriteLongMessage as the
+// packet holds them.
+inline std::string NumberedLines(int from, int to) {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += "Line " + std::to_string(i) + "\xE3";
+  return s;
+}
+
+// What ends a part of a split message and what heads the part after it.
+inline const std::string ContinuedTail = "\xE3[KAVEL: Continued in next message...]\xE3";
+inline const std::string ContinuedHead = "[KAVEL: ...continued from previous message]\xE3\xE3";
 
 // A header block laid out field by field, as a reader sees it.
 struct ExpectedHeader {

@@ -26,13 +26,14 @@ TEST(PacketBuilder, PacketLimitStopsInTheSecondConference) {
   for (uint16_t n : {1, 2, 3}) b.Join(n);
   b.ctx.control.MaxPerPacket = 10;
 
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  const PacketBuild build = BuildPacket(b.ctx);
+  ASSERT_EQ(build.Result, BuildResult::Ready);
 
   auto& e = b.ctx.conferences.Entries;
   EXPECT_EQ(e[0].NewLastRead, 8);
   EXPECT_EQ(e[1].NewLastRead, 2) << "the last header read";
   EXPECT_EQ(e[2].NewLastRead, 0);
-  EXPECT_TRUE(b.ctx.download.PacketFull);
+  EXPECT_TRUE(build.Full);
   EXPECT_TRUE(Contains(b.shown, "Maximum packet size reached\r\n2 conferences left to process"));
   EXPECT_TRUE(Contains(b.shown, "    Personal:  0 messages\r\nTotal bagged: 10 messages"));
   EXPECT_EQ(b.PacketLines("CONTROL.DAT")[9], "10");
@@ -58,7 +59,7 @@ TEST(PacketBuilder, OneConferenceLeftIsSingular) {
   b.Join(2);
   // The conference that filled the packet counts as left.
   b.ctx.control.MaxPerPacket = 5;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   EXPECT_TRUE(Contains(b.shown, "\r\n1 conference left to process")) << b.shown;
 }
 
@@ -68,9 +69,10 @@ TEST(PacketBuilder, PerConferenceLimitAndRemainingCount) {
   b.Ready();
   b.Join(1, 1);
   b.ctx.control.MaxPerConference = 4;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  const PacketBuild build = BuildPacket(b.ctx);
+  ASSERT_EQ(build.Result, BuildResult::Ready);
   EXPECT_EQ(b.ctx.conferences.Entries[0].NewLastRead, 5);
-  EXPECT_FALSE(b.ctx.download.PacketFull);
+  EXPECT_FALSE(build.Full);
   // Remain (7 - 5), personal, bagged.
   EXPECT_TRUE(Contains(b.shown, "    1  LO/General  ALL       2        0       4\r\n")) << b.shown;
 }
@@ -86,7 +88,7 @@ TEST(PacketBuilder, SkippedAndUnjoinedConferencesKeepTheirPointers) {
   b.Enter(3).LastRead = 0;
   OpenConferenceBase(b.ctx, b.ctx.conferences.Entries[2]);
 
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   auto& e = b.ctx.conferences.Entries;
   EXPECT_EQ(e[0].NewLastRead, 2);
   EXPECT_EQ(e[1].NewLastRead, 0);
@@ -182,7 +184,7 @@ TEST(PacketBuilder, OwnMessagesOnlyWhenWantedAndStatusBitsRewritten) {
   b.Join(1);
   std::string before = b.HeaderRecord(1, 2);
 
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   std::string dat = b.Packet("MESSAGES.DAT");
   ASSERT_EQ(dat.size(), 128u * 5);
   EXPECT_EQ(dat.substr(128 + 1, 7), "2      ");
@@ -202,7 +204,7 @@ TEST(PacketBuilder, OwnMessagesOnlyWhenWantedAndStatusBitsRewritten) {
   again.Ready();
   again.Join(1);
   again.ctx.control.SendOwnReplies = true;
-  ASSERT_EQ(BuildPacket(again.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(again.ctx).Result, BuildResult::Ready);
   EXPECT_EQ(again.PacketLines("CONTROL.DAT")[9], "1");
 }
 
@@ -212,7 +214,7 @@ TEST(PacketBuilder, SysopMarksEveryMessageTaken) {
   b.Ready();
   b.Join(1);
   b.ctx.board.IsSysop = true;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   EXPECT_EQ(static_cast<uint8_t>(b.HeaderRecord(1, 1)[119]), StatusSysopRead);
   EXPECT_EQ(static_cast<uint8_t>(b.HeaderRecord(1, 2)[119]), StatusSysopRead);
 }
@@ -228,7 +230,7 @@ TEST(PacketBuilder, SpaceLimitIsHalfTheFreeSpace) {
   b.ctx.download.FreeDiskBytes = [] { return uint64_t{600} * 1024; };
   b.ctx.control.MaxPacketK = 512;
 
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   EXPECT_TRUE(Contains(b.shown, "Disk space allocated for messages file: 300 K Bytes"));
   // After 29 messages MESSAGES.DAT holds 2350 blocks (293 K); the 30th
   // crosses 300 K and is completed; no 31st is started.
@@ -244,7 +246,7 @@ TEST(PacketBuilder, SpaceLimitIsHalfTheFreeSpace) {
   small.Ready();
   small.Join(1);
   small.ctx.control.MaxPacketK = 10;
-  ASSERT_EQ(BuildPacket(small.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(small.ctx).Result, BuildResult::Ready);
   EXPECT_EQ(small.ctx.conferences.Entries[0].NewLastRead, 1);
 }
 
@@ -253,7 +255,7 @@ TEST(PacketBuilder, NoMessagesAndNoDummyPacket) {
   AddMessages(b.board.AddConference(1, "General"), 2);
   b.Ready();
   b.Join(1, 2);
-  EXPECT_EQ(BuildPacket(b.ctx), BuildResult::NothingToSend);
+  EXPECT_EQ(BuildPacket(b.ctx).Result, BuildResult::NothingToSend);
   EXPECT_TRUE(Contains(b.shown, "SORRY: No new messages are available for downloading at this time."));
   EXPECT_FALSE(Contains(b.shown, "dummy"));
   EXPECT_FALSE(Contains(b.shown, "  Num Net/Conference")) << "no conference was scanned";
@@ -268,7 +270,7 @@ TEST(PacketBuilder, NoMessagesWithTheDummyPacket) {
   b.ctx.control.ZeroPacket = true;
   b.ctx.control.ListNewFiles = false;
   b.ctx.control.NewBulletins = false;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   EXPECT_TRUE(Contains(b.shown, "       However, at your request, a dummy QWK packet is being sent.\r\n"));
   EXPECT_TRUE(Contains(b.shown, "New files scan skipped"));
   EXPECT_TRUE(Contains(b.shown, "New bulletin scan skipped"));
@@ -295,7 +297,7 @@ TEST(PacketBuilder, TaggedFilesGoWithTheProtocolsThatBatch) {
     b.Join(1);
     b.ctx.control.Protocol = k.protocol;
     b.ctx.session.Opt.TaggedFiles = k.optionOn;
-    BuildResult r = BuildPacket(b.ctx);
+    BuildResult r = BuildPacket(b.ctx).Result;
     EXPECT_EQ(b.ctx.download.TaggedFiles, k.tagged) << k.protocol;
     EXPECT_EQ(Contains(b.shown, "The files you tagged will be appended to this packet"), k.tagged);
     // With tagged files an empty packet is still sent.
@@ -319,7 +321,7 @@ TEST(PacketBuilder, KeyInTheSecondConferenceAbortsAndKeepsEveryPointer) {
     if (s.find("LO/Second") != std::string_view::npos) b.Type(" ");
   };
 
-  EXPECT_EQ(BuildPacket(b.ctx), BuildResult::Aborted);
+  EXPECT_EQ(BuildPacket(b.ctx).Result, BuildResult::Aborted);
   EXPECT_TRUE(Contains(b.shown, "Download procedure aborted by user"));
   EXPECT_TRUE(b.WorkFiles().empty());
   auto& e = b.ctx.conferences.Entries;
@@ -337,7 +339,7 @@ TEST(PacketBuilder, ScanGoesOnAfterAMissingText) {
   AddMessages(c, 1);
   b.Ready();
   b.Join(1);
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   std::string dat = b.Packet("MESSAGES.DAT");
   EXPECT_TRUE(Contains(dat, "CORRUPTED ["));
   EXPECT_TRUE(Contains(dat, "Text 1\xE3")) << "the message after the lost text is found again";
@@ -351,7 +353,7 @@ TEST(PacketBuilder, StrayCtrlZInAHostTextIsACharacter) {
   c.AddMessage("Ann Lee", "All", "Second").Lines = {"after"};
   b.Ready();
   b.Join(1);
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   std::string dat = b.Packet("MESSAGES.DAT");
   EXPECT_TRUE(Contains(dat, "sub~end\xE3next line\xE3"));
   EXPECT_TRUE(Contains(dat, "after\xE3")) << "the next message of the same file is found";

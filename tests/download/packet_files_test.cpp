@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "door/download/packet_files.h"
+#include "door/download/control_dat.h"
+#include "door/download/display_files.h"
+#include "door/download/door_id.h"
+#include "door/download/net_status.h"
+#include "door/download/pointer_file.h"
 #include "fixtures/lib/host_dates.h"
 #include "tests/download/packet_board.h"
 
@@ -152,8 +156,8 @@ TEST(DisplayFiles, CopiedWithInsertsByTheCallersSettings) {
   EXPECT_EQ(b.Packet("WELCOME"), "Welcome!\r\ninserted\r\nBye\r\n");
   EXPECT_EQ(b.Packet("GOODBYE"), "Goodbye\r\n");
 
-  dos::DeleteFile(PacketFilePath(b.ctx, "WELCOME"));
-  dos::DeleteFile(PacketFilePath(b.ctx, "GOODBYE"));
+  ASSERT_EQ(dos::DeleteFile(PacketFilePath(b.ctx, "WELCOME")), 0);
+  ASSERT_EQ(dos::DeleteFile(PacketFilePath(b.ctx, "GOODBYE")), 0);
   b.ctx.control.SendWelcome = false;
   b.ctx.session.GoodbyeFile = "C:\\GT\\NONE.BBS";
   f = AddDisplayFiles(b.ctx);
@@ -181,7 +185,7 @@ TEST(DisplayFiles, NewsByOptionSettingAndDate) {
   };
   DisplayBoard b;
   for (const Case& c : cases) {
-    dos::DeleteFile(PacketFilePath(b.ctx, "NEWS"));
+    (void)dos::DeleteFile(PacketFilePath(b.ctx, "NEWS"));  // the case before may have left none
     b.ctx.session.Opt.NewsForced = c.forced;
     b.ctx.session.Opt.NewsOnMeansNever = c.onMeansNever;
     b.ctx.control.NewsMode = c.mode;

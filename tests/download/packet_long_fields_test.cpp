@@ -77,26 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PacketLongFieldsSplit, LinesBelongToTheFirstPartAndCountAsItsLines) {
   PacketBoard b;
-  auto& c = b.board.AddConference(1, "Fido");
-  c.NetId = "FN";
-  auto& m = c.AddMessage(Name30, "All", Subject30);
-  for (int i = 1; i <= 20; ++i) m.Lines.push_back("Line " + std::to_string(i));
-  b.Write();
+  b.WriteLongMessage(Name30, "All", Subject30, 20, 15);
   b.ctx.config.Qwke = true;
-  b.ctx.config.NetworkList = "FN ";
-  b.ctx.config.MessageLength[1] = 15;
-  b.Enter(1);
   b.Build({1});
 
-  auto lines = [](int from, int to) {
-    std::string s;
-    for (int i = from; i <= to; ++i) s += "Line " + std::to_string(i) + "\xE3";
-    return s;
-  };
   // Three lines of the long fields, then 12 of the text make 15.
   const std::string t1 = Blocks("From: " + Upper(Name30) + End + "Subject: " + Subject30 + End + End +
-                                lines(1, 12) + "\xE3[KAVEL: Continued in next message...]\xE3");
-  const std::string t2 = Blocks("[KAVEL: ...continued from previous message]\xE3\xE3" + lines(13, 20));
+                                NumberedLines(1, 12) + ContinuedTail);
+  const std::string t2 = Blocks(ContinuedHead + NumberedLines(13, 20));
   ExpectedHeader h;
   h.Number = "1";
   h.From = Cut25(Upper(Name30));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/core/download_state.h"
+#include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"
@@ -58,7 +59,7 @@ TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
   ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
   ASSERT_EQ(CallerLastRead(), 0);
 
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
 
   EXPECT_TRUE(Has(shown, "Compressing QWK packet...")) << shown;
   EXPECT_TRUE(Has(shown, "TRANSMIT ready, you have 40 seconds to begin."));
@@ -88,7 +89,7 @@ TEST_F(Prepack, FailedCopyCommitsNothingAndKeepsThePacketForAResend) {
   const std::string hostBefore = HostUserBytes();
   const std::string controlBefore = ControlFileBytes();
 
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
 
   EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
   EXPECT_EQ(CallerLastRead(), 0);
@@ -103,7 +104,7 @@ TEST_F(Prepack, FailedCopyCommitsNothingAndKeepsThePacketForAResend) {
   // The next download resends the same packet, and this copy works.
   ctx().session.ShellPath = shell;
   shown.clear();
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
   EXPECT_TRUE(Has(shown, "Your first download attempt was unsuccessful. Prepare to receive packet")) << shown;
   EXPECT_FALSE(Has(shown, "Compressing")) << "the packet is not built again";
   EXPECT_TRUE(Exists(out / "NONAME.QWK"));
@@ -120,7 +121,7 @@ TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
   for (const Case& c : cases) {
     ctx().download.PacketsBuilt = c.builtBefore;
     ASSERT_EQ(Run([](Context& x) {
-                if (BuildPacket(x) == BuildResult::Ready) CompressPacket(x);
+                if (BuildPacket(x).Result == BuildResult::Ready) { EXPECT_EQ(CompressPacket(x), DownloadOutcome::Sent); }
               }),
               std::nullopt)
         << shown;
@@ -142,7 +143,7 @@ TEST_F(Prepack, ArjAndLzhPacketsHoldThePacketFiles) {
     WriteBoard();
     ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
     ASSERT_EQ(ctx().control.Archiver, c.archiver) << "the board offers it";
-    ASSERT_EQ(Run([](Context& x) { Download(x); }), std::nullopt) << shown;
+    ASSERT_EQ(Run([](Context& x) { EXPECT_EQ(Download(x), DownloadOutcome::Sent); }), std::nullopt) << shown;
     ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shown;
     std::vector<std::string> argv = c.list;
     argv.push_back(out / "NONAME.QWK");
@@ -159,7 +160,7 @@ TEST_F(Prepack, CompressionFailureIsReportedAndNothingSent) {
   WriteBoard();
   ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
   ctx().session.ZipPath = "/bin/false";
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
   EXPECT_TRUE(Has(shown, "Compression program exited with errorlevel 1")) << shown;
   EXPECT_TRUE(Has(Log(), "Error [1] executing [ZIP]")) << Log();
   EXPECT_FALSE(Has(shown, "TRANSMIT"));
@@ -172,7 +173,7 @@ TEST_F(Prepack, NoTimeLeftRefusesThePacket) {
   ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
   ctx().session.TimeLimit = 0;
   ctx().terminal.LastClockMinute = 0xFFFF;
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
   EXPECT_TRUE(Has(shown, "SORRY: There is insufficient time for the download")) << shown;
   EXPECT_FALSE(Has(shown, "TRANSMIT"));
   EXPECT_FALSE(Exists(out / "NONAME.QWK"));

@@ -150,13 +150,13 @@ TEST_P(QwkeOffGolden, PacketAndPostedBasesAsBeforeQwke) {
     b.ctx.conferences.SysopConference = 9;
     g.join(b);
 
-    ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+    ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
     const TreeDigest download = DigestTree(b.tmp.path(), b.shown);
     EXPECT_EQ(download.digest, g.afterDownload) << download.listing;
 
     WriteFile(b.Native("C:\\KAVEL1.WRK\\" + std::string(BoardId) + ".MSG"), ReplyFile(Replies()));
     WriteFile(b.Native("C:\\KAVEL1.WRK\\TODOOR.EXT"), "AREA 6 a\r\nAREA 1 D\r\n");
-    ReadReplies(b.ctx);
+    ASSERT_EQ(ReadReplies(b.ctx), UploadOutcome::Done);
     ReadToDoorExt(b.ctx);
     const TreeDigest upload = DigestTree(b.tmp.path(), b.shown);
     EXPECT_EQ(upload.digest, g.afterUpload) << upload.listing;

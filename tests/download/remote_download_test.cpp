@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/download/packet_builder.h"
+#include "door/download/download_command.h"
 #include "tests/support/remote_call.h"
 
 namespace kavel::test {
@@ -16,7 +16,7 @@ namespace {
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 TEST_F(Remote, ZmodemDownloadToTheCallerCommitsOnlyAfterTheTransfer) {
-  StartDoor([](Context& ctx) { Download(ctx); });
+  StartDoor([](Context& ctx) { static_cast<void>(Download(ctx)); });
   ASSERT_TRUE(caller.WaitFor("TRANSMIT", 30000)) << caller.Received() << caller.Errors();
   EXPECT_TRUE(Has(caller.Received(), "File selected: NONAME.QWK"));
   EXPECT_TRUE(Has(caller.Received(), "File selected: TOOL.ZIP"));
@@ -51,8 +51,8 @@ TEST_F(Remote, ZmodemDownloadToTheCallerCommitsOnlyAfterTheTransfer) {
 
 TEST_F(Remote, CancelledTransferCommitsNothingAndTheNextDownloadResends) {
   StartDoor([](Context& ctx) {
-    Download(ctx);
-    Download(ctx);
+    static_cast<void>(Download(ctx));
+    static_cast<void>(Download(ctx));
   });
   ASSERT_TRUE(caller.WaitFor(ZmodemStart, 30000)) << caller.Received() << caller.Errors();
   const Snapshot before = Now();
@@ -80,7 +80,7 @@ TEST_F(Remote, CancelledTransferCommitsNothingAndTheNextDownloadResends) {
 // A hang-up while the transfer program has the line: the door finds the
 // line gone when it takes it back, which is a lost carrier.
 TEST_F(Remote, HangUpDuringTheDownloadEndsTheCallAsLostCarrier) {
-  StartDoor([](Context& ctx) { Download(ctx); });
+  StartDoor([](Context& ctx) { static_cast<void>(Download(ctx)); });
   const std::string log = HangUpDuringTransfer(ZmodemStart);
   EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
   EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;
@@ -103,7 +103,7 @@ TEST_F(Remote, AHangUpDuringTheSendLeavesNoTransferList) {
     CallerHarness line(CallerHarness::Line::Pty);
     board.DoorUsers.front().AutoDownload = c.prompt ? 0 : 1;
     const size_t logged = DoorLog().size();
-    StartDoor(line, [](Context& ctx) { Download(ctx); });
+    StartDoor(line, [](Context& ctx) { static_cast<void>(Download(ctx)); });
     ASSERT_TRUE(line.WaitFor(c.hangUpAt, 30000)) << line.Received() << line.Errors();
     ASSERT_TRUE(Exists(HostFile("GT_XMIT.LST")));
     line.HangUp();

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "door/core/download_state.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
+#include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "tests/support/sending_board.h"
@@ -29,15 +30,15 @@ struct LocalDownload : SendingTest {
     for (char c : keys) ctx().terminal.LocalKeys.push_back(LocalKey{static_cast<unsigned char>(c), false});
   }
   std::optional<int> DownloadNow() {
-    return Run([](Context& c) { Download(c); });
+    return Run([](Context& c) { static_cast<void>(Download(c)); });
   }
   // A new packet built, then the keys typed before it is packed and sent
   // (the build itself takes keys as a request to stop).
   std::optional<int> DownloadTyping(const std::string& keys) {
     return Run([&](Context& c) {
-      ASSERT_EQ(BuildPacket(c), BuildResult::Ready);
+      ASSERT_EQ(BuildPacket(c).Result, BuildResult::Ready);
       Keys(keys);
-      CompressPacket(c);
+      static_cast<void>(CompressPacket(c));
     });
   }
   std::string Copied() const { return root / "QWK/NONAME.QWK"; }

@@ -59,7 +59,7 @@ class ToReaderTest : public ::testing::Test {
 };
 
 TEST_F(ToReaderTest, FlagsOfEveryKindOfConference) {
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   std::string expected;
   for (const Kind& k : Kinds) expected += std::string(k.line) + "\r\n";
   EXPECT_EQ(b.Packet("TOREADER.EXT"), expected);
@@ -67,7 +67,7 @@ TEST_F(ToReaderTest, FlagsOfEveryKindOfConference) {
 
 TEST_F(ToReaderTest, ReadOnlyIsNoBarForTheSysop) {
   b.ctx.board.IsSysop = true;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   const std::vector<std::string> lines = b.PacketLines("TOREADER.EXT");
   EXPECT_EQ(lines[8], "AREA 9 p");
   EXPECT_EQ(lines[12], "AREA 13 aPOE");
@@ -75,7 +75,7 @@ TEST_F(ToReaderTest, ReadOnlyIsNoBarForTheSysop) {
 
 TEST_F(ToReaderTest, ListsTheConferencesOfControlDatInItsOrder) {
   b.ctx.control.JoinedOnlyDat = true;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   const std::vector<std::string> control = b.PacketLines("CONTROL.DAT");
   const std::vector<std::string> toReader = b.PacketLines("TOREADER.EXT");
   // CONTROL.DAT: line 11 the count minus one, then number and name pairs.
@@ -92,7 +92,7 @@ TEST_F(ToReaderTest, ListsTheConferencesOfControlDatInItsOrder) {
 
 TEST_F(ToReaderTest, NoFileWithQwkeOff) {
   b.ctx.config.Qwke = false;
-  ASSERT_EQ(BuildPacket(b.ctx), BuildResult::Ready);
+  ASSERT_EQ(BuildPacket(b.ctx).Result, BuildResult::Ready);
   EXPECT_FALSE(b.Has("TOREADER.EXT"));
   EXPECT_TRUE(b.Has("CONTROL.DAT"));
 }

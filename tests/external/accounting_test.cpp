@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/download/packet_builder.h"
+#include "door/download/download_command.h"
 #include "door/upload/rep_receive.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
@@ -40,7 +40,7 @@ TEST_F(Accounting, TheBatchSeesTheTransferListOfADownload) {
   WriteBoard();
   ASSERT_TRUE(Start({".", "D:", "/LL:John", "Doe"}));
   ASSERT_TRUE(ctx().session.HostFileDatabase);
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
 
   EXPECT_TRUE(Has(shown, "Accounting for transfer...")) << shown;
   ASSERT_TRUE(Exists(seen)) << shown;
@@ -58,7 +58,7 @@ TEST_F(Accounting, TheBatchSeesTheTransferListOfAnUpload) {
   board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", msg}}));
   WriteBoard();
   ASSERT_TRUE(Start({".", "D:", "/LL:John", "Doe"}));
-  ASSERT_EQ(Run([](Context& c) { UploadPacket(c, true); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(UploadPacket(c), UploadOutcome::Done); }), std::nullopt) << shown;
 
   EXPECT_TRUE(Has(shown, "Accounting for transfer...")) << shown;
   std::string sizeText = std::to_string(ReadFile(board.Native("C:\\UPLOADS\\NONAME.REP")).size());
@@ -72,7 +72,7 @@ TEST_F(Accounting, WithoutTheFilesDatabaseTheBatchDoesNotRun) {
   WriteBoard();
   ASSERT_TRUE(Start({".", "D:", "/LL:John", "Doe"}));
   ASSERT_FALSE(ctx().session.HostFileDatabase);
-  ASSERT_EQ(Run([](Context& c) { Download(c); }), std::nullopt) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
   EXPECT_TRUE(Exists(root / "QWK/NONAME.QWK"));
   EXPECT_FALSE(Has(shown, "Accounting for transfer..."));
   EXPECT_FALSE(Exists(seen));

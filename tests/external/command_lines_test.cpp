@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "door/core/context.h"
 #include "door/external/transfer_programs.h"
 #include "tests/support/door_context.h"
+#include "tests/support/standin_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace kavel {
 namespace {
@@ -105,11 +108,30 @@ TEST_F(CommandLines, ArchiverTails) {
   EXPECT_EQ(UnpackTail(Unpacker::Lha, "NONAME.REP"), "e NONAME.REP");
 }
 
-TEST_F(CommandLines, TheFirstByteChoosesTheUnpacker) {
-  EXPECT_EQ(UnpackerFor('P'), Unpacker::Zip);
-  EXPECT_EQ(UnpackerFor('`'), Unpacker::Arj);
-  EXPECT_EQ(UnpackerFor('\x60'), Unpacker::Arj);
-  EXPECT_EQ(UnpackerFor('-'), Unpacker::Lha);  // "-lh5-" at offset 2; byte 0 is a length
+// A reply packet as a reader's archiver packs it: its first byte chooses
+// the unpacker.
+TEST_F(CommandLines, TheFirstByteOfEachArchiveChoosesItsUnpacker) {
+  struct Case {
+    const char* archiver;
+    std::vector<std::string> pack;
+    Unpacker unpacker;
+  } cases[] = {
+      {"zip", {"/usr/bin/zip", "-q", "NONAME.REP", "NONAME.MSG"}, Unpacker::Zip},
+      {"arj", {"/usr/bin/arj", "a", "-y", "NONAME.REP", "NONAME.MSG"}, Unpacker::Arj},
+      {"lha", {"/usr/bin/lha", "aq", "NONAME.REP", "NONAME.MSG"}, Unpacker::Lha},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archiver);
+    test::TempDir dir;
+    test::WriteFile(dir / "NONAME.MSG", std::string(128, ' '));
+    ASSERT_EQ(test::RunIn(dir.path(), c.pack), 0);
+    std::string rep = test::ReadFile(dir / "NONAME.REP");
+    ASSERT_FALSE(rep.empty());
+    EXPECT_EQ(UnpackerFor(rep[0]), c.unpacker);
+  }
+  // LHA's first byte is a header length: anything that starts neither a
+  // ZIP nor an ARJ archive goes to LHA.
+  EXPECT_EQ(UnpackerFor('-'), Unpacker::Lha);
   EXPECT_EQ(UnpackerFor('p'), Unpacker::Lha);
   EXPECT_EQ(UnpackerFor('\0'), Unpacker::Lha);
 }

@@ -19,7 +19,6 @@
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/port_reading.h"
 #include "tests/support/temp_dir.h"
@@ -87,11 +86,9 @@ TEST_F(RunnerTest, ExitCodeIsTheProgramsOr65535WhenItDidNotRun) {
       {"", 65535},
   };
   for (const auto& c : cases) {
-    ctx->external.LastExitCode = 4711;
-    ctx->external.LastRunSeconds = 0;
-    RunProgram(*ctx, c.program, "");
-    EXPECT_EQ(ctx->external.LastExitCode, c.code) << c.program;
-    EXPECT_GE(ctx->external.LastRunSeconds, 1u) << c.program;
+    const ProgramResult run = RunProgram(*ctx, c.program, "");
+    EXPECT_EQ(run.ExitCode, c.code) << c.program;
+    EXPECT_GE(run.Seconds, 1u) << c.program;
   }
 }
 
@@ -116,8 +113,8 @@ TEST(CommandTailTest, SplitAtBlanksAfterCuttingTo126Characters) {
 TEST_F(RunnerTest, ProgramGetsTheTailAsItsArguments) {
   std::string prog = Script("args.sh", "printf '[%s]\\n' \"$@\" > \"$KAVEL_TEST_OUT\"\n");
   std::string tail = "  sz -b   C:\\KAVEL1.WRK\\BOARD.QWK " + std::string(150, 'q');
-  RunProgram(*ctx, prog, tail);
-  ASSERT_EQ(ctx->external.LastExitCode, 0);
+  const ProgramResult run = RunProgram(*ctx, prog, tail);
+  ASSERT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Out(), Lines({"[sz]", "[-b]", "[C:\\KAVEL1.WRK\\BOARD.QWK]",
                           "[" + std::string(126 - 34, 'q') + "]"}));
 }
@@ -126,9 +123,9 @@ TEST_F(RunnerTest, ProgramPathMayBeADosPath) {
   std::filesystem::create_directories(dir / "util");
   Script("util/pkzip.sh", "echo ran > \"$KAVEL_TEST_OUT\"\n");
   setenv("DOS_DRIVE_Q", dir.path().c_str(), 1);
-  RunProgram(*ctx, "Q:\\UTIL\\PKZIP.SH", "-a");
+  const ProgramResult run = RunProgram(*ctx, "Q:\\UTIL\\PKZIP.SH", "-a");
   unsetenv("DOS_DRIVE_Q");
-  EXPECT_EQ(ctx->external.LastExitCode, 0);
+  EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Out(), "ran\n");
 }
 
@@ -144,9 +141,9 @@ TEST_F(RunnerTest, ProgramInheritsNoDescriptorOfTheDoor) {
   ASSERT_TRUE(LogIsOpen(*ctx));
   int held = open((dir / "USER.CTL").c_str(), O_CREAT | O_RDWR, 0644);  // no O_CLOEXEC
   ASSERT_GE(held, 3);
-  RunProgram(*ctx, prog, "");
+  const ProgramResult run = RunProgram(*ctx, prog, "");
   close(held);
-  ASSERT_EQ(ctx->external.LastExitCode, 0);
+  ASSERT_EQ(run.ExitCode, 0);
   std::string out = Out();
   std::map<int, std::string> fds;
   std::regex entry(" ([0-9]+) -> (.*)");
@@ -179,8 +176,8 @@ TEST_F(RunnerTest, LocalScreenAndWorkDirectoryComeBack) {
   std::string prog = Script("cd.sh", "cd /\n");
   ASSERT_EQ(chdir("/"), 0);
 
-  RunProgram(*ctx, prog, "");
-  EXPECT_EQ(ctx->external.LastExitCode, 0);
+  const ProgramResult run = RunProgram(*ctx, prog, "");
+  EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(ScreenRowText(*ctx, 2), rowBefore);
   // The caller's half of the status row is back (the clock half is the
   // clock tick's), and the program's name is gone.
@@ -214,10 +211,10 @@ TEST_F(RunnerTest, StandardErrorGoesToTheLocalScreenAndTheLog) {
     ctx->terminal.Screen.fill(ScreenCell{});
     ctx->terminal.CursorRow = 1;
     ctx->terminal.CursorCol = 1;
-    RunProgram(*ctx, Script("talks.sh", c.body), "");
-    ASSERT_EQ(ctx->external.LastExitCode, c.code);
+    ProgramResult run = RunProgram(*ctx, Script("talks.sh", c.body), "");
+    ASSERT_EQ(run.ExitCode, c.code);
     if (c.code != 0) WriteLog(*ctx, "Error [" + std::to_string(c.code) + "] executing [ZIP]");
-    LogProgramErrors(*ctx);
+    LogProgramErrors(*ctx, run);
     CloseLog(*ctx);
     const std::string log = test::ReadFile(dir / "KAVEL.LOG");
     const size_t said = log.find(c.shown);
@@ -258,8 +255,8 @@ TEST_F(RunnerTest, DescriptorLineIsHandedToTheProgram) {
                             "printf 'got %s' \"$got\" >&$n\n"
                             "echo stdout-leak\n");
   caller.Send("ack");
-  RunProgram(*ctx, prog, "");
-  ASSERT_EQ(ctx->external.LastExitCode, 0);
+  const ProgramResult run = RunProgram(*ctx, prog, "");
+  ASSERT_EQ(run.ExitCode, 0);
   std::string com = Out();
   ASSERT_EQ(com.substr(0, 3), "fd:");
   EXPECT_GE(std::stoi(com.substr(3)), 3);
@@ -285,8 +282,8 @@ TEST_F(RunnerTest, DeviceLineIsReopenedByTheProgram) {
                             "echo \"$DOS_COM1\" > \"$KAVEL_TEST_OUT\"\n"
                             "stty -a < \"$DOS_COM1\" >> \"$KAVEL_TEST_OUT\"\n"
                             "printf 'from the program' > \"$DOS_COM1\"\n");
-  RunProgram(*ctx, prog, "");
-  ASSERT_EQ(ctx->external.LastExitCode, 0);
+  const ProgramResult run = RunProgram(*ctx, prog, "");
+  ASSERT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Out().substr(0, caller.DosCom().size() + 1), caller.DosCom() + "\n");
   // The program saw the host's settings, not the door's raw mode.
   EXPECT_NE(Out().find(" icanon"), std::string::npos) << Out();
@@ -316,8 +313,7 @@ TEST(RunnerStdioTest, ProgramOutputNeverReachesAStdioLine) {
     ctx.session.Opt.LogEnabled = false;
     PortInit(ctx);
     if (PortOpen(ctx, 1, 0, 0, 1, 'N') != 0) return 3;
-    RunProgram(ctx, prog, "");
-    if (ctx.external.LastExitCode != 0) return 4;
+    if (RunProgram(ctx, prog, "").ExitCode != 0) return 4;
     for (char c : std::string("|door again")) PortWriteByte(ctx, static_cast<uint8_t>(c));
     PortClose(ctx, false);
     return 0;

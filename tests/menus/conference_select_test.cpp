@@ -192,25 +192,38 @@ TEST_F(SelectTest, StackedAnswersJoinWithoutFurtherPrompts) {
   EXPECT_FALSE(HostJoinOf(BusyConference));
 }
 
-TEST_F(SelectTest, JoinNeedingApprovalWaitsAndShowsPnd) {
+// A conference that needs the sysop's approval: a caller's join waits
+// (PND, a pending host record); the sysop's own join is whole at once.
+struct ApprovalCase {
+  const char* name;
+  const char* caller;       // nullptr: John Doe
+  const char* authorities;  // nullptr: the drop file's own
+  const char* flag;
+  JoinState state;
+  bool pending;
+};
+
+class ApprovalJoin : public SelectTest, public ::testing::WithParamInterface<ApprovalCase> {};
+
+TEST_P(ApprovalJoin, JoinWaitsForTheSysopUnlessTheSysopJoins) {
+  const ApprovalCase& c = GetParam();
+  if (c.caller) CallerIs(c.caller);
+  if (c.authorities) board.Drop->Authorities = c.authorities;
   Start();
   EXPECT_FALSE(Select("IN\rJ\r55\r\x1b"));
   // 55 is entry 6: row 8.
-  EXPECT_EQ(Left(Row(8)), Entry(55, "IN", "Inter 55", 0, 0, "PND")) << Screen();
-  auto host = HostJoinOf(Approval);
+  EXPECT_EQ(Left(Row(8)), Entry(55, "IN", "Inter 55", 0, 0, c.flag)) << Screen();
+  EXPECT_EQ(Conf(Approval).State, c.state);
+  auto host = HostJoinOf(Approval, c.caller ? c.caller : "John Doe");
   ASSERT_TRUE(host);
-  EXPECT_TRUE(host->Pending);
-  EXPECT_EQ(Conf(Approval).State, JoinPending);
+  EXPECT_EQ(host->Pending, c.pending);
 }
 
-TEST_F(SelectTest, SysopJoinsWithoutApproval) {
-  CallerIs("Rita Vance");
-  board.Drop->Authorities = "SY";
-  Start();
-  EXPECT_FALSE(Select("IN\rJ\r55\r\x1b"));
-  EXPECT_EQ(Conf(Approval).State, Joined);
-  EXPECT_EQ(Row(8).substr(36, 3), "ALL");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Callers, ApprovalJoin,
+    ::testing::Values(ApprovalCase{"CallerWaitsAndSeesPnd", nullptr, nullptr, "PND", JoinPending, true},
+                      ApprovalCase{"SysopJoinsWithoutApproval", "Rita Vance", "SY", "ALL", Joined, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SelectTest, JoinShowsTheConferenceWelcomeAndRedrawsThePage) {
   Start();

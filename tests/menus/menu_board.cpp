@@ -7,11 +7,12 @@
 #include <ctime>
 
 #include "door/core/fatal_error.h"
-#include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
+#include "door/records/user_msg_record.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/local_screen.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
@@ -23,19 +24,6 @@
 namespace kavel::test {
 
 namespace {
-
-DateTime LocalTime(std::time_t t) {
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  DateTime dt;
-  dt.Year = static_cast<uint16_t>(lt.tm_year + 1900);
-  dt.Month = static_cast<uint16_t>(lt.tm_mon + 1);
-  dt.Day = static_cast<uint16_t>(lt.tm_mday);
-  dt.Hour = static_cast<uint16_t>(lt.tm_hour);
-  dt.Minute = static_cast<uint16_t>(lt.tm_min);
-  dt.Second = static_cast<uint16_t>(lt.tm_sec);
-  return dt;
-}
 
 const uint8_t* Bytes(const std::string& s, size_t at) {
   return reinterpret_cast<const uint8_t*>(s.data() + at);
@@ -122,12 +110,14 @@ void MenuTest::Start(const std::string& options) {
     } else if (racing_ >= 0 && keys.empty() && pending_.empty()) {
       racing_ += 40;
     }
-    return LocalTime(std::time(nullptr) + (racing_ > 0 ? racing_ : 0));
+    return LocalDateTime(std::time(nullptr) + (racing_ > 0 ? racing_ : 0));
   };
   racing_ = -1;  // not during start-up
   try {
-    RunEarlyPhase(c, {options, "D:"});
-    StartSession(c);
+    AsDoorCall(c, [&] {
+      RunEarlyPhase(c, {options, "D:"});
+      StartSession(c);
+    });
   } catch (const DoorExit& e) {
     FAIL() << "start-up ended with " << e.code << ":\n" << shown;
   }
@@ -159,17 +149,17 @@ std::string MenuTest::Log() const {
   return ReadFile(native);
 }
 
-std::optional<MenuTest::HostJoin> MenuTest::HostJoinOf(uint16_t conference) const {
+std::optional<MenuTest::HostJoin> MenuTest::HostJoinOf(uint16_t conference, const std::string& caller) const {
   const fixture::Conference* c = const_cast<fixture::Board&>(board).FindConference(conference);
-  const fixture::User* u = board.FindUser("John Doe");
+  const fixture::User* u = board.FindUser(caller);
   if (!c || !u) return std::nullopt;
   std::string path = board.Native(c->Dir + "\\USER_MSG.CTL");
   if (!Exists(path)) return std::nullopt;
   std::string bytes = ReadFile(path);
-  for (size_t at = 16; at + 16 <= bytes.size(); at += 16) {
-    const uint8_t* p = Bytes(bytes, at);
-    if (GetByte(p, 0) == 0 && GetDword(p, 5) == u->Stamp)
-      return HostJoin{GetWord(p, 1), GetByte(p, 11) != 0};
+  for (size_t at = UserMsgRecordSize; at + UserMsgRecordSize <= bytes.size(); at += UserMsgRecordSize) {
+    UserMsgEntry entry;
+    DecodeUserMsgEntry(Bytes(bytes, at), entry);
+    if (entry.Free == 0 && entry.UserStamp == u->Stamp) return HostJoin{entry.LastRead, entry.Pending != 0};
   }
   return std::nullopt;
 }

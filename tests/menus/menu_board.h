@@ -23,6 +23,7 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "fixtures/lib/board.h"
+#include "tests/support/door_context.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,7 +60,7 @@ class MenuTest : public ::testing::Test {
   template <typename F>
   bool Run(F command) {
     try {
-      command();
+      AsDoorCall(ctx(), command);
     } catch (const DoorExit& e) {
       ADD_FAILURE() << "the run ended with " << e.code << "; screen:\n" << Screen() << "\nlog:\n" << Log();
       return false;
@@ -76,13 +77,13 @@ class MenuTest : public ::testing::Test {
   std::string Log() const;
   std::string Native(const std::string& dosPath) const { return board.Native(dosPath); }
 
-  // The caller's USER_MSG.CTL record of a conference: LastRead and Pending,
-  // none when the caller has no active record there.
+  // A caller's USER_MSG.CTL record of a conference (John Doe's unless
+  // named): LastRead and Pending, none when there is no active record.
   struct HostJoin {
     uint16_t LastRead;
     bool Pending;
   };
-  std::optional<HostJoin> HostJoinOf(uint16_t conference) const;
+  std::optional<HostJoin> HostJoinOf(uint16_t conference, const std::string& caller = "John Doe") const;
   // The caller's KAVELUSR file: scan mode by conference number.
   std::map<uint16_t, ConferenceSetting> SavedSettings() const;
   std::optional<ControlRecord> StoredRecord(const std::string& name) const;

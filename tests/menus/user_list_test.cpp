@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UserListTest, MissingControlFileIsFatal) {
   Start();
   std::remove(Native(board.SharedDir() + "\\KAVEL.CTL").c_str());
-  EXPECT_THROW(ListUsers(ctx()), DoorExit);
+  EXPECT_THROW(AsDoorCall(ctx(), [&] { ListUsers(ctx()); }), DoorExit);
   EXPECT_NE(Log().find("Fatal Error: I/O error ["), std::string::npos) << Log();
 }
 

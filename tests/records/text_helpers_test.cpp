@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "platform/dos.h"
 #include "tests/support/door_context.h"
 #include "tests/support/mapped_drive.h"
+#include "tests/support/saved_environment.h"
 
 namespace kavel {
 namespace {
@@ -70,9 +72,24 @@ TEST(TextHelpers, PaddingTrimmingAndCase) {
   EXPECT_EQ(HexWord(0x0AF3), "0AF3");
   EXPECT_EQ(HexWord(0xFFFF), "FFFF");
   EXPECT_EQ(UpperText("abc xyz\x81\x84{"), "ABC XYZ\x81\x84{");
-  int32_t now = SecondsToday();
-  EXPECT_GE(now, 0);
-  EXPECT_LT(now, 86400);
+}
+
+// The local time of day, in the zone's own hours, not the system clock's.
+TEST(TextHelpers, SecondsTodayCountsTheLocalTimeOfDay) {
+  struct Case {
+    const char* zone;
+    int32_t offset;  // seconds east of UTC
+  } cases[] = {{"UTC0", 0}, {"EST5", -5 * 3600}, {"IST-5:30", 5 * 3600 + 1800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    test::TimeZoneForTest zone(c.zone);
+    auto local = [&](std::time_t t) { return static_cast<int32_t>(((t + c.offset) % 86400 + 86400) % 86400); };
+    std::time_t before = std::time(nullptr);
+    int32_t seconds = SecondsToday();
+    std::time_t after = std::time(nullptr);
+    EXPECT_TRUE(seconds == local(before) || seconds == local(after))
+        << seconds << " for " << local(before) << " to " << local(after);
+  }
 }
 
 TEST(TextHelpers, FixedFieldsHoldOneCharacterLessThanTheirSize) {

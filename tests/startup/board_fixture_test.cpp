@@ -6,6 +6,7 @@
 
 #include "door/core/door_config.h"
 #include "door/data/conference_table.h"
+#include "door/data/message_directory.h"
 #include "door/startup/door_config_file.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"

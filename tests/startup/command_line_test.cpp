@@ -3,7 +3,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "door/startup/early_phase.h"
+#include "door/startup/command_line.h"
 #include "platform/dos.h"
 #include "tests/startup/startup_fixture.h"
 

@@ -114,20 +114,34 @@ TEST_F(DoorConfigTest, UnknownKeysAndCommentsAreIgnored) {
   EXPECT_TRUE(ctx.conferences.Entries.empty());
 }
 
-TEST_F(DoorConfigTest, NetStatusForTheCallerOnly) {
-  Read("NS=john doe/fn il\r\n"
-       "NS=Ann Other/ZZ\r\n"
-       "NS=JOHN DOE/ab cd <- this one wins\r\n"
-       "NS=JOHN DOE\r\n");
-  EXPECT_TRUE(config.NetStatusCaller);
-  EXPECT_EQ(config.NetStatusNets, "AB CD");
+// NS lines name a caller and the networks shown to them: only a line of
+// the form "name/nets" for this caller counts, and the last one wins.
+struct NetStatusCase {
+  const char* name;
+  const char* lines;
+  bool caller;
+  const char* nets;
+};
+
+class NetStatusLines : public DoorConfigTest, public ::testing::WithParamInterface<NetStatusCase> {};
+
+TEST_P(NetStatusLines, CountForTheCallerOnly) {
+  Read(GetParam().lines);
+  EXPECT_EQ(config.NetStatusCaller, GetParam().caller);
+  EXPECT_EQ(config.NetStatusNets, GetParam().nets);
 }
 
-TEST_F(DoorConfigTest, NetStatusLinesForOthersChangeNothing) {
-  Read("NS=Ann Other/FN\r\nNS=JOHN DOE FN\r\n");
-  EXPECT_FALSE(config.NetStatusCaller);
-  EXPECT_EQ(config.NetStatusNets, "");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Callers, NetStatusLines,
+    ::testing::Values(NetStatusCase{"TheCallersLastLineWins",
+                                    "NS=john doe/fn il\r\n"
+                                    "NS=Ann Other/ZZ\r\n"
+                                    "NS=JOHN DOE/ab cd <- this one wins\r\n"
+                                    "NS=JOHN DOE\r\n",
+                                    true, "AB CD"},
+                      NetStatusCase{"LinesForOthersChangeNothing", "NS=Ann Other/FN\r\nNS=JOHN DOE FN\r\n",
+                                    false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DoorConfigTest, InterruptLines) {
   Read("IR=5,1,7\r\n");
@@ -347,7 +361,8 @@ TEST_F(DoorConfigTest, LinesNotUsedAsWrittenAreWarnedOf) {
 // A conference line out of its columns still ends the run; the warnings of
 // the lines before it are in the log first.
 TEST_F(DoorConfigTest, WarningsComeBeforeTheFatalLine) {
-  EXPECT_THROW(Read("XX=1\r\n  30 | B | Door Chat | C:\\GT\\CHAT\r\n"), DoorExit);
+  board.Write("GT\\KAVEL.CNF", "XX=1\r\n  30 | B | Door Chat | C:\\GT\\CHAT\r\n");
+  EXPECT_THROW(AsDoorCall(ctx, [&] { ReadDoorConfig(ctx); }), DoorExit);
   const std::string log = board.Log();
   const size_t warning = log.find("WARNING: C:\\GT\\KAVEL.CNF line 1: unknown keyword \"XX\"");
   ASSERT_NE(warning, std::string::npos) << log;

@@ -24,7 +24,7 @@ class FatalErrorTest : public TerminalTest {
   std::string Log() { return ReadFile(dir / "KAVEL.LOG"); }
   int ExitCodeOf(std::string_view message) {
     try {
-      FatalError(ctx, message);
+      AsDoorCall(ctx, [&] { FatalError(ctx, message); });
     } catch (const DoorExit& e) {
       return e.code;
     }
@@ -90,7 +90,7 @@ TEST_F(FatalErrorTest, IoErrorNamesTheFileUpToItsNul) {
   IoErrorFatal(ctx, 0, "C:\\GT\\USER.CTL");  // success: nothing
   EXPECT_FALSE(ctx.terminal.FatalInProgress);
   try {
-    IoErrorFatal(ctx, 5, std::string_view("C:\\GT\\USER.CTL\0junk", 19));
+    AsDoorCall(ctx, [&] { IoErrorFatal(ctx, 5, std::string_view("C:\\GT\\USER.CTL\0junk", 19)); });
     FAIL() << "no exit";
   } catch (const DoorExit&) {
   }
@@ -123,10 +123,9 @@ TEST_F(FatalErrorTest, TheLogLineAddsTheLinuxFactsAndANoteFollowsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ctx.terminal.FatalInProgress = false;
-    ctx.terminal.FatalInfo = {};
     std::filesystem::remove(dir / "KAVEL.LOG");
     transcript.clear();
-    EXPECT_THROW(c.raise(), DoorExit);
+    EXPECT_THROW(AsDoorCall(ctx, c.raise), DoorExit);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
   }
   // The note stands after the red bar and after the fatal line.

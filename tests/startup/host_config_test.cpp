@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "door/startup/early_phase.h"
+#include "door/startup/host_config_file.h"
 #include "tests/startup/startup_fixture.h"
 
 namespace kavel::test {
@@ -128,26 +128,32 @@ TEST_F(HostConfigTest, ColourKeysSetTheirSlots) {
   EXPECT_EQ(ctx().session.Prompts.HangupHint, "\x1b[1;33;41mH\x1b[0;35;46m)angup ");
 }
 
+// Option Y puts the door's own colours in place of the host's; without
+// ANSI (Y2) there are no colours to replace, and every slot stays empty.
 TEST_F(HostConfigTest, OptionYReplacesTheHostColours) {
-  WriteHostConfig("HF 14\nHB 12\n");
-  ASSERT_EQ(Run({"Y", "C:", "/LL:John", "Doe"}), std::nullopt) << output;
-  const ColourTable& c = ctx().session.Colours;
-  EXPECT_EQ(c.ColourText, "\x1b[0;32m");
-  EXPECT_EQ(c.ColourValue, "\x1b[1;36m");
-  EXPECT_EQ(c.ColourPrompt, "\x1b[1;33m");
-  EXPECT_EQ(c.ColourKey, "\x1b[1;37m");
-  EXPECT_EQ(c.ColourPlain, "\x1b[0m");
-  EXPECT_EQ(c.ColourRed, "\x1b[31m");
-  EXPECT_EQ(ctx().session.Prompts.HangupHint, "\x1b[1;37mH\x1b[1;33m)angup ");
-}
-
-TEST_F(HostConfigTest, OptionYWithoutAnsiLeavesEveryColourEmpty) {
-  WriteHostConfig("HF 14\n");
-  ASSERT_EQ(Run({"Y2", "C:", "/LL:John", "Doe"}), std::nullopt) << output;
-  const ColourTable& c = ctx().session.Colours;
-  EXPECT_EQ(c.ColourKey, "");
-  EXPECT_EQ(c.ColourPlain, "");
-  EXPECT_EQ(ctx().session.Prompts.HangupHint, "H)angup ");
+  struct Case {
+    const char* option;
+    const char *text, *value, *prompt, *key, *plain, *red;
+    const char* hangupHint;
+  } cases[] = {
+      {"Y", "\x1b[0;32m", "\x1b[1;36m", "\x1b[1;33m", "\x1b[1;37m", "\x1b[0m", "\x1b[31m",
+       "\x1b[1;37mH\x1b[1;33m)angup "},
+      {"Y2", "", "", "", "", "", "", "H)angup "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.option);
+    NewContext();
+    WriteHostConfig("HF 14\nHB 12\n");
+    ASSERT_EQ(Run({k.option, "C:", "/LL:John", "Doe"}), std::nullopt) << output;
+    const ColourTable& c = ctx().session.Colours;
+    EXPECT_EQ(c.ColourText, k.text);
+    EXPECT_EQ(c.ColourValue, k.value);
+    EXPECT_EQ(c.ColourPrompt, k.prompt);
+    EXPECT_EQ(c.ColourKey, k.key);
+    EXPECT_EQ(c.ColourPlain, k.plain);
+    EXPECT_EQ(c.ColourRed, k.red);
+    EXPECT_EQ(ctx().session.Prompts.HangupHint, k.hangupHint);
+  }
 }
 
 TEST_F(HostConfigTest, HostDirectoryInDosForm) {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "door/core/fatal_error.h"
-#include "door/download/packet_builder.h"
-#include "door/startup/log_off.h"
+#include "door/download/download_command.h"
 #include "door/startup/main_menu.h"
 #include "tests/support/caller_harness.h"
+#include "tests/support/door_context.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
@@ -101,7 +101,7 @@ TEST_F(PrepackFailure, DownloadDirectoryMustExistAndBeADirectory) {
     const size_t logBefore = Log().size();
     shown.clear();
 
-    ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), c.delivered ? 0 : 4) << shown;
+    ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), c.delivered ? 0 : 4) << shown;
 
     const std::string shownDir = Upper(c.dir);
     EXPECT_TRUE(Has(shown, "Writing File: " + shownDir + "\\NONAME.QWK")) << shown;
@@ -143,7 +143,7 @@ TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
   ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", "C:\\QWK"}));
   const std::string hostBefore = HostUserBytes();
   const std::string countersBefore = DownloadCounters();
-  ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), 4) << shown;
+  ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), 4) << shown;
   EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
   EXPECT_FALSE(Exists(root / "QWK/NONAME.QWK")) << "a cut packet is left";
   EXPECT_FALSE(Has(Log(), "Transmitted")) << Log();
@@ -155,7 +155,7 @@ TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
   const size_t before = GeneralMessages();
   ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
   const size_t logBefore = Log().size();
-  ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), 4) << shown;
+  ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), 4) << shown;
   EXPECT_TRUE(Has(shown, "WARNING: NONAME.REP file upload failed")) << shown;
   EXPECT_FALSE(Has(Log().substr(logBefore), "Received")) << Log();
   EXPECT_EQ(GeneralMessages(), before);
@@ -180,38 +180,37 @@ TEST_F(PrepackFailure, ExitCodes) {
     int code;
     const char* shows;  // what tells the outcome
   } cases[] = {
-      {"download delivered", down, {}, MainMenu, 0, "TRANSMIT"},
-      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MainMenu, 1, "TRANSMIT"},
+      {"download delivered", down, {}, MenuAndLogOff, 0, "TRANSMIT"},
+      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MenuAndLogOff, 1, "TRANSMIT"},
       {"no new mail is no failure", down, [](PrepackFailure& t) { t.CallerJoin().LastRead = Messages; },
-       MainMenu, 0, "SORRY: No new messages are available"},
+       MenuAndLogOff, 0, "SORRY: No new messages are available"},
       {"compression failed", down, {},
        [](Context& x) {
          x.session.ZipPath = "/bin/false";
-         MainMenu(x);
+         MenuAndLogOff(x);
        },
        4, "Compression program exited with errorlevel 1"},
-      {"download directory missing", {".", "D:", "/PD:John", "Doe", "C:\\NOPE"}, {}, MainMenu, 4,
+      {"download directory missing", {".", "D:", "/PD:John", "Doe", "C:\\NOPE"}, {}, MenuAndLogOff, 4,
        "WARNING: NONAME.QWK file download failed"},
       {"download refused for time", down, {},
        [](Context& x) {
          x.session.TimeLimit = 0;
          x.terminal.LastClockMinute = 0xFFFF;
-         Download(x);
-         LogOff(x, 'Q');
+         MenuAndLogOff(x);
        },
        4, "SORRY: There is insufficient time for the download"},
-      {"upload read", up, rep(MakeZip({{"NONAME.MSG", ReplyFile("From the REP")}})), MainMenu, 0,
+      {"upload read", up, rep(MakeZip({{"NONAME.MSG", ReplyFile("From the REP")}})), MenuAndLogOff, 0,
        "Expanding REP packet..."},
-      {"no REP waiting is nothing to do", up, {}, MainMenu, 0, "No reply packet waiting in C:\\UPLOADS"},
-      {"upload directory missing", {".", "D:", "/PU:John", "Doe", "C:\\NOPE"}, {}, MainMenu, 4,
+      {"no REP waiting is nothing to do", up, {}, MenuAndLogOff, 0, "No reply packet waiting in C:\\UPLOADS"},
+      {"upload directory missing", {".", "D:", "/PU:John", "Doe", "C:\\NOPE"}, {}, MenuAndLogOff, 4,
        "WARNING: Upload directory [C:\\NOPE] does not exist"},
-      {"upload directory is a file", {".", "D:", "/PU:John", "Doe", "C:\\QWK\\README.TXT"}, {}, MainMenu, 4,
+      {"upload directory is a file", {".", "D:", "/PU:John", "Doe", "C:\\QWK\\README.TXT"}, {}, MenuAndLogOff, 4,
        "WARNING: Upload directory [C:\\QWK\\README.TXT] is not a directory"},
-      {"REP that does not expand", up, rep("PK\x03\x04 not a zip archive"), MainMenu, 4,
+      {"REP that does not expand", up, rep("PK\x03\x04 not a zip archive"), MenuAndLogOff, 4,
        "Decompression program exited with errorlevel"},
-      {"REP without its message file", up, rep(MakeZip({{"OTHER.TXT", "x"}})), MainMenu, 4,
+      {"REP without its message file", up, rep(MakeZip({{"OTHER.TXT", "x"}})), MenuAndLogOff, 4,
        "Your uploaded packet contains no NONAME.MSG"},
-      {"REP of another board", up, rep(MakeZip({{"NONAME.MSG", otherBoard}})), MainMenu, 4,
+      {"REP of another board", up, rep(MakeZip({{"NONAME.MSG", otherBoard}})), MenuAndLogOff, 4,
        "Incorrect header in NONAME.MSG"},
       {"fatal error in a prepack run", down, {}, fatal, 4, "Fatal Error: Something broke"},
       {"fatal error in a local logon", {".", "D:", "/LL:John", "Doe"}, {}, fatal, 0, "Fatal Error: Something broke"},
@@ -240,7 +239,7 @@ TEST_F(PrepackFailure, NoReplyPacketWaitingIsNothingToDo) {
   ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
   const size_t logBefore = Log().size();
   shown.clear();
-  ASSERT_EQ(Run([](Context& x) { MainMenu(x); }), 0) << shown;
+  ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), 0) << shown;
   const std::string facts = (root / "UPLOADS") + " holds no NONAME.REP";
   EXPECT_TRUE(Has(shown, "No reply packet waiting in C:\\UPLOADS")) << shown;
   EXPECT_TRUE(Has(shown, facts)) << shown;

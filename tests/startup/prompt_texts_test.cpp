@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/session.h"
-#include "door/startup/early_phase.h"
+#include "door/startup/prompt_texts.h"
 
 namespace kavel {
 namespace {

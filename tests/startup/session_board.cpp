@@ -69,32 +69,21 @@ void SessionTest::NewContext() {
 }
 
 std::optional<int> SessionTest::Start(const std::vector<std::string>& args) {
-  try {
+  return RunToCallEnd(*ctx_, [&] {
     RunEarlyPhase(*ctx_, args);
     StartSession(*ctx_);
-  } catch (const DoorExit& e) {
-    return e.code;
-  }
-  return std::nullopt;
+  });
 }
 
 int SessionTest::Menu(const std::string& keys) {
   for (char c : keys) ctx_->terminal.LocalKeys.push_back(LocalKey{static_cast<unsigned char>(c), false});
-  try {
-    MainMenu(*ctx_);
-  } catch (const DoorExit& e) {
-    return e.code;
-  }
-  return -1;  // not reached: the menu ends only by log-off
+  std::optional<int> code;
+  const std::optional<int> ended = RunToCallEnd(*ctx_, [&] { code = RunMainMenu(*ctx_); });
+  return ended ? *ended : *code;
 }
 
 int SessionTest::LogOffNow(char answer) {
-  try {
-    LogOff(*ctx_, answer);
-  } catch (const DoorExit& e) {
-    return e.code;
-  }
-  return -1;
+  return LogOff(*ctx_, answer);
 }
 
 std::string SessionTest::Log() const {

@@ -30,11 +30,7 @@ void StartupTest::SetEnv(const std::string& name, std::optional<std::string> val
 std::optional<int> StartupTest::Run(const std::vector<std::string>& args) {
   std::optional<int> code;
   ::testing::internal::CaptureStdout();
-  try {
-    RunEarlyPhase(*ctx_, args);
-  } catch (const DoorExit& e) {
-    code = e.code;
-  }
+  code = RunToCallEnd(*ctx_, [&] { RunEarlyPhase(*ctx_, args); });
   output = ::testing::internal::GetCapturedStdout();
   return code;
 }

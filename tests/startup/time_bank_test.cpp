@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/context.h"
-#include "door/startup/early_phase.h"
+#include "door/startup/command_line.h"
 #include "door/startup/time_bank.h"
 #include "tests/support/door_context.h"
 

@@ -55,7 +55,7 @@ struct ControlBoard : MsgBoard {
     for (uint16_t n : {1, 2, 3, 4, 9}) {
       Conference& c = Enter(n);
       OpenConferenceBase(ctx, c);
-      FindCallerPointer(ctx, c);
+      EXPECT_EQ(FindCallerPointer(ctx, c), 0) << n;
       c.SavedLastRead = c.LastRead;
     }
     Conf(4).ScanMode = 0;
@@ -82,7 +82,7 @@ struct ControlBoard : MsgBoard {
   void Upload(const std::vector<Reply>& replies) {
     WriteFile(Native(ReplyPath), ReplyFile(replies));
     shown.clear();
-    ReadReplies(ctx);
+    static_cast<void>(ReadReplies(ctx));
   }
 
   bool Shown(const std::string& text) const { return shown.find(text) != std::string::npos; }

@@ -1,10 +1,15 @@
 // A door context as the program entry makes it: the terminal's screen and
-// log, the fatal-error handler and log-off installed.
+// log and the sysop's shell installed; and the program entry's handling of
+// a call that ends, for tests that run a piece of one.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "door/core/context.h"
+#include "door/core/fatal_error.h"
+#include "door/startup/call_end.h"
 #include "door/startup/door_handlers.h"
 
 namespace kavel::test {
@@ -18,5 +23,16 @@ inline std::unique_ptr<Context> NewDoorContext() {
   InstallDoorHandlers(*ctx);
   return ctx;
 }
+
+// Runs `body` as the program entry runs a call: when a fatal error or the
+// end of the call unwinds out of it, the fatal-error handler and log-off
+// run and the run ends in DoorExit with its exit code.
+inline void AsDoorCall(Context& ctx, const std::function<void()>& body) {
+  if (const std::optional<int> code = RunToCallEnd(ctx, body)) throw DoorExit{*code};
+}
+
+// The main menu and log-off as the program entry runs them: ends in
+// DoorExit with the run's exit code.
+[[noreturn]] inline void MenuAndLogOff(Context& ctx) { throw DoorExit{RunMainMenu(ctx)}; }
 
 }  // namespace kavel::test

@@ -82,7 +82,7 @@ inline void ExpectFatal(MsgBoard& b, const std::function<void()>& action,
                         const std::string& message) {
   b.shown.clear();
   b.ctx.terminal.FatalInProgress = false;
-  EXPECT_THROW(action(), DoorExit);
+  EXPECT_THROW(AsDoorCall(b.ctx, action), DoorExit);
   EXPECT_NE(b.shown.find("Fatal Error: " + message), std::string::npos)
       << "expected \"" << message << "\" on screen, got: " << b.shown;
 }

@@ -51,10 +51,11 @@ struct Remote : SendingTest {
     line.StartFunction([body] {
       kavel::test::DoorContext ctx;
       ctx.terminal.FatalPauseMs = 0;
-      RunEarlyPhase(ctx, std::vector<std::string>{".", "D:"});
-      StartSession(ctx);
-      body(ctx);
-      return 0;
+      return RunToCallEnd(ctx, [&] {
+               RunEarlyPhase(ctx, std::vector<std::string>{".", "D:"});
+               StartSession(ctx);
+               body(ctx);
+             }).value_or(0);
     });
   }
   // The caller's side of a Z-modem download.

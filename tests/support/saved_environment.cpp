@@ -1,6 +1,7 @@
 #include "tests/support/saved_environment.h"
 
 #include <cstdlib>
+#include <ctime>
 
 namespace kavel::test {
 
@@ -23,6 +24,18 @@ void SavedEnvironment::Set(const std::string& name, std::optional<std::string> v
     saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
   }
   Put(name, value);
+}
+
+TimeZoneForTest::TimeZoneForTest(const std::string& zone) {
+  const char* old = std::getenv("TZ");
+  if (old) saved_ = old;
+  Put("TZ", zone);
+  tzset();  // localtime_r need not read TZ again by itself
+}
+
+TimeZoneForTest::~TimeZoneForTest() {
+  Put("TZ", saved_);
+  tzset();
 }
 
 }  // namespace kavel::test

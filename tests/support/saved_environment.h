@@ -23,4 +23,17 @@ class SavedEnvironment {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// The local time zone set to a TZ value (such as "EST5") for this test,
+// and put back at its end.
+class TimeZoneForTest {
+ public:
+  explicit TimeZoneForTest(const std::string& zone);
+  ~TimeZoneForTest();
+  TimeZoneForTest(const TimeZoneForTest&) = delete;
+  TimeZoneForTest& operator=(const TimeZoneForTest&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 }  // namespace kavel::test

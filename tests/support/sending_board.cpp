@@ -11,7 +11,7 @@
 
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
-#include "door/data/host_user.h"
+#include "door/data/host_users.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
@@ -135,23 +135,18 @@ void SendingTest::WriteBoard() { fixture::WriteBoard(board); }
 
 bool SendingTest::Start(const std::vector<std::string>& args) {
   NewContext();
-  try {
-    RunEarlyPhase(*ctx_, args);
-    StartSession(*ctx_);
-  } catch (const DoorExit& e) {
-    ADD_FAILURE() << "start-up ended with " << e.code << "\n" << shown;
+  if (const std::optional<int> code = RunToCallEnd(*ctx_, [&] {
+        RunEarlyPhase(*ctx_, args);
+        StartSession(*ctx_);
+      })) {
+    ADD_FAILURE() << "start-up ended with " << *code << "\n" << shown;
     return false;
   }
   return true;
 }
 
 std::optional<int> SendingTest::Run(const std::function<void(Context&)>& body) {
-  try {
-    body(*ctx_);
-  } catch (const DoorExit& e) {
-    return e.code;
-  }
-  return std::nullopt;
+  return RunToCallEnd(*ctx_, [&] { body(*ctx_); });
 }
 
 std::string SendingTest::Log() const {

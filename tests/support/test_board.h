@@ -51,13 +51,12 @@ struct TestBoard {
   void Write(const std::string& rel, const std::string& text) { WriteFile(Native(rel), text); }
   void MakeDir(const std::string& rel) { WriteFile(Native(rel) + "/.keep", ""); }
   // A conference in C:\GT\C<number>, made on disk and added to the table
-  // with `flags` as the table's current flags.
+  // with `flags`.
   Conference* AddOnDisk(uint16_t number, const std::string& name, char cls = 'Z',
                         const std::string& net = "LO", uint8_t flags = 0) {
     std::string dir = "GT\\C" + std::to_string(number);
     MakeDir(dir);
-    ctx.conferences.CurrentFlags = flags;
-    return AddConference(ctx, number, name, cls, net, "C:\\" + dir, "");
+    return AddConference(ctx, number, name, cls, net, "C:\\" + dir, "", flags);
   }
   // The activity log as written so far.
   std::string Log() {
@@ -80,7 +79,7 @@ inline void ExpectFatal(TestBoard& board, const std::function<void()>& action,
                         const std::string& message) {
   size_t before = board.Log().size();
   board.ctx.terminal.FatalInProgress = false;
-  EXPECT_THROW(action(), DoorExit);
+  EXPECT_THROW(AsDoorCall(board.ctx, action), DoorExit);
   std::string added = board.Log().substr(before);
   EXPECT_NE(added.find("Fatal Error: " + message), std::string::npos)
       << "expected \"" << message << "\" in the log, got: " << added;

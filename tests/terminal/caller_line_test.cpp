@@ -38,8 +38,8 @@ class CallerLineTest : public ::testing::TestWithParam<LineCase> {
       PortInit(ctx);
       if (PortOpen(ctx, port, 0, 0, 1, 'N') != 0) return 99;
       ctx.session.RemoteActive = true;
-      body(ctx);
-      return 98;  // the body should have ended the door
+      // 98: the body should have ended the door
+      return RunToCallEnd(ctx, [&] { body(ctx); }).value_or(98);
     });
   }
   std::string Log() { return ReadFile(dir / "KAVEL.LOG"); }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door/terminal/clock.h"
+#include "door/terminal/chat.h"
 #include "door/terminal/output.h"
 #include "tests/support/terminal_fixture.h"
 #include "tests/terminal/socket_caller.h"

@@ -1,13 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "door/terminal/clock.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {
 
 using ClockTest = TerminalTest;
+
+TEST(LocalDateTime, IsTheTimeOfTheLocalZone) {
+  const std::time_t newYear1996 = 820454400;  // 1996-01-01 00:00:00 UTC
+  {
+    TimeZoneForTest zone("UTC0");
+    DateTime dt = LocalDateTime(newYear1996 + 3 * 3600 + 4 * 60 + 5);
+    EXPECT_EQ(dt.Year, 1996);
+    EXPECT_EQ(dt.Month, 1);
+    EXPECT_EQ(dt.Day, 1);
+    EXPECT_EQ(dt.Hour, 3);
+    EXPECT_EQ(dt.Minute, 4);
+    EXPECT_EQ(dt.Second, 5);
+  }
+  TimeZoneForTest zone("EST5");
+  DateTime dt = LocalDateTime(newYear1996);
+  EXPECT_EQ(dt.Year, 1995);
+  EXPECT_EQ(dt.Month, 12);
+  EXPECT_EQ(dt.Day, 31);
+  EXPECT_EQ(dt.Hour, 19);
+  EXPECT_EQ(dt.Minute, 0);
+}
 
 TEST_F(ClockTest, CallPastMidnightCountsOnFromTheLogonMinute) {
   ctx.session.LogonMinute = 23 * 60 + 50;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/startup/early_phase.h"
+#include "door/startup/prompt_texts.h"
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"

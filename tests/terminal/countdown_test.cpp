@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/data/control_file.h"
-#include "door/terminal/clock.h"
+#include "door/terminal/countdown.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {

@@ -223,10 +223,10 @@ TEST_F(DisplayFileTest, CopiesIntoAnOpenDestinationAndLeavesItOpen) {
   WriteFile(dir / "BULLET1", "Bulletin\r\n");
   TextFile out;
   ASSERT_EQ(OpenText(ctx, out, dir / "OUT", TextCreate, OnFailure::Report), 0);
-  out.WriteLine("before");
+  ASSERT_EQ(out.WriteLine("before"), 0);
   CopyDisplayFile(ctx, dir / "BULLET1", out, false);
   ASSERT_TRUE(out.IsOpen());
-  out.WriteLine("after");
+  ASSERT_EQ(out.WriteLine("after"), 0);
   CloseText(ctx, out);
   EXPECT_EQ(ReadFile(dir / "OUT"), "before\r\nBulletin\r\nafter\r\n");
 }
@@ -239,7 +239,7 @@ TEST_F(DisplayFileTest, LinesAreCutTo255Characters) {
 TEST_F(DisplayFileTest, DestinationThatCannotBeCreatedIsFatal) {
   WriteFile(dir / "NEWS", "News\r\n");
   TextFile out;
-  EXPECT_THROW(CopyDisplayFile(ctx, dir / "NEWS", out, true, dir / "no/such/dir/OUT"), DoorExit);
+  EXPECT_THROW(AsDoorCall(ctx, [&] { CopyDisplayFile(ctx, dir / "NEWS", out, true, dir / "no/such/dir/OUT"); }), DoorExit);
   EXPECT_NE(transcript.find("Fatal Error: I/O error"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 
 #include "door/core/fatal_error.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/prompt_texts.h"
 #include "door/terminal/output.h"
 #include "tests/support/terminal_fixture.h"
 

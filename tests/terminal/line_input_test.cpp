@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "door/terminal/input.h"
+#include "door/terminal/line_input.h"
 #include "tests/terminal/input_fixture.h"
 #include "tests/terminal/socket_caller.h"
 
@@ -19,7 +19,6 @@ struct LineCase {
   std::string left;  // TypeAhead afterwards
 };
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
-
 
 class ReadLineCases : public InputTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -127,7 +126,7 @@ TEST_F(LineInputTest, ANewLineDropsWhatWasLeftStacked) {
 
 TEST_F(LineInputTest, RunningOutOfKeysEndsInTheInputTimeout) {
   TypeLocal("abc");
-  EXPECT_THROW(ReadLine(ctx, false, ""), DoorExit);
+  EXPECT_THROW(AsDoorCall(ctx, [&] { ReadLine(ctx, false, ""); }), DoorExit);
   EXPECT_NE(transcript.find("Fatal Error: Input timeout"), std::string::npos);
 }
 

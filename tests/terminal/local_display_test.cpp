@@ -13,7 +13,10 @@
 
 #include "door/core/context.h"
 #include "door/terminal/clock.h"
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "door/terminal/status_row.h"
+#include "door/terminal/wait_key.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/door_context.h"
 #include "tests/support/shell_command.h"

@@ -27,7 +27,7 @@ TEST_F(ModemOutputTest, LineThatTakesNothingEndsWithComTimeout) {
   SocketCaller caller(ctx);
   ctx.external.WriteTimeoutMs = 1;  // the caller never reads
   std::string lots(20000, 'x');
-  EXPECT_THROW(SendText(ctx, lots), DoorExit);
+  EXPECT_THROW(AsDoorCall(ctx, [&] { SendText(ctx, lots); }), DoorExit);
   EXPECT_FALSE(ctx.session.RemoteActive);
   bool shown = false;
   for (int r = 0; r < MirrorRows; ++r) shown |= Row(r).find("  Fatal Error: COM I/O timeout") == 0;

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "door/terminal/input.h"
+#include "door/terminal/prompts.h"
 #include "tests/terminal/input_fixture.h"
 
 namespace kavel::test {
@@ -20,7 +20,7 @@ TEST_F(PromptTest, StackedAnswersRunThroughThePromptsUnseen) {
   ASSERT_TRUE(AskChoice(ctx, "Command", ": ", "JQ", key));
   EXPECT_EQ(key, 'J');
   uint16_t value = 0;
-  ASSERT_EQ(AskNumber(ctx, "Conference", 0, 100, true, value), 0);
+  ASSERT_EQ(AskNumber(ctx, "Conference", 0, 100, true, value), NumberAnswer::InRange);
   EXPECT_EQ(value, 12);
   ASSERT_TRUE(AskChoice(ctx, "Sure", "? ", "YN", key));
   EXPECT_EQ(key, 'Y');
@@ -116,12 +116,12 @@ struct NumberCase {
   const char* name;
   std::string keys;
   uint16_t lo, hi;
-  int status;
+  NumberAnswer status;
   uint16_t value;
   std::string message;  // a SORRY line expected, or none when empty
 };
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
-
+constexpr NumberAnswer In = NumberAnswer::InRange, Escaped = NumberAnswer::Escape, Again = NumberAnswer::AskAgain;
 
 class AskNumberCases : public InputTest, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -130,7 +130,7 @@ TEST_P(AskNumberCases, StatusValueAndMessage) {
   TypeLocal(c.keys);
   uint16_t value = 0;
   EXPECT_EQ(AskNumber(ctx, "Number", c.lo, c.hi, false, value), c.status);
-  if (c.status == 0) {
+  if (c.status == NumberAnswer::InRange) {
     EXPECT_EQ(value, c.value);
   }
   if (c.message.empty()) {
@@ -141,44 +141,44 @@ TEST_P(AskNumberCases, StatusValueAndMessage) {
   EXPECT_EQ(KeysLeft(), 0u);
 }
 
-// A wrong answer is followed by ESC, which ends the prompt with status 1.
+// A wrong answer is followed by ESC, which ends the prompt.
 INSTANTIATE_TEST_SUITE_P(
     Numbers, AskNumberCases,
     ::testing::Values(
-        NumberCase{"InRange", "12\r", 5, 90, 0, 12, ""},
-        NumberCase{"Bounds", "5\r", 5, 90, 0, 5, ""},
-        NumberCase{"UpperBound", "90\r", 5, 90, 0, 90, ""},
-        NumberCase{"Dollar10Is16", "$10\r", 5, 90, 0, 16, ""},
-        NumberCase{"HexLowerCaseTyped", "$1a\r", 5, 90, 0, 26, ""},
-        NumberCase{"PlusSign", "+7\r", 5, 90, 0, 7, ""},
-        NumberCase{"WholeWordRange", "$FFFF\r", 0, 65535, 0, 65535, ""},
-        NumberCase{"BelowLo", "4\r\x1b", 5, 90, 1, 0, "4 is out of range"},
-        NumberCase{"AboveHi", "91\r\x1b", 5, 90, 1, 0, "91 is out of range"},
-        NumberCase{"Negative", "-7\r\x1b", 5, 90, 1, 0, "-7 is out of range"},
-        NumberCase{"AboveAWord", "65536\r\x1b", 0, 65535, 1, 0, "65536 is out of range"},
-        NumberCase{"HexAboveHi", "$5B\r\x1b", 5, 90, 1, 0, "$5B is out of range"},
-        NumberCase{"Letter", "x\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
-        NumberCase{"TrailingLetter", "7x\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
-        NumberCase{"DollarAlone", "$\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
-        NumberCase{"SignAlone", "-\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
-        NumberCase{"DecimalAfterDollar", "$1G\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
-        NumberCase{"Beyond32Bits", "99999999999\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
+        NumberCase{"InRange", "12\r", 5, 90, In, 12, ""},
+        NumberCase{"Bounds", "5\r", 5, 90, In, 5, ""},
+        NumberCase{"UpperBound", "90\r", 5, 90, In, 90, ""},
+        NumberCase{"Dollar10Is16", "$10\r", 5, 90, In, 16, ""},
+        NumberCase{"HexLowerCaseTyped", "$1a\r", 5, 90, In, 26, ""},
+        NumberCase{"PlusSign", "+7\r", 5, 90, In, 7, ""},
+        NumberCase{"WholeWordRange", "$FFFF\r", 0, 65535, In, 65535, ""},
+        NumberCase{"BelowLo", "4\r\x1b", 5, 90, Escaped, 0, "4 is out of range"},
+        NumberCase{"AboveHi", "91\r\x1b", 5, 90, Escaped, 0, "91 is out of range"},
+        NumberCase{"Negative", "-7\r\x1b", 5, 90, Escaped, 0, "-7 is out of range"},
+        NumberCase{"AboveAWord", "65536\r\x1b", 0, 65535, Escaped, 0, "65536 is out of range"},
+        NumberCase{"HexAboveHi", "$5B\r\x1b", 5, 90, Escaped, 0, "$5B is out of range"},
+        NumberCase{"Letter", "x\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
+        NumberCase{"TrailingLetter", "7x\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
+        NumberCase{"DollarAlone", "$\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
+        NumberCase{"SignAlone", "-\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
+        NumberCase{"DecimalAfterDollar", "$1G\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
+        NumberCase{"Beyond32Bits", "99999999999\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
         // 2^64 + 12 and 2^32 + 12 must not wrap round to 12.
-        NumberCase{"Beyond64Bits", "18446744073709551628\r\x1b", 5, 90, 1, 0,
+        NumberCase{"Beyond64Bits", "18446744073709551628\r\x1b", 5, 90, Escaped, 0,
                    "Numeric entry expected"},
-        NumberCase{"NineHexDigits", "$10000000C\r\x1b", 5, 90, 1, 0, "Numeric entry expected"},
-        NumberCase{"EnterAsksAgainSilently", "\r12\r", 5, 90, 0, 12, ""},
-        NumberCase{"Esc", "1\x1b", 5, 90, 1, 0, ""},
-        NumberCase{"ShellReturn", "\xff", 5, 90, 2, 0, ""}),
+        NumberCase{"NineHexDigits", "$10000000C\r\x1b", 5, 90, Escaped, 0, "Numeric entry expected"},
+        NumberCase{"EnterAsksAgainSilently", "\r12\r", 5, 90, In, 12, ""},
+        NumberCase{"Esc", "1\x1b", 5, 90, Escaped, 0, ""},
+        NumberCase{"ShellReturn", "\xff", 5, 90, Again, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PromptTest, NumberPromptShowsTheRangeOrThePlainSuffix) {
   uint16_t value;
   TypeLocal("7\r");
-  AskNumber(ctx, "Limit", 5, 90, true, value);
+  EXPECT_EQ(AskNumber(ctx, "Limit", 5, 90, true, value), NumberAnswer::InRange);
   EXPECT_EQ(Shown("Limit (5) to (90): "), 1u);
   TypeLocal("7\r");
-  AskNumber(ctx, "Limit", 5, 90, false, value);
+  EXPECT_EQ(AskNumber(ctx, "Limit", 5, 90, false, value), NumberAnswer::InRange);
   EXPECT_EQ(Shown("Limit: "), 1u);
 }
 
@@ -195,7 +195,7 @@ TEST_F(PromptTest, NumberErrorDropsStackedAnswersAndKeepsItsRow) {
   ctx.terminal.TypeAhead = "4 50";
   TypeLocal("60\r");
   uint16_t value = 0;
-  ASSERT_EQ(AskNumber(ctx, "Limit", 5, 90, true, value), 0);
+  ASSERT_EQ(AskNumber(ctx, "Limit", 5, 90, true, value), NumberAnswer::InRange);
   EXPECT_EQ(value, 60);
   EXPECT_EQ(Shown("SORRY: 4 is out of range"), 1u);
   EXPECT_TRUE(Blank(Row(9))) << Row(9);
@@ -210,7 +210,6 @@ struct MoreCase {
   size_t asked;
 };
 void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
-
 
 class AskMoreCases : public InputTest, public ::testing::WithParamInterface<MoreCase> {};
 

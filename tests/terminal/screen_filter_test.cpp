@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
+#include "door/terminal/screen_filter.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {

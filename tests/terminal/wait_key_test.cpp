@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "door/core/fatal_error.h"
-#include "door/terminal/clock.h"
-#include "door/terminal/output.h"
+#include "door/terminal/local_screen.h"
+#include "door/terminal/wait_key.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_fixture.h"
 #include "tests/terminal/socket_caller.h"
@@ -18,7 +18,7 @@ class WaitKeyTest : public TerminalTest {
  protected:
   std::string FatalOf() {
     try {
-      WaitKey(ctx);
+      AsDoorCall(ctx, [&] { WaitKey(ctx); });
     } catch (const DoorExit&) {
       for (int r = 0; r < MirrorRows; ++r)
         if (Row(r).find("Fatal Error: ") != std::string::npos) return TrimmedRow(r);

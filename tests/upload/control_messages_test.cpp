@@ -133,7 +133,7 @@ TEST_F(ControlMessagesTest, JoinByControlMessageShowsTheWelcomeFileUnpaged) {
   text += "\x05 break\r\n" + std::string(85, 'W') + "\r\n";
   test::WriteFile(Native(Conf(2).Directory + "\\WELCOME.BBS"), text);
 
-  ControlCommand(ctx, 0, Conf(2), "ADD");
+  ControlCommand(ctx, Conf(2), "ADD");
   EXPECT_TRUE(Shown("Welcome line 1\r\n"));
   EXPECT_TRUE(Shown("Welcome line 30\r\n"));
   EXPECT_TRUE(Shown(std::string(79, 'W') + "\r\n"));
@@ -142,10 +142,10 @@ TEST_F(ControlMessagesTest, JoinByControlMessageShowsTheWelcomeFileUnpaged) {
   EXPECT_FALSE(Shown("More")) << shown;
 
   // Without the option the file stays unseen.
-  ControlCommand(ctx, 0, Conf(2), "DROP");
+  ControlCommand(ctx, Conf(2), "DROP");
   ctx.session.Opt.JoinWelcome = false;
   shown.clear();
-  ControlCommand(ctx, 0, Conf(2), "ADD");
+  ControlCommand(ctx, Conf(2), "ADD");
   EXPECT_TRUE(Shown("Joined conference (2) Tech"));
   EXPECT_FALSE(Shown("Welcome line"));
 }
@@ -220,14 +220,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FileRequestTest, ::testing::Bool(),
 
 TEST_F(ControlMessagesTest, FileRequestsRefusedOrWithoutDatabase) {
   ctx.session.Opt.TaggedFiles = false;
-  ControlCommand(ctx, 0, Conf(1), "DL:README.TXT");
+  ControlCommand(ctx, Conf(1), "DL:README.TXT");
   EXPECT_TRUE(Shown("SORRY: The Sysop has not authorised BBS file downloads")) << shown;
   EXPECT_FALSE(Shown("File ["));
 
   // This board has no FILES.CTL.
   ctx.session.Opt.TaggedFiles = true;
   shown.clear();
-  ControlCommand(ctx, 0, Conf(1), "DL:README.TXT");
+  ControlCommand(ctx, Conf(1), "DL:README.TXT");
   const size_t missing = shown.find("Files database not found");
   ASSERT_NE(missing, std::string::npos) << shown;
   EXPECT_NE(shown.find("File [README.TXT] not found in database", missing), std::string::npos);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "door/records/qwk_format.h"
-#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
+#include "door/terminal/wait_key.h"
 #include "door/upload/rep_receive.h"
 #include "tests/support/remote_call.h"
 
@@ -24,7 +24,7 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
   std::string msg(QwkBlockSize, ' ');
   msg.replace(0, 6, "NONAME");
   WriteFile(rep, MakeZip({{"NONAME.MSG", msg}, {"NOTE.TXT", "sent along\r\n"}}));
-  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
   EXPECT_TRUE(Has(caller.Received(), "File selected: NONAME.REP"));
   ASSERT_TRUE(caller.WaitFor(ZmodemReady, 20000));
@@ -42,7 +42,7 @@ TEST_F(Remote, ZmodemUploadOfAZipRepIsExpandedInTheWorkDirectory) {
 }
 
 TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
-  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received();
   caller.Send(Cancel);
   EXPECT_EQ(WaitDoor(), 0);
@@ -50,12 +50,11 @@ TEST_F(Remote, UploadThatNeverStartsIsReportedAndLogged) {
   EXPECT_TRUE(Has(DoorLog(), "] executing [ZMODEM]")) << DoorLog();
 }
 
-
 TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
     ctx.session.ZmodemPath = DyingReceiver;
-    UploadPacket(ctx, true);
+    static_cast<void>(UploadPacket(ctx));
     const char key = WaitKey(ctx);
     SendText(ctx, std::string("\r\nNext key [") + key + "]\r\n");
   });
@@ -73,13 +72,12 @@ TEST_F(Remote, WhatTheCallerStillSendsAfterAFailedUploadIsNotReadAsCommands) {
   EXPECT_EQ(WaitDoor(), 0);
 }
 
-
 TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
   WriteDyingReceiver();
   StartDoor([](Context& ctx) {
     ctx.session.ZmodemPath = DyingReceiver;
     ctx.external.SettleLimitMs = 4000;
-    UploadPacket(ctx, true);
+    static_cast<void>(UploadPacket(ctx));
   });
   ASSERT_TRUE(caller.WaitFor("RECEIVE", 30000)) << caller.Received() << caller.Errors();
   bool reported = false;
@@ -92,9 +90,8 @@ TEST_F(Remote, ACallerSideThatNeverStopsSendingHoldsTheDoorOnlyForAWhile) {
   EXPECT_EQ(WaitDoor(), 0);
 }
 
-
 TEST_F(Remote, HangUpDuringTheUploadEndsTheCallAsLostCarrier) {
-  StartDoor([](Context& ctx) { UploadPacket(ctx, true); });
+  StartDoor([](Context& ctx) { static_cast<void>(UploadPacket(ctx)); });
   const std::string log = HangUpDuringTransfer(ZmodemReady);
   EXPECT_TRUE(Has(log, "Fatal Error: No carrier present on COM1")) << log;
   EXPECT_FALSE(Has(log, "Cannot open [COM")) << log;

@@ -10,6 +10,7 @@
 
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
+#include "door/data/message_text.h"
 #include "door/upload/reply_reader.h"
 #include "platform/dos.h"
 #include "tests/support/msg_board.h"
@@ -66,7 +67,7 @@ struct ReplyBoard : MsgBoard {
   void Upload(const std::string& file) {
     WriteFile(Native(ReplyPath), file);
     shown.clear();
-    ReadReplies(ctx);
+    static_cast<void>(ReadReplies(ctx));
   }
   void Upload(const std::vector<Reply>& replies) { Upload(ReplyFile(replies)); }
 

@@ -1,11 +1,13 @@
 // Reading the reply file: the header block, lines across blocks, the
 // character filter, the weekday, and malformed packets.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "door/data/conference_table.h"
+#include "door/upload/reply_file.h"
 #include "tests/upload/reply_board.h"
 
 namespace kavel::test {
@@ -51,31 +53,31 @@ TEST(CleanReplyLine, ColourSequencesTabsAndPlainCharacters) {
       {false, "caf\x82 \xFE", "caf\x82 \xFE"},
       {true, "caf\x82 \xFE", "caf~ *"},
   };
-  ReplyBoard b;
   for (const Case& c : cases) {
-    b.ctx.conferences.CurrentFlags = c.sevenBit ? FlagSevenBit : 0;
+    Conference conference;
+    conference.Flags = c.sevenBit ? FlagSevenBit : 0;
     bool tear = false;
-    EXPECT_EQ(CleanReplyLine(b.ctx, c.in, tear), c.out) << c.in;
+    EXPECT_EQ(CleanReplyLine(conference, c.in, tear), c.out) << c.in;
     EXPECT_FALSE(tear) << c.in;
   }
 }
 
 TEST(CleanReplyLine, TearLines) {
-  ReplyBoard b;
+  const Conference conference;
   for (std::string line : {"---", "___ Blue Wave", " \xFE MultiMail"}) {
     bool tear = false;
-    CleanReplyLine(b.ctx, line, tear);
+    CleanReplyLine(conference, line, tear);
     EXPECT_TRUE(tear) << line;
   }
   for (std::string line : {"----", "--- ", "___x", "\xFE x"}) {
     bool tear = false;
-    CleanReplyLine(b.ctx, line, tear);
+    CleanReplyLine(conference, line, tear);
     EXPECT_FALSE(tear) << line;
   }
 }
 
-// The reply file of one reply with the given text stream, opened as the
-// reader has it after reading the header block.
+// The reply file of one reply with the given text stream, its text read
+// line by line as the reader hands it out after the header block.
 struct LineReader {
   ReplyBoard b;
   std::vector<std::string> lines;
@@ -87,41 +89,41 @@ struct LineReader {
     r.RawText = text;
     std::string file = ReplyFile({r}) + tail;
     WriteFile(b.Native(ReplyPath), file);
-    ReplyState& s = b.ctx.replies;
-    EXPECT_EQ(OpenData(b.ctx, s.File, 128, ReplyPath, KindPath, OpenExisting, OnFailure::Report), 0);
-    s.FileBlocks = static_cast<uint32_t>((file.size() + 127) / 128);
-    s.NextBlock = 2;
-    s.TextBlocks = static_cast<uint16_t>(PadBlocks(text).size() / 128);
-    s.ReplyEnd = s.NextBlock + s.TextBlocks;
-    uint16_t left = s.TextBlocks;
+    kavel::ReplyFile reader(b.ctx);
+    EXPECT_TRUE(reader.Open(ReplyPath, BoardId));
+    const std::optional<kavel::Reply> reply = reader.NextReply();
+    EXPECT_TRUE(reply.has_value());
+    if (reply) {
+      EXPECT_EQ(reply->TextBlocks, PadBlocks(text).size() / 128);
+    }
     for (int guard = 0; guard < 1000; ++guard) {
       bool atEnd = false;
-      std::string line = NextReplyLine(b.ctx, left, atEnd);
+      std::string line = reader.NextLine(atEnd);
       if (atEnd) {
         rest = line;
         break;
       }
       lines.push_back(line);
     }
-    CloseData(b.ctx, s.File);
+    reader.Close();
   }
 };
 
-TEST(NextReplyLine, LinesAcrossBlocksAndThePaddingOfTheLast) {
+TEST(ReplyFileNextLine, LinesAcrossBlocksAndThePaddingOfTheLast) {
   std::string longLine(200, 'x');
   LineReader r("one\xE3" + longLine + "\xE3\xE3three\xE3" + std::string(30, '\0'));
   EXPECT_EQ(r.lines, (std::vector<std::string>{"one", longLine, "", "three"}));
   EXPECT_EQ(r.rest, "") << "padding with blanks and NULs is no text";
 }
 
-TEST(NextReplyLine, LastLineWithoutLineEndAndOverlongLine) {
+TEST(ReplyFileNextLine, LastLineWithoutLineEndAndOverlongLine) {
   LineReader r(std::string(300, 'y') + "\xE3" + "tail  ");
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_EQ(r.lines[0], std::string(255, 'y'));
   EXPECT_EQ(r.rest, "tail");
 }
 
-TEST(NextReplyLine, StopsAtTheReplyEvenWhenMoreBlocksFollow) {
+TEST(ReplyFileNextLine, StopsAtTheReplyEvenWhenMoreBlocksFollow) {
   LineReader r("only\xE3", ReplyBlocks(Reply{}));
   EXPECT_EQ(r.lines, std::vector<std::string>{"only"});
   EXPECT_EQ(r.rest, "");
@@ -146,7 +148,7 @@ TEST(ReadReplies, HeaderBlockMustNameTheBoard) {
   }
   std::filesystem::remove(b.Native(ReplyPath));
   b.shown.clear();
-  ReadReplies(b.ctx);
+  EXPECT_EQ(ReadReplies(b.ctx), UploadOutcome::Failed);
   EXPECT_TRUE(b.Shown("Incorrect header in ")) << "a missing file";
 }
 

@@ -7,7 +7,7 @@
 
 #include "door/records/bytes.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/early_phase.h"
+#include "door/startup/prompt_texts.h"
 #include "door/upload/reset_menu.h"
 #include "tests/support/control_board.h"
 

@@ -54,8 +54,8 @@ int UploadAsNode(ReplyBoard& shared, int node) {
     replies.push_back(r);
   }
   WriteFile(shared.Native(ctx.session.WorkDir + "\\TESTBBS.MSG"), ReplyFile(replies));
-  ReadReplies(ctx);
-  return ctx.replies.RepliesPosted == RepliesPerNode ? 0 : 1;
+  if (ReadReplies(ctx) != UploadOutcome::Done) return 1;
+  return ctx.control.MsgsUploaded == RepliesPerNode ? 0 : 1;
 }
 
 TEST(TwoNodes, PostingRepPacketsAtOnceLosesAndDuplicatesNothing) {

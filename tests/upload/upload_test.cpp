@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/core/fatal_error.h"
 #include "door/startup/log_off.h"
 #include "door/upload/rep_receive.h"
 #include "tests/support/sending_board.h"
@@ -39,7 +40,7 @@ struct Upload : SendingTest {
     return ReadFile(board.Native(board.Conferences.front().Dir + "\\MESSAGE.CTL")).size() / 128 - 1;
   }
   std::optional<int> UploadNow() {
-    return Run([](Context& c) { UploadPacket(c, true); });
+    return Run([](Context& c) { static_cast<void>(UploadPacket(c)); });
   }
 };
 
@@ -135,7 +136,7 @@ TEST_F(Upload, RepliesPostedAreCountedOnceHoweverTheUploadEnds) {
       EXPECT_TRUE(Has(shown, "Fatal Error: I/O error [")) << shown;
     } else {
       ASSERT_EQ(ended, std::nullopt) << shown;
-      ASSERT_NE(Run([](Context& ctx) { LogOff(ctx, 'Q'); }), std::nullopt);
+      ASSERT_NE(Run([](Context& ctx) { throw DoorExit{LogOff(ctx, 'Q')}; }), std::nullopt);
     }
     const size_t posted = c.baseLost ? 2 : 3;
     EXPECT_EQ(GeneralMessages(), before + posted);

@@ -342,7 +342,7 @@ class Converter {
       }
     }
     CloseToolFile(file);
-    if (written == 0) dos::DeleteFile(path);
+    if (written == 0) (void)dos::DeleteFile(path);  // an empty file left behind says the same
   }
 
   ToolConsole& con_;

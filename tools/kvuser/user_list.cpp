@@ -168,7 +168,7 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
     if (node.Marked && FindHostUser(unit, node.Record.UserName))
       dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ".CTL"));
 
-  dos::DeleteFile(oldPath);
+  (void)dos::DeleteFile(oldPath);  // there is none the first time; the rename says what matters
   if (uint16_t e = dos::RenameFile(ctlPath, oldPath); e != 0) FileFail(3, "KAVEL.CTL", ctlPath, e);
 
   DataFile file;
@@ -187,7 +187,7 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
   // A short write would leave a file the door reads as fewer users: say
   // so rather than report success; the previous file is in KAVEL.OLD.
   if (error != 0) FileFail(1, "KAVEL.CTL", ctlPath, error);
-  for (const std::string& path : dropFiles) dos::DeleteFile(path);
+  for (const std::string& path : dropFiles) (void)dos::DeleteFile(path);  // a caller without settings has none
   list.Unsaved = false;
 }
 
