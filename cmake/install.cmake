@@ -5,6 +5,14 @@
 # names must stay as they are.
 set(KAVEL_PRIVATE_DIR lib/kavel)
 
+# A prepack run starts the door and two stand-ins; the dynamic loader's
+# work on libstdc++ is a fifth of a small run, so the installed programs
+# carry their C++ runtime in Release builds (the sanitizers need it shared).
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT KAVEL_SANITIZE AND NOT KAVEL_FUZZ)
+  foreach(program kavel kvuser kvconv dirfix pkzip pkunzip arj lha gsz command)
+    target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
+  endforeach()
+endif()
 install(TARGETS kavel kvuser kvconv dirfix RUNTIME DESTINATION bin)
 install(TARGETS pkzip pkunzip arj lha gsz command RUNTIME DESTINATION ${KAVEL_PRIVATE_DIR})
 # DSZ is the same program as GSZ: the link made beside it in the build.

@@ -15,11 +15,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries (ncurses, the C++ runtime) from the programs themselves;
-# the Linux tools behind the stand-ins by name. jlha-utils packs LZH but
+# The libraries (ncurses, libdeflate, the C++ runtime) from the programs
+# themselves, libdeflate also by name as the ZIP stand-in's packer; the
+# Linux tools behind the other stand-ins by name. jlha-utils packs LZH but
 # brings a Java runtime, so it is only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, lrzsz, arj, lhasa")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdeflate0, unzip, lrzsz, arj, lhasa")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jlha-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "multimail")
 # Only the installed files, never the build's archives or tests.

@@ -1,113 +1,77 @@
 // Feeds arbitrary reply files to the reply reader on a small board with a
-// public, a netmail and the sysop's conference. The input follows a valid
-// packet-name block, so the fuzzer works on the replies themselves. Any
-// fatal error, and any damage to a message base, is a finding.
+// public, a netmail and the sysop's conference, without start-up or any
+// program run, so it runs fast. The input follows a valid packet-name
+// block, so the fuzzer works on the replies themselves. Any fatal error,
+// and any damage to a message base, is a finding.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
+#include "door/data/control_file.h"
 #include "door/data/message_base.h"
-#include "door/records/bytes.h"
-#include "door/startup/door_handlers.h"
+#include "door/startup/call_end.h"
 #include "door/upload/reply_reader.h"
-#include "fixtures/lib/board.h"
-#include "fixtures/lib/board_writer.h"
+#include "fixtures/context/door_context.h"
+#include "fuzz/support/fuzz_support.h"
 
 namespace {
 
 using namespace kavel;
 
-const std::string& Root() {
-  static const std::string root = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kavel-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    return tmpl;
-  }();
-  return root;
-}
-
 fixture::Board MakeBoard() {
-  fixture::Board b(Root());
+  fixture::Board b(fuzz::DriveC());
   b.AddUser("John Doe");
   b.AddUser("Ann Lee");
   auto& general = b.AddConference(1, "General");
   general.AddMessage("Ann Lee", "John Doe", "Hi").Lines = {"Hello", ".ORIGIN: 123/456 Far"};
-  b.AddConference(2, "Netmail").Netmail = true;
+  auto& netmail = b.AddConference(2, "Netmail");
+  netmail.Netmail = true;
+  netmail.NetId = "FN";
   b.AddConference(9, "Sysop");
   b.Nodelist.push_back({123, 456, "Far BBS", "Far", "Ann Lee", ""});
   return b;
 }
 
-void CheckBase(const std::string& dir) {
-  std::ifstream f(dir + "/MESSAGE.CTL", std::ios::binary);
-  std::string ctl((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (ctl.size() % MessageHeaderSize != 0 || ctl.empty()) std::abort();
-  auto* p = reinterpret_cast<const uint8_t*>(ctl.data());
-  const int16_t low = GetInt16(p, 1);
-  for (size_t i = 1; i < ctl.size() / MessageHeaderSize; ++i)
-    if (GetInt16(p + i * MessageHeaderSize, 1) != static_cast<int16_t>(low + i)) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputRun run;
   static const fixture::Board board = MakeBoard();
-  setenv(board.DriveVariable().c_str(), Root().c_str(), 1);
-  std::filesystem::remove_all(Root() + "/GT");
-  fixture::WriteBoard(board);
-  std::filesystem::create_directories(Root() + "/WORK");
+  fuzz::WriteFreshBoard(board);
 
-  Context ctx;
-  InstallDoorHandlers(ctx);
+  std::unique_ptr<Context> owned = fuzz::QuietDoorContext();
+  Context& ctx = *owned;
+  fixture::PointAtBoard(ctx, board, [](std::string_view) {});
   Session& s = ctx.session;
-  s.HostDir = s.Host.DataDir = s.Host.TextDir = s.Host.LogDir = board.HostDir;
-  s.LocalSession = true;
-  s.WorkDir = "C:\\WORK";
+  s.WorkDir = "D:\\WORK";
   s.Opt.LogEnabled = false;
-  s.SharingRetries = 2;
   s.CallerName = "John Doe";
   s.CallerKey = s.CallerToName = "JOHN DOE";
-  ctx.terminal.Display = LocalDisplay::Transcript;
-  ctx.terminal.FatalPauseMs = 0;
-  ctx.terminal.TranscriptSink = [](std::string_view) {};
   ctx.config.BoardId = "TESTBBS";
   ctx.config.NetworkList = "FN ";
   ctx.conferences.NetmailRoute[1] = 2;
   ctx.conferences.SysopConference = 9;
-  ctx.hostUser.UserStamp = board.Users[0].Stamp;
-  ctx.hostUser.UserNumber = board.Users[0].Number;
+  fixture::MakeCaller(ctx, board, "John Doe");
   ctx.hostUser.NetmailCredits = 2;
-  for (const auto& c : board.Conferences) {
-    Conference e;
-    e.Number = c.Number;
-    e.Name = c.Name;
-    e.NetId = c.Netmail ? "FN" : "LO";
-    e.Directory = c.Dir;
-    e.Flags = c.Netmail ? FlagNetmail : 0;
-    e.State = Joined;
-    e.ScanMode = 3;
-    ctx.conferences.Entries.push_back(e);
+  ctx.conferences.Entries.reserve(board.Conferences.size());
+  for (const fixture::Conference& c : board.Conferences) {
+    Conference* e = fixture::EnterConference(ctx, board, c.Number);
+    if (c.Netmail) e->Flags |= FlagNetmail;
+    e->State = Joined;
   }
-  std::filesystem::create_directories(Root() + "/GT/KAVELUSR");
 
   std::string file(128, ' ');
   file.replace(0, 7, "TESTBBS");
   file.append(reinterpret_cast<const char*>(data), size);
-  std::ofstream(Root() + "/WORK/TESTBBS.MSG", std::ios::binary) << file;
+  fuzz::WriteNative(fuzz::DriveD() + "/WORK/TESTBBS.MSG", file);
+  MakeUserSettingsDir(ctx);
 
-  try {
-    for (Conference& c : ctx.conferences.Entries) OpenConferenceBase(ctx, c);
-    ReadReplies(ctx);
-  } catch (const DoorExit&) {
-    std::fputs("fatal error on a reply file\n", stderr);
-    std::abort();
-  }
-  for (const auto& c : board.Conferences) CheckBase(board.Native(c.Dir));
+  if (RunToCallEnd(ctx, [&] {
+        for (Conference& c : ctx.conferences.Entries) OpenConferenceBase(ctx, c);
+        (void)ReadReplies(ctx);
+      }))
+    fuzz::Finding("fatal error on a reply file");
+  for (const fixture::Conference& c : board.Conferences) fuzz::CheckMessageBase(board.Native(c.Dir));
   return 0;
 }

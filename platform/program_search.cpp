@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/program_search.h"
 
 namespace kavel::dos {
 namespace {
@@ -41,26 +42,20 @@ bool IsExecutableFile(const std::string& native) {
   return stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(native.c_str(), X_OK) == 0;
 }
 
-// The entry of the directory that is the program: its full name first,
-// then the name without its DOS extension.
-std::string FindProgramIn(const std::string& nativeDir, std::string_view name) {
+// The entry of a directory listing that is the program: its full name
+// first, then the name without its DOS extension; an entry counts only
+// when it is a regular, executable file now.
+std::string FindProgramIn(const std::string& nativeDir, const std::vector<std::string>& entries,
+                          std::string_view name) {
   std::string_view stem = name;
   size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) stem = name.substr(0, dot);
-  DIR* d = opendir(nativeDir.c_str());
-  if (!d) return {};
-  std::vector<std::string> full, bare;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (EqualNoCase(entry, name)) full.emplace_back(entry);
-    else if (stem.size() != name.size() && EqualNoCase(entry, stem)) bare.emplace_back(entry);
+  for (bool full : {true, false}) {
+    if (!full && stem.size() == name.size()) break;
+    for (const std::string& entry : entries)
+      if (EqualNoCase(entry, full ? name : stem) && IsExecutableFile(detail::JoinNative(nativeDir, entry)))
+        return entry;
   }
-  closedir(d);
-  std::sort(full.begin(), full.end());
-  std::sort(bare.begin(), bare.end());
-  for (const auto* list : {&full, &bare})
-    for (const std::string& entry : *list)
-      if (IsExecutableFile(detail::JoinNative(nativeDir, entry))) return entry;
   return {};
 }
 
@@ -73,23 +68,50 @@ std::string JoinShown(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::string FindProgramInDirectory(std::string_view name, std::string_view dir) {
+ProgramFinder::ProgramFinder(std::string_view searchPath) {
+  dirs_.push_back(GetCurrentDir());
+  for (std::string& dir : SearchDirectories(searchPath)) dirs_.push_back(FullPath(dir));
+}
+
+const ProgramFinder::Listing& ProgramFinder::ListingOf(std::string_view dir) {
+  auto it = listings_.find(dir);
+  if (it != listings_.end()) return it->second;
+  Listing listing;
   std::string native;
-  if (name.empty() || ToNative(dir, native) != Ok) return {};
-  std::string entry = FindProgramIn(native, name);
+  if (ToNative(dir, native) == Ok) {
+    if (DIR* d = opendir(native.c_str())) {
+      listing.Native = native;
+      while (dirent* e = readdir(d)) listing.Entries.emplace_back(e->d_name);
+      closedir(d);
+      std::sort(listing.Entries.begin(), listing.Entries.end());
+    }
+  }
+  return listings_.emplace(std::string(dir), std::move(listing)).first->second;
+}
+
+std::string ProgramFinder::FindIn(std::string_view name, std::string_view dir) {
+  if (name.empty()) return {};
+  const Listing& listing = ListingOf(dir);
+  if (listing.Native.empty()) return {};
+  std::string entry = FindProgramIn(listing.Native, listing.Entries, name);
   return entry.empty() ? std::string() : JoinShown(std::string(dir), entry);
 }
 
-std::string SearchPath(std::string_view name, std::string_view searchPath) {
+std::string ProgramFinder::Find(std::string_view name) {
   if (name.empty()) return {};
-  std::vector<std::string> dirs;
-  dirs.push_back(GetCurrentDir());
-  for (std::string& dir : SearchDirectories(searchPath)) dirs.push_back(FullPath(dir));
-  for (const std::string& dir : dirs) {
-    std::string found = FindProgramInDirectory(name, dir);
+  for (const std::string& dir : dirs_) {
+    std::string found = FindIn(name, dir);
     if (!found.empty()) return found;
   }
   return {};
+}
+
+std::string FindProgramInDirectory(std::string_view name, std::string_view dir) {
+  return ProgramFinder().FindIn(name, dir);
+}
+
+std::string SearchPath(std::string_view name, std::string_view searchPath) {
+  return ProgramFinder(searchPath).Find(name);
 }
 
 }  // namespace kavel::dos

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/little_endian.h"
 #include "standins/common.h"
+#include "standins/record_fields.h"
 
 namespace kavel::standin {
 

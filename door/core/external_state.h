@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/core/telnet_state.h"
+
 namespace kavel {
 
 // What DOS_COM<n> made of the caller's line.
@@ -44,6 +46,8 @@ struct ExternalState {
   bool LineIsTty = false;             // termios applies
   bool LineIsSocket = false;
   bool LineHasModemLines = false;     // DCD can be read (a real serial port)
+  bool LineIsTelnet = false;          // "telnet:" in front: the line speaks telnet
+  TelnetState Telnet;                 // kept from the first open to the end of the call
   bool CarrierLost = false;           // sticky until the next open
   bool TermiosSaved = false;
   std::string SavedTermios;           // the host's settings, restored at close

@@ -109,6 +109,7 @@ struct TerminalState {
   // only the step that raised it.
   bool FatalInProgress = false;
   int FatalPauseMs = 4000;  // how long the red bar stands before log-off
+  int HangUpPauseMs = 5000;  // log-off's pause before hanging up
 };
 
 }  // namespace kavel

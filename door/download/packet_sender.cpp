@@ -162,8 +162,7 @@ ProgramResult RunTransfer(Context& ctx, const Send& send, ProgramResult& rep) {
 // The host's GT.LOG lines of a transfer that carried tagged files.
 void LogTaggedFiles(Context& ctx, const Send& send, uint32_t run, uint64_t rate) {
   const Session& s = ctx.session;
-  const uint32_t now = PackDateTime(ClockNow(ctx));
-  const std::string stamp = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false);
+  const std::string stamp = HostLogStamp(ClockNow(ctx));
   const std::string time = NumberText(run / 3600) + ":" + ZeroPad(NumberText(run / 60 % 60), 2) + "." +
                            ZeroPad(NumberText(run % 60), 2);
   std::vector<std::string> lines;

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
+#include "door/external/line_relay.h"
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
@@ -117,7 +119,7 @@ void CollectErrors(int fd, std::string& errors) {
 }
 
 bool StartAndWait(const std::string& path, std::vector<std::string> args, const ChildLine& line,
-                  ChildIo io, bool captureErrors, std::string& errors, int& code) {
+                  ChildIo io, bool captureErrors, std::string& errors, int& code, LineRelay* relay) {
   std::vector<std::string> env = ChildEnvironment(line);
   std::vector<char*> argv = CStrings(args);
   std::vector<char*> envp = CStrings(env);
@@ -148,7 +150,8 @@ bool StartAndWait(const std::string& path, std::vector<std::string> args, const 
     ssize_t n;
     do n = read(pipeFds[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
-    if (errFds[0] >= 0) CollectErrors(errFds[0], errors);
+    if (relay) relay->Run(pid, errFds[0], [&errors](int fd) { CollectErrors(fd, errors); });
+    else if (errFds[0] >= 0) CollectErrors(errFds[0], errors);
     int status = 0;
     pid_t r;
     do r = waitpid(pid, &status, 0);
@@ -265,6 +268,14 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
       if (line.writeFd != line.readFd) line.value += "," + std::to_string(line.writeFd);
     }
   }
+  // A telnet line is relayed by the door: the program gets a line of its own.
+  std::unique_ptr<LineRelay> relay;
+  ChildLine childLine = line;
+  if (portWasOpen && ext.LineIsTelnet && line.readFd >= 0) {
+    relay = std::make_unique<LineRelay>(ext, line.readFd, line.writeFd);
+    if (relay->ProgramFd() < 0) relay.reset();
+    else childLine = {line.port, "fd:" + std::to_string(relay->ProgramFd()), relay->ProgramFd(), relay->ProgramFd()};
+  }
   CloseLog(ctx);
 
   SuspendLocalScreen(ctx);
@@ -284,7 +295,8 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
     io.inputFromTerminal = input == ProgramInput::LocalTerminal;
     // The sysop's own shell talks to the terminal; every other program's
     // complaints are kept for the log and the local screen.
-    if (StartAndWait(native, std::move(args), line, io, !io.inputFromTerminal, result.Errors, code))
+    if (StartAndWait(native, std::move(args), childLine, io, !io.inputFromTerminal, result.Errors, code,
+                     relay.get()))
       result.ExitCode = static_cast<uint16_t>(code);
   }
   int64_t elapsed = SteadySeconds() - started;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "door/line/telnet_line.h"
+
 namespace kavel {
 
 namespace {
@@ -67,12 +69,6 @@ speed_t SpeedCode(uint32_t speed) {
   return B50;
 }
 
-void NoteHangup(ExternalState& ext) {
-  ext.CarrierLost = true;
-  // Nothing queued can reach the caller any more.
-  ext.Transmit.Head = ext.Transmit.Tail = 0;
-}
-
 // The errors of a line whose other side has gone: a pseudo-terminal's
 // device disappears with its master, and its tty calls fail with EIO.
 bool LineWentAway(int err) { return err == ENOENT || err == ENXIO || err == ENODEV || err == EIO; }
@@ -87,9 +83,42 @@ short PollOnce(int fd, short events) {
 
 }  // namespace
 
+void NoteLineHangup(ExternalState& ext) {
+  ext.CarrierLost = true;
+  // Nothing queued can reach the caller any more.
+  ext.Transmit.Head = ext.Transmit.Tail = 0;
+  ext.Telnet.Out.clear();
+  ext.Telnet.OutSent = 0;
+}
+
+long SendToLine(int fd, bool socket, const char* data, size_t n) {
+  short ev = PollOnce(fd, POLLOUT);
+  if (ev & (POLLERR | POLLHUP)) return -1;
+  if (!(ev & POLLOUT)) return 0;
+  ssize_t w = socket ? send(fd, data, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, data, n);
+  if (w >= 0) return w;
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  return -1;  // EPIPE, ECONNRESET, EIO: the other side is gone
+}
+
+long ReceiveFromLine(int fd, bool socket, char* data, size_t n) {
+  short ev = PollOnce(fd, POLLIN);
+  if (!(ev & (POLLIN | POLLHUP | POLLERR))) return 0;
+  ssize_t r = socket ? recv(fd, data, n, MSG_DONTWAIT) : read(fd, data, n);
+  if (r > 0) return r;
+  if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  return -1;  // end of file; EIO: a pseudo-terminal whose other side closed
+}
+
 LineSpec ParseLineName(std::string_view value) {
   LineSpec line;
-  if (value == "stdio") {
+  constexpr std::string_view TelnetPrefix = "telnet:";
+  if (value.substr(0, TelnetPrefix.size()) == TelnetPrefix) {
+    // Only a line the door is handed as a descriptor can speak telnet.
+    line = ParseLineName(value.substr(TelnetPrefix.size()));
+    if (line.Telnet || (line.Kind != LineKind::Descriptor && line.Kind != LineKind::Stdio)) return LineSpec{};
+    line.Telnet = true;
+  } else if (value == "stdio") {
     line.Kind = LineKind::Stdio;
     line.ReadFd = 0;
     line.WriteFd = 1;
@@ -142,6 +171,7 @@ PortResult AttachLine(ExternalState& ext, const LineSpec& line) {
   ext.LineIsSocket = IsSocket(readFd);
   ext.LineIsTty = isatty(readFd);
   ext.LineHasModemLines = false;
+  ext.LineIsTelnet = line.Telnet;
   ext.TermiosSaved = false;
   if (ext.LineIsTty) {
     termios t{};
@@ -160,6 +190,7 @@ PortResult AttachLine(ExternalState& ext, const LineSpec& line) {
     int bits = 0;
     ext.LineHasModemLines = !local && ioctl(readFd, TIOCMGET, &bits) == 0;
   }
+  if (ext.LineIsTelnet) StartTelnet(ext);
   return PortOpened;
 }
 
@@ -219,48 +250,30 @@ void DetachLine(ExternalState& ext, bool hangUp) {
 }
 
 void PumpTransmit(ExternalState& ext) {
+  if (ext.LineIsTelnet) return PumpTelnetTransmit(ext);
   ByteQueue& q = ext.Transmit;
   while (!q.Empty() && ext.WriteFd >= 0 && !ext.CarrierLost) {
-    short ev = PollOnce(ext.WriteFd, POLLOUT);
-    if (ev & (POLLERR | POLLHUP)) {
-      NoteHangup(ext);
-      return;
-    }
-    if (!(ev & POLLOUT)) return;
     // Contiguous bytes from the tail; small enough that a tty or pipe
     // reporting room takes them without blocking.
     size_t end = q.Head >= q.Tail ? q.Head : q.Size();
     size_t n = std::min<size_t>(end - q.Tail, 256);
-    ssize_t w = ext.LineIsSocket ? send(ext.WriteFd, &q.Data[q.Tail], n, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                 : write(ext.WriteFd, &q.Data[q.Tail], n);
-    if (w < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-      NoteHangup(ext);  // EPIPE, ECONNRESET, EIO: the other side is gone
-      return;
-    }
+    long w = SendToLine(ext.WriteFd, ext.LineIsSocket, &q.Data[q.Tail], n);
+    if (w < 0) NoteLineHangup(ext);
+    if (w <= 0) return;
     q.Tail = (q.Tail + static_cast<size_t>(w)) % q.Size();
   }
 }
 
 void PumpReceive(ExternalState& ext) {
+  if (ext.LineIsTelnet) return PumpTelnetReceive(ext);
   ByteQueue& q = ext.Receive;
   if (ext.ReadFd < 0 || ext.CarrierLost || q.Room() == 0) return;
-  short ev = PollOnce(ext.ReadFd, POLLIN);
-  if (!(ev & (POLLIN | POLLHUP | POLLERR))) return;
   size_t end = q.Head >= q.Tail ? q.Size() : q.Tail;
   size_t n = std::min(end - q.Head, q.Room());
   if (n == 0) return;
-  ssize_t r = ext.LineIsSocket ? recv(ext.ReadFd, &q.Data[q.Head], n, MSG_DONTWAIT)
-                               : read(ext.ReadFd, &q.Data[q.Head], n);
-  if (r < 0) {
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-    NoteHangup(ext);  // EIO: a pseudo-terminal whose other side closed
-    return;
-  }
-  if (r == 0) {
-    NoteHangup(ext);
-    return;
-  }
+  long r = ReceiveFromLine(ext.ReadFd, ext.LineIsSocket, &q.Data[q.Head], n);
+  if (r < 0) NoteLineHangup(ext);
+  if (r <= 0) return;
   q.Head = (q.Head + static_cast<size_t>(r)) % q.Size();
 }
 
@@ -287,14 +300,14 @@ bool ProbeCarrier(ExternalState& ext) {
   if (ext.CarrierLost || ext.ReadFd < 0) return false;
   if (ext.LineHasModemLines) {
     int bits = 0;
-    if (ioctl(ext.ReadFd, TIOCMGET, &bits) != 0 || !(bits & TIOCM_CAR)) NoteHangup(ext);
+    if (ioctl(ext.ReadFd, TIOCMGET, &bits) != 0 || !(bits & TIOCM_CAR)) NoteLineHangup(ext);
     return !ext.CarrierLost;
   }
   short ev = PollOnce(ext.ReadFd, ext.LineIsSocket ? POLLIN | POLLRDHUP : POLLIN);
-  if (ev & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) NoteHangup(ext);
+  if (ev & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) NoteLineHangup(ext);
   if (ext.WriteFd != ext.ReadFd && !ext.CarrierLost) {
     ev = PollOnce(ext.WriteFd, 0);
-    if (ev & (POLLHUP | POLLERR | POLLNVAL)) NoteHangup(ext);
+    if (ev & (POLLHUP | POLLERR | POLLNVAL)) NoteLineHangup(ext);
   }
   return !ext.CarrierLost;
 }

@@ -14,10 +14,12 @@ namespace kavel {
 
 // A DOS_COM<n> value taken apart. Device: Path is the tty; Descriptor:
 // ReadFd (and WriteFd, "fd:<R>,<W>"; the same otherwise); Stdio: 0 and 1.
+// Telnet: "telnet:" stood in front of a descriptor or stdio form.
 struct LineSpec {
   LineKind Kind = LineKind::None;  // None: the value is malformed
   std::string Path;
   int ReadFd = -1, WriteFd = -1;
+  bool Telnet = false;
 };
 LineSpec ParseLineName(std::string_view value);
 
@@ -33,6 +35,14 @@ void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopB
 // so DTR stays up), DTR dropped or the socket shut down on hang-up, and
 // a device the door opened closed.
 void DetachLine(ExternalState& ext, bool hangUp);
+
+// One move between a descriptor of the line and memory, without blocking:
+// the number of bytes moved, 0 when none can move now, -1 when the other
+// side is gone.
+long SendToLine(int fd, bool socket, const char* data, size_t n);
+long ReceiveFromLine(int fd, bool socket, char* data, size_t n);
+// The other side has gone: the carrier is lost and queued output dropped.
+void NoteLineHangup(ExternalState& ext);
 
 // Moves queued bytes to the line and waiting bytes from it, as far as
 // that goes without blocking; notes a hang-up seen on the way.

@@ -10,6 +10,7 @@
 
 #include "door/core/context.h"
 #include "door/line/serial_line.h"
+#include "door/line/telnet_line.h"
 
 namespace kavel {
 
@@ -51,6 +52,8 @@ void PortInit(Context& ctx) {
   ext.Line = LineKind::None;
   ext.PortStatus = 0;
   ext.CarrierLost = false;
+  ext.LineIsTelnet = false;
+  ext.Telnet = TelnetState{};
   ext.ReceiveSize = ext.TransmitSize = 512;
   FreeQueues(ext);
   // A write to a line the caller has left must fail with EPIPE, not end
@@ -122,7 +125,7 @@ void PortClose(Context& ctx, bool hangUp) {
   auto pending = [&ext] {
     PumpTransmit(ext);
     if (ext.CarrierLost) return size_t{0};
-    return ext.Transmit.Count() + (ext.LineIsTty ? KernelOutputCount(ext) : 0);
+    return ext.Transmit.Count() + TelnetOutputPending(ext) + (ext.LineIsTty ? KernelOutputCount(ext) : 0);
   };
   size_t last = pending();
   auto lastMove = Clock::now();
@@ -155,6 +158,8 @@ size_t PortReceivedCount(Context& ctx) {
   if (!ext.PortIsOpen) return 0;
   PumpTransmit(ext);
   PumpReceive(ext);
+  // What waits on a telnet line may be commands, not keys.
+  if (ext.LineIsTelnet) return ext.Receive.Count() + ext.Telnet.PendingInput.size();
   return ext.Receive.Count() + (ext.CarrierLost ? 0 : KernelInputCount(ext));
 }
 
@@ -163,7 +168,7 @@ size_t PortTransmitCount(Context& ctx) {
   if (!ext.PortIsOpen) return 0;
   PumpTransmit(ext);
   if (ext.CarrierLost) return 0;
-  return ext.Transmit.Count() + KernelOutputCount(ext);
+  return ext.Transmit.Count() + TelnetOutputPending(ext) + KernelOutputCount(ext);
 }
 
 bool PortReadByte(Context& ctx, uint8_t& byte) {

@@ -26,7 +26,6 @@ namespace kavel {
 
 namespace {
 
-constexpr int HangUpPauseMs = 5000;
 
 // Discards what the caller typed ahead, on the line and in the buffer.
 void DiscardModemInput(Context& ctx) {
@@ -68,7 +67,7 @@ void NoteHostLog(Context& ctx) {
 }
 
 void PauseBeforeHangUp(Context& ctx) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangUpPauseMs);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx.terminal.HangUpPauseMs);
   while (std::chrono::steady_clock::now() < end) {
     // Lets the queued "Thanks for calling" reach the caller meanwhile.
     PortTransmitCount(ctx);

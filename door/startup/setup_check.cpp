@@ -29,6 +29,7 @@
 #include "door/startup/host_config_file.h"
 #include "door/startup/start_session.h"
 #include "platform/dos.h"
+#include "platform/program_search.h"
 #include "platform/run_lock.h"
 
 extern char** environ;
@@ -393,17 +394,18 @@ class Checker {
       const char* missing;   // the fatal error, or empty for a program the door can do without
       const char* tools[2];  // the Linux tools behind the stand-in
     } programs[] = {
-        {"PKZIP", {"PKZIP.EXE"}, "PKZIP.EXE not found in DOS path", {"zip"}},
+        {"PKZIP", {"PKZIP.EXE"}, "PKZIP.EXE not found in DOS path", {}},  // packs by itself
         {"PKUNZIP", {"PKUNZIP.EXE"}, "PKUNZIP.EXE not found in DOS path", {"unzip"}},
         {"ARJ", {"ARJ.EXE"}, "", {"arj"}},
         {"LHA", {"LHARC.EXE", "LHA.EXE"}, "", {"lhasa"}},
         {"GSZ", {"GSZ.EXE", "DSZ.EXE", "DSZ.COM"}, "GSZ.EXE, DSZ.EXE or DSZ.COM not found in DOS path", {"sz", "rz"}},
     };
+    dos::ProgramFinder search(s.DosPath);
     for (const Program& p : programs) {
       const std::string label = p.label;
       std::string found;
       for (const char* name : p.names)
-        if (name && found.empty()) found = FindExternalProgram(s, name);
+        if (name && found.empty()) found = FindExternalProgram(s, search, name);
       if (found.empty()) {
         const std::string text = label + ": not in KAVEL's own directory nor along PATH (" + s.DosPath + ")";
         if (*p.missing) Problem(text + ": " + p.missing);

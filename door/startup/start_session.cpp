@@ -30,6 +30,7 @@
 #include "door/terminal/output.h"
 #include "door/terminal/status_row.h"
 #include "platform/dos.h"
+#include "platform/program_search.h"
 
 namespace kavel {
 
@@ -162,7 +163,8 @@ std::string FindDisplayFile(Context& ctx, const std::string& configured, const c
 
 void FindExternalPrograms(Context& ctx) {
   Session& s = ctx.session;
-  auto find = [&](const char* name) { return FindExternalProgram(s, name); };
+  dos::ProgramFinder search(s.DosPath);  // each directory listed once for all
+  auto find = [&](const char* name) { return FindExternalProgram(s, search, name); };
   s.ZipPath = find("PKZIP.EXE");
   if (s.ZipPath.empty()) FatalError(ctx, "PKZIP.EXE not found in DOS path");
   s.UnzipPath = find("PKUNZIP.EXE");
@@ -225,11 +227,11 @@ void FitCallerSettings(Context& ctx) {
 
 }  // namespace
 
-std::string FindExternalProgram(const Session& s, std::string_view name) {
+std::string FindExternalProgram(const Session& s, dos::ProgramFinder& search, std::string_view name) {
   // An installed door's own stand-ins come first, so that they never have
   // to be on the sysop's PATH.
-  std::string own = s.PrivateDir.empty() ? std::string() : dos::FindProgramInDirectory(name, s.PrivateDir);
-  return own.empty() ? dos::SearchPath(name, s.DosPath) : own;
+  std::string own = s.PrivateDir.empty() ? std::string() : search.FindIn(name, s.PrivateDir);
+  return own.empty() ? search.Find(name) : own;
 }
 
 void OpenConferenceBases(Context& ctx) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace kavel::dos {
+class ProgramFinder;
+}
+
 namespace kavel {
 
 struct Context;
@@ -21,6 +25,7 @@ void OpenConferenceBases(Context& ctx);
 // An external program by its DOS name ("PKZIP.EXE"): in KAVEL's own
 // directory of an installed door first, then in the current directory and
 // along DosPath. Empty when it is nowhere.
-std::string FindExternalProgram(const Session& s, std::string_view name);
+// `search` is the finder of DosPath.
+std::string FindExternalProgram(const Session& s, dos::ProgramFinder& search, std::string_view name);
 
 }  // namespace kavel

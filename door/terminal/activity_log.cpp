@@ -15,6 +15,8 @@ namespace kavel {
 
 namespace {
 
+constexpr size_t MaxLogName = 79;
+
 // Each line goes out in one write on a descriptor opened for appending,
 // so the host and other nodes appending to the same file interleave whole
 // lines. No lock is held across the run: the host's GT.LOG must stay
@@ -37,8 +39,11 @@ void ShowLogFailure(Context& ctx) {
 // with its "LOG STARTED" header. False when neither works.
 bool OpenLog(Context& ctx) {
   auto& t = ctx.terminal;
+  // A name past DOS's 79 characters is not cut: the cut would name another
+  // file (the log directory itself, or one beside it).
+  const std::string name = LogFileName(ctx);
   std::string native;
-  if (dos::ToNative(LogFileName(ctx), native) != dos::Ok) return false;
+  if (name.size() > MaxLogName || dos::ToNative(name, native) != dos::Ok) return false;
   int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
     fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -69,7 +74,6 @@ std::string LogFileName(const Context& ctx) {
     if (ctx.session.Host.NodeNumber != 0) name += NumberText(ctx.session.Host.NodeNumber);
   }
   name += ".LOG";
-  if (name.size() > 79) name.resize(79);
   return name;
 }
 
@@ -96,9 +100,7 @@ void WriteLog(Context& ctx, std::string_view message) {
 
   std::string prefix;
   if (hostFormat) {
-    std::string time = t.ClockTime;
-    if (t.Clock.Hour == 0) time = "24" + t.ClockTime.substr(2, 3);
-    prefix = t.ClockDate.substr(0, 5) + " " + time + "  " + " ; ";
+    prefix = HostLogStamp(t.Clock) + "  " + " ; ";
   } else {
     uint32_t now = PackDateTime(t.Clock);
     prefix = FormatDate(ctx, now, false).substr(0, 5) + " " + FormatTime(ctx, now, false) + "  ";
@@ -116,6 +118,12 @@ uint32_t PackDateTime(const DateTime& dt) {
   uint32_t time = (static_cast<uint32_t>(dt.Hour) << 11) | (static_cast<uint32_t>(dt.Minute) << 5) |
                   (dt.Second / 2u);
   return (date << 16) | time;
+}
+
+std::string HostLogStamp(const DateTime& dt) {
+  const unsigned hour = dt.Hour == 0 ? 24 : dt.Hour;
+  return PadLeft(NumberText(dt.Month), 2) + "-" + ZeroPad(NumberText(dt.Day), 2) + " " +
+         PadLeft(NumberText(hour), 2) + ":" + ZeroPad(NumberText(dt.Minute), 2);
 }
 
 std::string FormatDate(const Context& ctx, uint32_t packed, bool fullYear) {

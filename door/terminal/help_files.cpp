@@ -2,7 +2,10 @@
 // display files that expands insert lines.
 #include "door/terminal/help_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
@@ -22,9 +25,10 @@ constexpr char PageBreak = 0x05;
 constexpr char InsertMark = 0x06;
 constexpr int PageLines = 23;
 constexpr size_t LongestLine = 255;
-// Insert lines nest at most this many levels, so a file that inserts itself
-// (directly or through others) ends instead of recursing.
-constexpr int InsertDepth = 8;
+// Insert lines nest at most this many levels. A file already being copied
+// is not inserted again; with the bounds of the whole copy (help_files.h),
+// files that insert each other many times over cannot fill the disk.
+constexpr size_t InsertDepth = 8;
 
 bool IsAbortKey(char k) {
   return k == 0x03 || k == 0x0b || k == 0x18 || k == 0x1b || k == ' ';
@@ -42,35 +46,65 @@ std::string HelpFileName(Context& ctx) {
   return s.DoorDir + "KAVELHLP.BBS";
 }
 
-void WriteCopyLine(Context& ctx, TextFile& destination, std::string_view line) {
-  IoErrorFatal(ctx, destination.WriteLine(line), destination.Path);
+// One copy with its inserts: the files open on the way down and what the
+// destination has taken so far.
+struct DisplayCopy {
+  TextFile& destination;
+  std::string_view source;
+  std::vector<std::string> chain;  // full upper-case names, outermost first
+  size_t lines = 0;
+  uint64_t bytes = 0;
+  bool cut = false;
+};
+
+void WriteCopyLine(Context& ctx, DisplayCopy& copy, std::string_view line) {
+  IoErrorFatal(ctx, copy.destination.WriteLine(line), copy.destination.Path);
+  ++copy.lines;
+  copy.bytes += line.size() + 2;
 }
 
-void CopyLines(Context& ctx, std::string_view source, TextFile& destination, int depth) {
+void WriteNote(Context& ctx, DisplayCopy& copy, const std::string& note) {
+  WriteLog(ctx, note);
+  WriteCopyLine(ctx, copy, note);
+}
+
+// False once the copy has reached its bound (the note is written then).
+bool RoomFor(Context& ctx, DisplayCopy& copy, std::string_view line) {
+  if (copy.cut) return false;
+  if (copy.lines < DisplayCopyMaxLines && copy.bytes + line.size() + 2 <= DisplayCopyMaxBytes) return true;
+  copy.cut = true;
+  WriteNote(ctx, copy, "Copy of [" + UpperText(copy.source) + "] cut at " + NumberText(copy.lines) + " lines");
+  return false;
+}
+
+void CopyLines(Context& ctx, std::string_view source, DisplayCopy& copy) {
   TextFile in;
   if (OpenText(ctx, in, source, TextRead, OnFailure::Report) != 0) {
-    std::string line = "Insert [" + UpperText(source) + "] not found";
-    WriteLog(ctx, line);
-    WriteCopyLine(ctx, destination, line);
+    std::string note = "Insert [" + UpperText(source) + "] not found";
+    if (RoomFor(ctx, copy, note)) WriteNote(ctx, copy, note);
     return;
   }
+  copy.chain.push_back(UpperText(dos::FullPath(source)));
   std::string line;
-  while (in.ReadLine(line)) {
+  while (!copy.cut && in.ReadLine(line)) {
     if (line.size() > LongestLine) line.resize(LongestLine);
     if (line.empty() || line[0] != InsertMark) {
-      WriteCopyLine(ctx, destination, line);
+      if (RoomFor(ctx, copy, line)) WriteCopyLine(ctx, copy, line);
       continue;
     }
     // DOS ignores blanks after a file name; an editor may leave some.
     std::string name = TrimRight(std::string_view(line).substr(1));
-    if (depth >= InsertDepth) {
-      std::string note = "Insert [" + UpperText(name) + "] nested too deep";
-      WriteLog(ctx, note);
-      WriteCopyLine(ctx, destination, note);
-      continue;
-    }
-    CopyLines(ctx, name, destination, depth + 1);
+    std::string note;
+    if (std::find(copy.chain.begin(), copy.chain.end(), UpperText(dos::FullPath(name))) != copy.chain.end())
+      note = "Insert [" + UpperText(name) + "] inserts itself";
+    else if (copy.chain.size() > InsertDepth)
+      note = "Insert [" + UpperText(name) + "] nested too deep";
+    if (note.empty())
+      CopyLines(ctx, name, copy);
+    else if (RoomFor(ctx, copy, note))
+      WriteNote(ctx, copy, note);
   }
+  copy.chain.pop_back();
   CloseText(ctx, in);
 }
 
@@ -134,7 +168,8 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 void CopyDisplayFile(Context& ctx, std::string_view source, TextFile& destination,
                      bool openDestination, std::string_view destinationPath) {
   if (openDestination) (void)OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
-  CopyLines(ctx, source, destination, 0);
+  DisplayCopy copy{destination, source, {}};
+  CopyLines(ctx, source, copy);
   if (openDestination) {
     IoErrorFatal(ctx, destination.Flush(), destination.Path);
     CloseText(ctx, destination);

@@ -165,7 +165,9 @@ NumberAnswer AskNumber(Context& ctx, std::string_view prompt, uint16_t lo, uint1
   }
 }
 
+// Nobody answers in a prepack run: the text goes on as if Enter were pressed.
 bool AskMore(Context& ctx) {
+  if (ctx.session.PrepackMode) return true;
   while (true) {
     SendText(ctx, ctx.session.Prompts.MorePrompt);
     std::string answer = ReadLine(ctx, false, "");
@@ -177,6 +179,7 @@ bool AskMore(Context& ctx) {
 }
 
 void WaitEnter(Context& ctx) {
+  if (ctx.session.PrepackMode) return;
   SendText(ctx, "\r\n");
   while (true) {
     SendText(ctx, ctx.session.Prompts.EnterPrompt + ctx.session.Prompts.PromptSuffix);

@@ -57,7 +57,7 @@ class Reader {
 };
 
 TEST(MultiMailReader, OpensTheDoorsPacket) {
-  if (!Have("mm") || !Have("tmux") || !Have("zip")) GTEST_SKIP() << "MultiMail, tmux or zip missing";
+  if (!Have("mm") || !Have("tmux")) GTEST_SKIP() << "MultiMail or tmux missing";
   DownloadBoard b;
   auto& general = b.board.AddConference(1, "General");
   general.AddMessage("Ann Lee", "All", "Board rules").Lines = {"Be kind to each other.", "Thanks!"};
@@ -72,8 +72,10 @@ TEST(MultiMailReader, OpensTheDoorsPacket) {
 
   std::string home = b.tmp / "reader";
   std::string work = b.Native("C:\\KAVEL1.WRK");
-  ASSERT_EQ(std::system(("mkdir -p " + ShellQuoted(home) + " && cd " + ShellQuoted(work) +
-                         " && zip -q -j " + ShellQuoted(home + "/NONAME.QWK") + " *")
+  // Packed by the ZIP stand-in, as the door packs it.
+  ASSERT_EQ(std::system(("mkdir -p " + ShellQuoted(home) + " && cd " + ShellQuoted(work) + " && " +
+                         ShellQuoted(KAVEL_BIN_DIR "/pkzip") + " -ex -o NONAME.QWK && mv NONAME.QWK " +
+                         ShellQuoted(home + "/NONAME.QWK"))
                             .c_str()),
             0);
 

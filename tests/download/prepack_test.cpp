@@ -13,11 +13,15 @@
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"
+#include "door/startup/early_phase.h"
+#include "door/startup/start_session.h"
+#include "door/terminal/clock.h"
 #include "door/upload/rep_receive.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/standin_run.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace kavel::test {
 namespace {
@@ -79,6 +83,32 @@ TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_TRUE(ctx().download.LastTransferSucceeded);
+}
+
+// The clock moves a second on each reading, so a question that waits runs
+// into the input time-out at once.
+TEST_F(Prepack, ANewCallersLongHelpIsShownWholeWithoutAQuestion) {
+  board.DoorUsers.clear();
+  WriteBoard();
+  TempDir doorDir;
+  std::string section = "$newuser\r\n";
+  for (int i = 1; i <= 40; ++i) section += "Welcome line " + std::to_string(i) + "\r\n";
+  WriteFile(doorDir / "KAVELHLP.BBS", section + "$upgrade\r\nUpgraded\r\n");
+  NewContext();
+  FakeClock clock{ClockNow(ctx()), 1};
+  ctx().terminal.ReadClock = [&clock] { return clock.Read(); };
+  ASSERT_EQ(Run([&](Context& c) {
+              RunEarlyPhase(c, {".", "D:", "/PD:John", "Doe", outDos});
+              c.session.DoorDir = doorDir.path() + "/";
+              c.session.PrivateDir.clear();
+              StartSession(c);
+            }),
+            std::nullopt)
+      << shown;
+  EXPECT_TRUE(Has(shown, "Welcome line 40\r\n")) << shown;
+  EXPECT_FALSE(Has(shown, "More?")) << shown;
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
+  EXPECT_TRUE(Exists(out / "NONAME.QWK")) << shown;
 }
 
 TEST_F(Prepack, FailedCopyCommitsNothingAndKeepsThePacketForAResend) {

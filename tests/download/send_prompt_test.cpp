@@ -133,6 +133,36 @@ TEST_F(LocalDownload, CountersAndTimeBankAfterASuccessfulSend) {
   EXPECT_EQ(OnDisk().BankCredits, 9);
 }
 
+// The host's log tools read these lines: month first and the host's own
+// hour, whatever the country settings say.
+TEST_F(LocalDownload, TaggedFilesAreLoggedInTheHostsDateAndTime) {
+  board.AddFile("C:\\FILES\\BIG.ZIP", std::string(10240, 'B'));
+  board.DoorUsers.front().AutoDownload = 1;
+  struct Case {
+    DateTime now;
+    CountryInfo country;
+    const char* stamp;
+  } cases[] = {
+      {{1996, 12, 21, 14, 5, 0}, {1, '.', ':'}, "12-21 14:05"},
+      {{1996, 1, 5, 0, 15, 0}, {2, '/', '.'}, " 1-05 24:15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    board.AddFile("C:\\GT\\GT_TAG.LST", "00010240 C:\\FILES\\BIG.ZIP\r\n");
+    WriteBoard();
+    std::remove(HostFile("GT.LOG").c_str());
+    ASSERT_TRUE(StartLocal());
+    ctx().terminal.ReadClock = [&c] { return c.now; };
+    ctx().session.LogonMinute = static_cast<uint16_t>(c.now.Hour * 60 + c.now.Minute);
+    ctx().session.Country = c.country;
+    ASSERT_EQ(DownloadNow(), std::nullopt) << shown;
+    const std::string log = ReadFile(HostFile("GT.LOG"));
+    const std::string stamp = c.stamp;
+    EXPECT_EQ(log.find(stamp + "   ZMODEM TX: 2 FILES  10240 BYTES  "), 0u) << log;
+    EXPECT_TRUE(Has(log, "\r\n" + stamp + "     BIG.ZIP         10240\r\n")) << log;
+  }
+}
+
 // With HS/Link the caller's replies arrive with the download and are
 // posted before the send is over; a fatal error while they are posted
 // ends the call with the host's transfer list removed and the replies

@@ -53,8 +53,8 @@ TEST(InstalledDoor, RunsTheDemoBoardWithNothingOfTheBuildOnPath) {
   DemoBoard demo;
   const std::string door = demo.environment + " " + ShellQuoted(prefix / "bin/kavel");
 
-  // The stand-ins from lib/kavel: a prepack download, packed by pkzip
-  // through Debian's zip.
+  // The stand-ins from lib/kavel: a prepack download, packed by pkzip on
+  // libdeflate.
   ShellResult run = RunShell(door + " . D: /PD:John Doe 'C:\\GT\\QWK' </dev/null 2>&1");
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_FALSE(Contains(run.out, "Fatal Error")) << run.out;

@@ -28,7 +28,7 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsDependencies) {
     EXPECT_FALSE(Contains(contents.out, stray)) << stray << contents.out;
 
   std::string depends = RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Depends").out;
-  for (const char* package : {"zip", "unzip", "lrzsz", "arj", "lhasa", "libncursesw6"})
+  for (const char* package : {"libdeflate0", "unzip", "lrzsz", "arj", "lhasa", "libncursesw6"})
     EXPECT_TRUE(Contains(", " + depends, ", " + std::string(package))) << package << ": " << depends;
 
   TempDir root;

@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
+#include "platform/program_search.h"
 #include "tests/support/mapped_drive.h"
 
 namespace kavel::dos {
@@ -50,6 +53,20 @@ TEST_F(ProgramSearch, CurrentDirectoryComesFirst) {
   EXPECT_EQ(SearchPath("ARJ.EXE", "X:\\BIN"), "X:\\work\\ARJ.EXE");
   EXPECT_EQ(SearchPath("PKZIP.EXE", ""), "");
   EXPECT_EQ(SearchPath("PKZIP.EXE", "WORK;X:\\BIN;Q:\\NONE"), "X:\\BIN\\pkzip");
+}
+
+// Start-up looks for all its programs through one finder, which lists each
+// directory once: the answers are SearchPath's, and whether a file can run
+// is still asked on disk.
+TEST_F(ProgramSearch, OneFinderAnswersAsSearchPathDoes) {
+  const char* path = "X:\\BIN;X:\\TOOLS";
+  ProgramFinder finder(path);
+  for (const char* name : {"PKZIP.EXE", "GSZ.EXE", "PKUNZIP.EXE", "hslink.exe", "ARJ.EXE", "DSZ.COM"})
+    EXPECT_EQ(finder.Find(name), SearchPath(name, path)) << name;
+  EXPECT_EQ(finder.FindIn("PKUNZIP.EXE", "X:\\TOOLS"), "X:\\TOOLS\\pkunzip");
+  EXPECT_EQ(finder.FindIn("PKUNZIP.EXE", "X:\\NONE"), "");
+  ASSERT_EQ(chmod((drive / "bin/pkzip").c_str(), 0644), 0);
+  EXPECT_EQ(finder.Find("PKZIP.EXE"), "");
 }
 
 }  // namespace

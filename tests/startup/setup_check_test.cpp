@@ -58,7 +58,7 @@ TEST_F(SetupCheckTest, AGoodBoardIsOkAndNothingChanges) {
   EXPECT_EQ(problems, 0u) << text;
   EXPECT_TRUE(Has(text, "kavel --check: the setup is ok (")) << text;
   EXPECT_TRUE(Has(text, "ok      GT.CNF: C:\\GT\\GT.CNF (" + root / "GT/GT.CNF" + "): node 2, COM1")) << text;
-  EXPECT_TRUE(Has(text, "ok      PKZIP: the Linux tool ")) << text;
+  EXPECT_TRUE(Has(text, "ok      PKUNZIP: the Linux tool ")) << text;
   EXPECT_TRUE(Tree({root.path(), work.path()}) == before) << "the check changed the board";
 }
 
@@ -117,7 +117,7 @@ TEST_F(SetupCheckTest, EachMistakeIsAProblemThatSaysWhereAndWhy) {
       {"the caller's line names no device", [](SetupCheckTest& t) { t.SetEnv("DOS_COM1", "/dev/nosuchtty"); },
        [](SetupCheckTest&) { return std::string("COM1 (CM in GT.CNF): DOS_COM1=/dev/nosuchtty: No such file or directory"); }},
       {"the Linux tools not on PATH", [](SetupCheckTest& t) { t.SetEnv("PATH", KAVEL_BIN_DIR); },
-       [](SetupCheckTest&) { return std::string("PKZIP: the Linux tool zip is not along PATH (" KAVEL_BIN_DIR ")"); }},
+       [](SetupCheckTest&) { return std::string("PKUNZIP: the Linux tool unzip is not along PATH (" KAVEL_BIN_DIR ")"); }},
       {"no archiver at all", [](SetupCheckTest& t) { t.SetEnv("PATH", "/usr/bin:/bin"); },
        [](SetupCheckTest&) { return std::string("PKZIP: not in KAVEL's own directory nor along PATH"); }},
   };

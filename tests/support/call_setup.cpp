@@ -14,13 +14,6 @@ std::string CurrentDir() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
-std::string LogonTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") + std::to_string(t.tm_min);
-}
-
 void AddStubPrograms(const TempDir& dir, const std::vector<std::string>& names) {
   for (const auto& name : names) {
     std::string path = dir / name;

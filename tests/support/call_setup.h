@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/lib/host_dates.h"
+
 namespace kavel::test {
 
 class TempDir;
@@ -12,7 +14,7 @@ class TempDir;
 // The process's current directory.
 std::string CurrentDir();
 // The time now as the drop file gives it ("9:05").
-std::string LogonTimeNow();
+using fixture::LogonTimeNow;
 // Executables in `dir` under these names that exit 0.
 void AddStubPrograms(const TempDir& dir, const std::vector<std::string>& names);
 

@@ -167,6 +167,12 @@ void CallerHarness::StartFunction(std::function<int()> body) {
 }
 
 void CallerHarness::Send(std::string_view bytes) {
+  if (!filter_) return SendRaw(bytes);
+  const std::string encoded = filter_->ToDoor(bytes);
+  SendRaw(encoded);
+}
+
+void CallerHarness::SendRaw(std::string_view bytes) {
   if (callerFd_ < 0) throw std::runtime_error("no caller line");
   WriteAll(callerFd_, bytes);
 }
@@ -199,7 +205,12 @@ bool CallerHarness::Pump(int timeoutMs) {
     if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buf[4096];
     ssize_t k = read(fds[i].fd, buf, sizeof buf);
-    if (k > 0) {
+    if (k > 0 && filter_ && which[i]->fd == &callerFd_) {
+      std::string answers;
+      filter_->FromDoor(std::string_view(buf, static_cast<size_t>(k)), received_, answers);
+      if (!answers.empty()) WriteAll(callerFd_, answers);
+      got = true;
+    } else if (k > 0) {
       which[i]->into->append(buf, static_cast<size_t>(k));
       got = true;
     } else if (which[i]->fd != &callerFd_) {
@@ -245,6 +256,14 @@ bool CallerHarness::WaitLineClosed(int timeoutMs) {
 int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::string& dir,
                              int timeoutMs) {
   if (callerFd_ < 0) throw std::runtime_error("no caller line");
+  // With a filter the program gets a socket of its own, relayed here.
+  int programEnd = callerFd_, relayEnd = -1;
+  if (filter_) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair failed");
+    relayEnd = sv[0];
+    programEnd = sv[1];
+  }
   std::vector<std::string> args = argv;
   std::vector<char*> cargv;
   for (auto& a : args) cargv.push_back(a.data());
@@ -255,14 +274,21 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     int null = open("/dev/null", O_WRONLY);
-    dup2(callerFd_, 0);
-    dup2(callerFd_, 1);
+    dup2(programEnd, 0);
+    dup2(programEnd, 1);
     if (null >= 0) dup2(null, 2);
     execvp(cargv[0], cargv.data());
     _exit(127);
   }
+  if (relayEnd >= 0) close(programEnd);
   // The door's output is read meanwhile so that it never blocks on a
   // full pipe; the line itself belongs to the program.
+  std::string toDoor, toProgram;
+  bool lineUp = true;
+  auto sendSome = [](int fd, std::string& pending) {
+    ssize_t w = send(fd, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (w > 0) pending.erase(0, static_cast<size_t>(w));
+  };
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   for (;;) {
@@ -271,25 +297,58 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
     if (RemainingMs(deadline) == 0) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      if (relayEnd >= 0) close(relayEnd);
       return -1;
     }
-    pollfd fds[2];
-    int n = 0;
-    for (int fd : {stdoutR_, stderrR_})
-      if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
-    if (n == 0) {
-      usleep(20000);
-      continue;
+    enum { Out, Err, LineIn, LineOut, ProgramIn, ProgramOut, Count };
+    pollfd fds[Count];
+    for (auto& p : fds) p = {-1, 0, 0};
+    fds[Out] = {stdoutR_, POLLIN, 0};
+    fds[Err] = {stderrR_, POLLIN, 0};
+    if (relayEnd >= 0 && callerFd_ >= 0 && lineUp) {
+      if (toProgram.empty()) fds[LineIn] = {callerFd_, POLLIN, 0};
+      if (!toDoor.empty()) fds[LineOut] = {callerFd_, POLLOUT, 0};
+      if (toDoor.empty()) fds[ProgramIn] = {relayEnd, POLLIN, 0};
+      if (!toProgram.empty()) fds[ProgramOut] = {relayEnd, POLLOUT, 0};
     }
-    if (poll(fds, static_cast<nfds_t>(n), 20) <= 0) continue;
-    for (int i = 0; i < n; ++i) {
+    if (poll(fds, Count, 20) <= 0) continue;
+    char buf[4096];
+    for (int i : {Out, Err}) {
       if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
       ssize_t k = read(fds[i].fd, buf, sizeof buf);
-      std::string& into = fds[i].fd == stdoutR_ ? transcript_ : errors_;
+      std::string& into = i == Out ? transcript_ : errors_;
       if (k > 0) into.append(buf, static_cast<size_t>(k));
-      else if (k == 0) CloseFd(fds[i].fd == stdoutR_ ? stdoutR_ : stderrR_);
+      else if (k == 0) CloseFd(i == Out ? stdoutR_ : stderrR_);
     }
+    if (fds[LineIn].revents & (POLLIN | POLLHUP)) {
+      ssize_t k = read(callerFd_, buf, sizeof buf);
+      if (k > 0) {
+        std::string answers;
+        filter_->FromDoor(std::string_view(buf, static_cast<size_t>(k)), toProgram, answers);
+        toDoor += answers;
+      } else {
+        lineUp = false;  // the door's side went away: so does the program's line
+        shutdown(relayEnd, SHUT_RDWR);
+      }
+    }
+    if (fds[LineOut].revents & POLLOUT) sendSome(callerFd_, toDoor);
+    if (fds[ProgramIn].revents & (POLLIN | POLLHUP)) {
+      ssize_t k = recv(relayEnd, buf, sizeof buf, MSG_DONTWAIT);
+      if (k > 0) toDoor += filter_->ToDoor(std::string_view(buf, static_cast<size_t>(k)));
+    }
+    if (fds[ProgramOut].revents & POLLOUT) sendSome(relayEnd, toProgram);
+  }
+  if (relayEnd >= 0) {
+    // What the program wrote last still goes to the door.
+    char buf[4096];
+    for (ssize_t k; (k = recv(relayEnd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+      toDoor += filter_->ToDoor(std::string_view(buf, static_cast<size_t>(k)));
+    while (lineUp && callerFd_ >= 0 && !toDoor.empty()) {
+      ssize_t w = send(callerFd_, toDoor.data(), toDoor.size(), MSG_NOSIGNAL);
+      if (w <= 0) break;
+      toDoor.erase(0, static_cast<size_t>(w));
+    }
+    close(relayEnd);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -23,6 +23,17 @@
 
 namespace kavel::test {
 
+// A protocol layer on the caller's side of the line (a telnet client):
+// what the door sends passes FromDoor before the caller sees it, what the
+// caller sends passes ToDoor, and the layer's own answers go straight back
+// to the door.
+class LineFilter {
+ public:
+  virtual ~LineFilter() = default;
+  virtual void FromDoor(std::string_view raw, std::string& data, std::string& answers) = 0;
+  virtual std::string ToDoor(std::string_view data) = 0;
+};
+
 class CallerHarness {
  public:
   enum class Line {
@@ -52,8 +63,13 @@ class CallerHarness {
   void StartProgram(const std::string& path, const std::vector<std::string>& args);
   void StartFunction(std::function<int()> body);
 
-  // The caller types.
+  // Puts a protocol layer between the caller and the line (not owned; it
+  // must outlive the harness's use of the line).
+  void SetFilter(LineFilter* filter) { filter_ = filter; }
+  // The caller types (through the filter when there is one).
   void Send(std::string_view bytes);
+  // Bytes put on the line as they are, past the filter.
+  void SendRaw(std::string_view bytes);
   // Waits until `text` is in what the caller received after the last
   // Consume() (all of it before the first). False after timeoutMs.
   bool WaitFor(std::string_view text, int timeoutMs = 5000);
@@ -79,7 +95,8 @@ class CallerHarness {
 
   // Runs a program on the caller's side (a transfer program such as rz or
   // sz) with its standard input and output on the caller's end of the
-  // line and its working directory `dir`, while the door keeps running.
+  // line (on a socket relayed through the filter, when there is one) and
+  // its working directory `dir`, while the door keeps running.
   // Returns its exit code (128 + signal), or -1 when it was still running
   // after timeoutMs and had to be killed.
   int RunOnLine(const std::vector<std::string>& argv, const std::string& dir, int timeoutMs);
@@ -113,6 +130,7 @@ class CallerHarness {
   bool exited_ = false;
   bool lineClosed_ = false;
   int exitCode_ = -1;
+  LineFilter* filter_ = nullptr;
   std::string received_, transcript_, errors_;
   size_t seen_ = 0;
 };

@@ -10,19 +10,12 @@
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
 #include "door/startup/call_end.h"
-#include "door/startup/door_handlers.h"
+#include "fixtures/context/door_context.h"
 
 namespace kavel::test {
 
-struct DoorContext : Context {
-  DoorContext() { InstallDoorHandlers(*this); }
-};
-
-inline std::unique_ptr<Context> NewDoorContext() {
-  auto ctx = std::make_unique<Context>();
-  InstallDoorHandlers(*ctx);
-  return ctx;
-}
+using fixture::DoorContext;
+using fixture::NewDoorContext;
 
 // Runs `body` as the program entry runs a call: when a fatal error or the
 // end of the call unwinds out of it, the fatal-error handler and log-off

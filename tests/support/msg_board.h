@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@
 
 namespace kavel::test {
 
-// Session values the data files need, for the test's Context and for a
-// child process's own one; the local screen goes to `sink`.
-inline void PointAtBoard(Context& ctx, const fixture::Board& board,
-                         std::function<void(std::string_view)> sink) {
-  Session& s = ctx.session;
-  s.HostDir = board.HostDir;
-  s.Host.DataDir = board.HostDir;
-  s.Host.TextDir = board.HostDir;
-  s.Host.LogDir = board.HostDir;
-  s.LocalSession = true;
-  ShowTranscript(ctx, std::move(sink));
-}
+using fixture::PointAtBoard;
 
 struct MsgBoard {
   TempDir tmp;
@@ -48,28 +38,14 @@ struct MsgBoard {
 
   // The door's entry for a conference of the board description.
   Conference& Enter(uint16_t number) {
-    const fixture::Conference* c = board.FindConference(number);
-    EXPECT_NE(c, nullptr) << "no conference " << number;
-    Conference e;
-    e.Number = number;
-    e.Name = c->Name;
-    e.NetId = c->NetId;
-    e.Directory = c->Dir;
-    e.Group = c->Group;
-    if (c->NeedsApproval) e.Flags |= FlagNeedsApproval;
-    e.ScanMode = 3;
-    ctx.conferences.Entries.push_back(e);
-    return ctx.conferences.Entries.back();
+    Conference* e = fixture::EnterConference(ctx, board, number);
+    EXPECT_NE(e, nullptr) << "no conference " << number;
+    if (!e) throw std::invalid_argument("no conference " + std::to_string(number));
+    return *e;
   }
 
   // The caller, a user of the board.
-  void Caller(const std::string& name) {
-    const fixture::User* u = board.FindUser(name);
-    ASSERT_NE(u, nullptr);
-    ctx.hostUser.Name = u->Name;
-    ctx.hostUser.UserStamp = u->Stamp;
-    ctx.hostUser.UserNumber = u->Number;
-  }
+  void Caller(const std::string& name) { ASSERT_TRUE(fixture::MakeCaller(ctx, board, name)) << name; }
 
   std::string Native(const std::string& dosPath) const { return board.Native(dosPath); }
   std::string File(const std::string& dosPath) const { return ReadFile(Native(dosPath)); }

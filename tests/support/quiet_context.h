@@ -14,13 +14,7 @@
 
 namespace kavel::test {
 
-// The local screen goes to `sink` as plain text, and a fatal error ends the
-// run at once instead of standing a few seconds.
-inline void ShowTranscript(Context& ctx, std::function<void(std::string_view)> sink) {
-  ctx.terminal.Display = LocalDisplay::Transcript;
-  ctx.terminal.TranscriptSink = std::move(sink);
-  ctx.terminal.FatalPauseMs = 0;
-}
+using fixture::ShowTranscript;
 
 // A door context for file tests: no screen, no log, no pauses, what the
 // door shows collected in `shown`, and short lock retries.

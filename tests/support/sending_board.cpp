@@ -14,9 +14,8 @@
 #include "door/data/host_users.h"
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/early_phase.h"
-#include "door/startup/start_session.h"
 #include "door/terminal/activity_log.h"
+#include "fixtures/context/door_context.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/presets.h"
 #include "platform/dos.h"
@@ -99,11 +98,7 @@ SendingTest::SendingTest() : board(fixture::MinimalBoard(root.path())) {
   board.DoorUsers.push_back(caller);
 
   const std::string bin = KAVEL_BIN_DIR;
-  env_ = {{board.DriveVariable(), root.path()},
-          {"DOS_DRIVE_D", work.path()},
-          {"GTPATH", board.HostDir},
-          {"PATH", bin + ":/usr/bin:/bin"},
-          {"COMSPEC", bin + "/command"}};
+  env_ = fixture::DoorEnvironment(board, work.path(), bin);
   for (const auto& [name, value] : env_) SetEnv(name, value);
 
   NewContext();
@@ -135,10 +130,7 @@ void SendingTest::WriteBoard() { fixture::WriteBoard(board); }
 
 bool SendingTest::Start(const std::vector<std::string>& args) {
   NewContext();
-  if (const std::optional<int> code = RunToCallEnd(*ctx_, [&] {
-        RunEarlyPhase(*ctx_, args);
-        StartSession(*ctx_);
-      })) {
+  if (std::optional<int> code = fixture::StartDoorSession(*ctx_, args)) {
     ADD_FAILURE() << "start-up ended with " << *code << "\n" << shown;
     return false;
   }

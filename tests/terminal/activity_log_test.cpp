@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
@@ -84,6 +86,22 @@ TEST_F(ActivityLogTest, UnwritableLogIsReportedLocallyAndTheDoorGoesOn) {
   WriteLog(ctx, "lost");
   EXPECT_EQ(Row(0).substr(0, 35), "Unable to log error message to disk");
   EXPECT_FALSE(LogIsOpen(ctx));
+}
+
+// Cut to DOS's 79 characters, the name would be another file's: a file
+// named after part of the directory, beside it.
+TEST_F(ActivityLogTest, ALogNameTooLongForDosIsNotCutIntoAnotherFile) {
+  const std::string longDir = dir / std::string(70, 'L');
+  std::filesystem::create_directory(longDir);
+  ctx.session.Host.LogDir = longDir;
+  ASSERT_GT(LogFileName(ctx).size(), 79u);
+  WriteLog(ctx, "lost");
+  EXPECT_EQ(Row(0).substr(0, 35), "Unable to log error message to disk");
+  EXPECT_FALSE(LogIsOpen(ctx));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().string());
+  EXPECT_EQ(names, std::vector<std::string>{longDir});
+  EXPECT_TRUE(std::filesystem::is_empty(longDir));
 }
 
 TEST_F(ActivityLogTest, LogNames) {

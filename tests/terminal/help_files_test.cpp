@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "door/data/file_access.h"
@@ -75,6 +76,16 @@ TEST_F(HelpTest, SectionOfExactly23LinesIsNotPaged) {
   EXPECT_EQ(Shown("More?"), 0u);
   EXPECT_EQ(Shown("Press [ENTER] to continue: "), 1u);
   EXPECT_EQ(KeysLeft(), 0u);
+}
+
+// No keys are typed: a question would run into the input time-out.
+TEST_F(HelpTest, PrepackRunShowsTheWholeSectionWithoutAsking) {
+  ctx.session.PrepackMode = true;
+  WriteHelp("$newuser\r\n" + NumberedLines(1, 30) + "\x05\r\n" + NumberedLines(31, 50) + "$end\r\n");
+  ShowHelp(ctx, "$newuser", true);
+  EXPECT_NE(transcript.find(NumberedLines(1, 30) + NumberedLines(31, 50)), std::string::npos) << transcript;
+  EXPECT_EQ(Shown("More?"), 0u);
+  EXPECT_EQ(Shown("Press [ENTER]"), 0u);
 }
 
 TEST_F(HelpTest, CtrlELineForcesTheQuestionAndIsNotShown) {
@@ -201,22 +212,68 @@ TEST_F(DisplayFileTest, MissingSourceStillCreatesTheDestination) {
   EXPECT_EQ(Copy(missing), "Insert [" + UpperText(missing) + "] not found\r\n");
 }
 
-TEST_F(DisplayFileTest, SelfInsertionIsBounded) {
-  // LOOP inserts itself; A and B insert each other.
-  WriteFile(dir / "LOOP", "x\r\n\x06" + dir / "LOOP" + "\r\n");
-  std::string copy = Copy(dir / "LOOP");
-  std::string note = "Insert [" + UpperText(dir / "LOOP") + "] nested too deep\r\n";
-  std::string expected;
-  for (int i = 0; i < 9; ++i) expected += "x\r\n";  // the file and eight levels of inserts
-  EXPECT_EQ(copy, expected + note);
-  EXPECT_NE(Log().find(note.substr(0, note.size() - 2)), std::string::npos);
+TEST_F(DisplayFileTest, AFileOnTheInsertChainIsNotInsertedAgain) {
+  const std::string loop = dir / "LOOP", a = dir / "A", b = dir / "B", six = dir / "SIX";
+  WriteFile(loop, "x\r\n\x06" + loop + "\r\n");
+  WriteFile(a, "a\r\n\x06" + b + "\r\nend a\r\n");
+  WriteFile(b, "b\r\n\x06" + UpperText(a) + "\r\n");  // another spelling of A
+  std::string sixLines;
+  for (int i = 0; i < 6; ++i) sixLines += "\x06" + six + "\r\n";
+  WriteFile(six, "six\r\n" + sixLines);
+  auto itself = [](const std::string& name) { return "Insert [" + UpperText(name) + "] inserts itself\r\n"; };
+  std::string sixNotes;
+  for (int i = 0; i < 6; ++i) sixNotes += itself(six);
 
-  WriteFile(dir / "A", "a\r\n\x06" + dir / "B" + "\r\nend a\r\n");
-  WriteFile(dir / "B", "b\r\n\x06" + dir / "A" + "\r\n");
-  copy = Copy(dir / "A");
-  EXPECT_EQ(copy.substr(0, 6), "a\r\nb\r\n");
-  EXPECT_NE(copy.find("nested too deep\r\n"), std::string::npos);
-  EXPECT_EQ(copy.substr(copy.size() - 7), "end a\r\n");
+  struct Case {
+    std::string source, expected;
+  } cases[] = {
+      {loop, "x\r\n" + itself(loop)},
+      {a, "a\r\nb\r\n" + itself(a) + "end a\r\n"},
+      {six, "six\r\n" + sixNotes},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Copy(c.source), c.expected) << c.source;
+    EXPECT_NE(Log().find(itself(c.source).substr(0, itself(c.source).size() - 2)), std::string::npos);
+  }
+}
+
+TEST_F(DisplayFileTest, InsertsNestEightLevelsDeep) {
+  // F0 inserts F1, F1 inserts F2, ... up to F9.
+  auto name = [this](int i) { return dir / ("F" + std::to_string(i)); };
+  for (int i = 0; i < 10; ++i) WriteFile(name(i), "f" + std::to_string(i) + "\r\n\x06" + name(i + 1) + "\r\n");
+  std::string expected;
+  for (int i = 0; i <= 8; ++i) expected += "f" + std::to_string(i) + "\r\n";
+  expected += "Insert [" + UpperText(name(9)) + "] nested too deep\r\n";
+  EXPECT_EQ(Copy(name(0)), expected);
+}
+
+// Nine files, each inserting the next six times: six to the eighth power
+// copies of the last one without a bound on the whole copy.
+TEST_F(DisplayFileTest, ACopyThatGrowsBeyondItsBoundStopsWithANote) {
+  for (size_t width : {size_t{10}, size_t{250}}) {  // the line bound, then the size bound
+    SCOPED_TRACE(width);
+    auto name = [this](int i) { return dir / ("G" + std::to_string(i)); };
+    for (int i = 0; i < 8; ++i) {
+      std::string text = "level " + std::to_string(i) + "\r\n";
+      for (int k = 0; k < 6; ++k) text += "\x06" + name(i + 1) + "\r\n";
+      WriteFile(name(i), text);
+    }
+    WriteFile(name(8), std::string(width, 'w') + "\r\n");
+    const std::string copy = Copy(name(0));
+    const std::string note = "Copy of [" + UpperText(name(0)) + "] cut at ";
+    const size_t at = copy.rfind(note);
+    ASSERT_NE(at, std::string::npos) << copy.size();
+    EXPECT_EQ(copy.find("\r\n", at), copy.size() - 2) << "the note is the last line";
+    EXPECT_LE(at, DisplayCopyMaxBytes);
+    const size_t lines = static_cast<size_t>(std::count(copy.begin(), copy.begin() + static_cast<long>(at), '\n'));
+    EXPECT_LE(lines, DisplayCopyMaxLines);
+    EXPECT_EQ(copy.substr(at + note.size()), std::to_string(lines) + " lines\r\n");
+    if (width == 10)
+      EXPECT_EQ(lines, DisplayCopyMaxLines);
+    else
+      EXPECT_GT(at + width + 2, DisplayCopyMaxBytes) << "the next line would not have fitted";
+    EXPECT_NE(Log().find(note), std::string::npos);
+  }
 }
 
 TEST_F(DisplayFileTest, CopiesIntoAnOpenDestinationAndLeavesItOpen) {

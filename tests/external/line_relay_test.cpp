@@ -1,0 +1,85 @@
+// A program run on a telnet line gets plain bytes through the door's
+// relay; the caller gets telnet.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "door/core/context.h"
+#include "door/external/program_runner.h"
+#include "door/line/serial_port.h"
+#include "door/terminal/local_screen.h"
+#include "tests/support/caller_harness.h"
+#include "tests/support/door_context.h"
+#include "tests/support/port_reading.h"
+#include "tests/support/saved_environment.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavel {
+namespace {
+
+using namespace std::string_literals;
+using test::CallerHarness;
+
+const std::string Offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00"s;
+
+class RelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.Set("DOS_COM1", "telnet:" + caller.DosCom());
+    env.Set("KAVEL_TEST_OUT", dir / "out");
+    ctx = test::NewDoorContext();
+    ctx->terminal.Display = LocalDisplay::None;
+    ctx->session.Opt.LogEnabled = false;
+    PortInit(*ctx);
+    ASSERT_EQ(PortOpen(*ctx, 1, 0, 0, 1, 'N'), 0);
+    ASSERT_TRUE(caller.WaitFor(Offers));
+    caller.Consume();
+  }
+  void TearDown() override { PortClose(*ctx, false); }
+
+  // A script whose standard input and output are the line it was given.
+  std::string LineScript(const std::string& body) {
+    const std::string path = dir / "on_line.sh";
+    test::WriteFile(path, "#!/bin/bash\nfd=${DOS_COM1#fd:}\nexec <&$fd >&$fd\n" + body);
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  CallerHarness caller{CallerHarness::Line::Socket};
+  test::SavedEnvironment env;
+  test::TempDir dir;
+  std::unique_ptr<Context> ctx;
+};
+
+TEST_F(RelayTest, TheProgramGetsPlainBytesAndTheCallerTelnet) {
+  // The caller's side in NVT: FFh doubled, CR as CR NUL; what the program
+  // does not read stays the door's.
+  caller.Send("a\xff\xff" "b\r\0" "zz"s);
+  const ProgramResult run = RunProgram(*ctx, LineScript("dd bs=1 count=4 2>/dev/null > \"$KAVEL_TEST_OUT\"\n"
+                              "printf '\\377\\r\\r\\n'\necho \"$DOS_COM1\" >> \"$KAVEL_TEST_OUT\"\n"),
+             "");
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::string out = test::ReadFile(dir / "out");
+  EXPECT_EQ(out.substr(0, 4), "a\xff" "b\r");
+  // A line of the door's own, not the caller's descriptor.
+  EXPECT_NE(out.substr(4), caller.DosCom() + "\n");
+  EXPECT_EQ(out.substr(4, 3), "fd:");
+  EXPECT_TRUE(caller.WaitFor("\xff\xff\r\0\r\n"s)) << caller.Received();
+  EXPECT_EQ(caller.Received().substr(Offers.size()), "\xff\xff\r\0\r\n"s);
+  EXPECT_EQ(test::ReadFromPort(*ctx, 2), "zz");
+  EXPECT_TRUE(PortCarrier(*ctx));
+}
+
+// The caller gone: the program's line ends too, and the door notices the
+// lost carrier once it has the line back.
+TEST_F(RelayTest, AHangUpEndsTheProgramsLine) {
+  caller.HangUp();
+  (void)RunProgram(*ctx, LineScript("cat > \"$KAVEL_TEST_OUT\"\n"), "");  // its end is the line's
+  EXPECT_EQ(test::ReadFile(dir / "out"), "");
+  EXPECT_FALSE(PortCarrier(*ctx));
+}
+
+}  // namespace
+}  // namespace kavel
