@@ -20,10 +20,53 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/dsz DESTINATION ${KAVEL_PRIVATE_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/door/help/KAVELHLP.BBS ${CMAKE_SOURCE_DIR}/door/help/KAVELHLP.CBS
         DESTINATION ${KAVEL_PRIVATE_DIR})
 
-install(FILES docs/man/kavel.8 docs/man/kvuser.8 docs/man/kvconv.8 docs/man/dirfix.8
+# The package's name and version, and who answers for it: the Debian
+# tools' DEBFULLNAME and DEBEMAIL when they are set, else the git author of
+# the tree; cpack takes DEBEMAIL again when it runs (package_config.cmake).
+set(KAVEL_VERSION 1.9)
+set(_maintainer "")
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "" AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+  set(_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  find_program(GIT git)
+  if(GIT)
+    execute_process(COMMAND ${GIT} config user.name WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                    OUTPUT_VARIABLE _name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT} config user.email WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                    OUTPUT_VARIABLE _email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(_name AND _email AND NOT _email MATCHES "@localhost$")
+      set(_maintainer "${_name} <${_email}>")
+    endif()
+  endif()
+endif()
+if(_maintainer STREQUAL "")
+  set(_maintainer "KAVEL developers <kavel@example.org>")
+endif()
+set(KAVEL_PACKAGE_MAINTAINER "${_maintainer}" CACHE STRING
+    "Maintainer of the Debian package, \"Name <address>\"")
+
+# Manual pages and the changelog go in compressed, as Debian keeps them;
+# gzip -n leaves out the name and time, so a rebuild gives the same bytes.
+find_program(GZIP gzip REQUIRED)
+set(_docs ${CMAKE_BINARY_DIR}/docs)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${_docs}/changelog @ONLY)
+set(_compressed)
+foreach(source docs/man/kavel.8 docs/man/kvuser.8 docs/man/kvconv.8 docs/man/dirfix.8 docs/man/kavel.cnf.5
+               ${_docs}/changelog)
+  get_filename_component(name ${source} NAME)
+  get_filename_component(from ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  add_custom_command(OUTPUT ${_docs}/${name}.gz
+                     COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${GZIP} ${from} ${_docs}/${name}.gz
+                     DEPENDS ${from} VERBATIM)
+  list(APPEND _compressed ${_docs}/${name}.gz)
+endforeach()
+add_custom_target(kavel_compressed_docs ALL DEPENDS ${_compressed})
+
+install(FILES ${_docs}/kavel.8.gz ${_docs}/kvuser.8.gz ${_docs}/kvconv.8.gz ${_docs}/dirfix.8.gz
         DESTINATION share/man/man8)
-install(FILES docs/man/kavel.cnf.5 DESTINATION share/man/man5)
+install(FILES ${_docs}/kavel.cnf.5.gz DESTINATION share/man/man5)
 install(FILES README.md docs/sysop-guide.md docs/qwke.md docs/platform.md docs/com-port.md
+              packaging/copyright ${_docs}/changelog.gz
         DESTINATION share/doc/kavel)
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -2,11 +2,15 @@
 # the sanitizers for a real board; see docs/sysop-guide.md).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kavel)
-set(CPACK_PACKAGE_VERSION 1.9)
-set(CPACK_PACKAGE_CONTACT "KAVEL sysops <sysop@localhost>")
+set(CPACK_PACKAGE_VERSION ${KAVEL_VERSION})
+set(CPACK_PACKAGE_CONTACT "${KAVEL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAVEL_PACKAGE_MAINTAINER}")
+# DEBEMAIL (and DEBFULLNAME) at packaging time win over the configured one.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
+# The synopsis; cpack puts it before the extended description below.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "QWK offline-mail door for the GT Power BBS host")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "QWK offline-mail door for the GT Power BBS host\n The door builds QWK packets of new mail for a caller and posts the\n replies of REP packets into the host's message bases, on the host's own\n DOS files. With the sysop's tools KVUSER, KVCONV and DIRFIX.")
+    "The door builds QWK packets of new mail for a caller and posts the replies\nof REP packets into the host's message bases, on the host's own DOS files.\nWith the sysop's tools KVUSER, KVCONV and DIRFIX.")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -44,6 +44,9 @@ std::string ErrorFacts(std::string_view path, uint16_t code, int err);
 // For a path on a drive letter that DOS_DRIVE_<X> does not map: the line
 // that names the variable to set; else empty.
 std::string UnmappedDriveNote(std::string_view path);
+// The Linux path a DOS path stands for, for the sysop's screens: as found
+// on disk, or as spelt where it does not exist; empty on an unmapped drive.
+std::string NativeSpelling(std::string_view path);
 
 // Translates a DOS path (drive letter through DOS_DRIVE_<X>, "\" separators,
 // relative to the current directory, "." and "..") or a native path

@@ -1,5 +1,7 @@
 // The Linux side of a DOS error, for the sysop: the native path the door
 // used and the system's reason, or the drive mapping that is missing.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -42,6 +44,29 @@ std::string SpelledNative(std::string_view path) {
   return native;
 }
 
+// For a path that is not there: the deepest directory of it that is, and
+// the first name it lacks ("/srv/gt holds no GT"), so that a drive mapped
+// one level off shows where the door looked. Empty when it cannot tell.
+std::string WhereLooked(std::string_view path) {
+  char letter = DriveLetterOf(path);
+  if (letter == 0) return {};
+  std::string dir = detail::DriveRoot(letter);
+  if (dir.empty()) return {};
+  const std::string drive = "drive " + std::string(1, letter) + ": is " + dir;
+  struct stat root;
+  if (stat(dir.c_str(), &root) != 0) return drive + ", which does not exist";
+  if (!S_ISDIR(root.st_mode)) return drive + ", which is not a directory";
+  for (const std::string& part : detail::SplitComponents(path.substr(2))) {
+    if (part == "." || part == "..") return {};
+    std::string entry = detail::MatchEntry(dir, part);
+    struct stat st;
+    if (entry.empty() || stat(detail::JoinNative(dir, entry).c_str(), &st) != 0) return drive + "; " + dir + " holds no " + part;
+    if (!S_ISDIR(st.st_mode)) return {};
+    dir = detail::JoinNative(dir, entry);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string UnmappedDriveNote(std::string_view path) {
@@ -52,12 +77,20 @@ std::string UnmappedDriveNote(std::string_view path) {
          " to the Linux directory (an absolute path) that stands for it";
 }
 
+std::string NativeSpelling(std::string_view path) {
+  if (!UnmappedDriveNote(path).empty()) return {};
+  std::string native;
+  if (path.empty() || ToNative(path, native) != Ok) native = SpelledNative(path);
+  return native;
+}
+
 std::string ErrorFacts(std::string_view path, uint16_t code, int err) {
   std::string note = UnmappedDriveNote(path);
   if (!note.empty()) return note;
-  std::string native;
-  if (path.empty() || ToNative(path, native) != Ok) native = SpelledNative(path);
+  const std::string native = NativeSpelling(path);
   std::string reason = err != 0 && ErrorFromErrno(err) == code ? std::strerror(err) : ReasonForCode(code);
+  if (code == FileNotFound || code == PathNotFound)
+    if (std::string where = WhereLooked(path); !where.empty()) reason += " (" + where + ")";
   return native + ": " + reason;
 }
 

@@ -14,6 +14,7 @@
 #include "door/records/control_record.h"
 #include "door/records/host_user_record.h"
 #include "platform/dos.h"
+#include "platform/run_lock.h"
 
 namespace kavel {
 
@@ -29,6 +30,7 @@ struct Context {
   DownloadState download;      // what one download leaves for the next
   DoorOutput output;           // screen, log and log-off for the lower layers
   dos::NameCache fileNames;    // directory listings, for names in any case
+  dos::RunLock nodeLock;       // this run's hold on its node (work directory)
 };
 
 }  // namespace kavel

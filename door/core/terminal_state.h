@@ -78,6 +78,7 @@ struct TerminalState {
   bool CursesSuspended = false;
   // Where the transcript goes; standard output when empty.
   std::function<void(std::string_view)> TranscriptSink;
+  bool TranscriptCrPending = false;  // the transcript's last byte was a CR, not yet written
   // Keys waiting as if typed at the local keyboard (scripts and tests);
   // read before the terminal or standard input.
   std::deque<LocalKey> LocalKeys;

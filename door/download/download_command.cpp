@@ -10,22 +10,28 @@
 
 namespace kavel {
 
-DownloadOutcome Download(Context& ctx) {
+DownloadOutcome Download(Context& ctx) { return DownloadWithReport(ctx).Outcome; }
+
+DownloadReport DownloadWithReport(Context& ctx) {
   SetNodeActivity(ctx, "DOWNLOAD");
   DownloadState& d = ctx.download;
+  DownloadReport report;
   if (!d.BuildNeeded) {
     if (!d.LastTransferSucceeded) {
       SendText(ctx, "\r\n" + ctx.session.Prompts.RetryDownloadText + "\r\n");
-      return SendPacket(ctx);
+      report.Outcome = SendPacket(ctx);
+      return report;
     }
     switch (AskRepeatDownload(ctx)) {
-      case RepeatChoice::Same: return SendPacket(ctx);
-      case RepeatChoice::Menu: return DownloadOutcome::NotSent;
+      case RepeatChoice::Same: report.Outcome = SendPacket(ctx); return report;
+      case RepeatChoice::Menu: return report;
       case RepeatChoice::New: break;
     }
   }
-  if (BuildPacket(ctx).Result != BuildResult::Ready) return DownloadOutcome::NotSent;
-  return CompressPacket(ctx);
+  report.Built = true;
+  report.Build = BuildPacket(ctx);
+  if (report.Build.Result == BuildResult::Ready) report.Outcome = CompressPacket(ctx);
+  return report;
 }
 
 }  // namespace kavel

@@ -329,6 +329,13 @@ DownloadOutcome SendPacket(Context& ctx) {
     d.LastTransferSucceeded = false;
   } else {
     d.LastTransferSucceeded = true;
+    if (s.LocalSession) {
+      // The sysop's own run: where the copy went, the Linux path with it.
+      const std::string copied = s.DownloadDir + "\\" + send.PacketName;
+      const std::string text = "Packet copied to " + copied + " (" + dos::NativeSpelling(copied) + ")";
+      SendText(ctx, "\r\n" + c.ColourText + text + c.ColourReset + "\r\n");
+      WriteLog(ctx, text);
+    }
     outcome = CommitTransfer(ctx, send, sent.Seconds, std::move(rep));
   }
   // Cleared before the hang-up prompt, which may end the call.

@@ -8,10 +8,14 @@
 
 namespace kavel {
 
-std::optional<int> RunToCallEnd(Context& ctx, const std::function<void()>& call) {
+std::optional<int> RunToCallEnd(Context& ctx, const std::function<void()>& call, std::string* fatalText) {
   try {
     call();
   } catch (const FatalErrorRaised& error) {
+    if (fatalText) {
+      const std::string& facts = error.Facts.LogDetail.empty() ? error.Facts.Note : error.Facts.LogDetail;
+      *fatalText = "Fatal Error: " + error.Message + (facts.empty() ? "" : " (" + facts + ")");
+    }
     return HandleFatalError(ctx, error);
   } catch (const CallEnded& ended) {
     return LogOff(ctx, ended.Answer, ended.Unsettled);
@@ -21,8 +25,9 @@ std::optional<int> RunToCallEnd(Context& ctx, const std::function<void()>& call)
   return std::nullopt;
 }
 
-int RunMainMenu(Context& ctx) {
-  const MenuEnd end = MainMenu(ctx);
+int RunMainMenu(Context& ctx, std::string* summary) {
+  MenuEnd end = MainMenu(ctx);
+  if (summary) *summary = std::move(end.Summary);
   const int code = LogOff(ctx, end.Answer);
   return end.ExitCode.value_or(code);
 }

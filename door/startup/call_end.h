@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace kavel {
 
@@ -13,10 +14,14 @@ struct Context;
 // has unwound the stack to here, the fatal-error handler (for a fatal
 // error) and log-off run, once, and the run's exit code comes back; so
 // does a usage error's. nullopt: `call` returned.
-std::optional<int> RunToCallEnd(Context& ctx, const std::function<void()>& call);
+// `fatalText`, when given, gets "Fatal Error: " + the message of a fatal
+// error that ended the call, with its Linux facts.
+std::optional<int> RunToCallEnd(Context& ctx, const std::function<void()>& call,
+                                std::string* fatalText = nullptr);
 
 // The main menu, then log-off once the menu ends the call; the run's exit
 // code (the menu's own for a prepack run whose packet failed).
-int RunMainMenu(Context& ctx);
+// `summary`, when given, gets a prepack run's summary.
+int RunMainMenu(Context& ctx, std::string* summary = nullptr);
 
 }  // namespace kavel

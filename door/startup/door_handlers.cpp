@@ -11,6 +11,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
 #include "door/terminal/prompts.h"
+#include "door/terminal/screen_filter.h"
 
 namespace kavel {
 
@@ -36,6 +37,13 @@ void ShowFatal(Context& ctx, const std::string& text) {
   SendText(ctx, "\x1b[K" + c.ColourReset + "\r\n");
 }
 
+void ShowSysopLine(Context& ctx, const std::string& line) {
+  if (ctx.session.RemoteActive)
+    ScreenFilter(ctx, line + "\r\n");
+  else
+    SendText(ctx, line + "\r\n");
+}
+
 }  // namespace
 
 int HandleFatalError(Context& ctx, const FatalErrorRaised& error) {
@@ -43,7 +51,10 @@ int HandleFatalError(Context& ctx, const FatalErrorRaised& error) {
   std::string text = "Fatal Error: " + error.Message;
   const FatalFacts& facts = error.Facts;
   IgnoringFatalErrors([&] { ShowFatal(ctx, text); });
-  if (!facts.Note.empty()) IgnoringFatalErrors([&] { SendText(ctx, facts.Note + "\r\n"); });
+  // The Linux facts are the sysop's: on the screens when no caller is on
+  // the line, else on the local screen only.
+  for (const std::string& line : {facts.LogDetail, facts.Note})
+    if (!line.empty()) IgnoringFatalErrors([&] { ShowSysopLine(ctx, line); });
   IgnoringFatalErrors([&] { WriteLog(ctx, facts.LogDetail.empty() ? text : text + " (" + facts.LogDetail + ")"); });
   if (!facts.Note.empty()) IgnoringFatalErrors([&] { WriteLog(ctx, facts.Note); });
   if (ctx.terminal.FatalPauseMs > 0)

@@ -1,5 +1,6 @@
 #include "door/startup/drop_file.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "door/data/file_access.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/usage_error.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -61,10 +63,13 @@ void ReadDropFile(Context& ctx) {
 
   TextFile file;
   std::string line;
-  if (OpenText(ctx, file, path, TextRead, OnFailure::Report) != 0) UsageError(ctx, UsageUnreadableFile, path);
+  if (uint16_t e = OpenText(ctx, file, path, TextRead, OnFailure::Report); e != 0) {
+    int err = errno;
+    UsageError(ctx, UsageUnreadableFile, path, dos::ErrorFacts(path, e, err));
+  }
   bool got = file.ReadLine(line);
   CloseText(ctx, file);
-  if (!got) UsageError(ctx, UsageUnreadableFile, path);
+  if (!got) UsageError(ctx, UsageUnreadableFile, path, dos::NativeSpelling(path) + ": the file is empty");
 
   line = CollapseBlanks(line);
   line.erase(0, 2);

@@ -1,5 +1,6 @@
 #include "door/startup/host_config_file.h"
 
+#include <cerrno>
 #include <string>
 
 #include "door/core/context.h"
@@ -67,7 +68,10 @@ void ReadHostConfig(Context& ctx) {
   Session& s = ctx.session;
   std::string path = s.HostDir + "\\GT.CNF";
   TextFile file;
-  if (OpenText(ctx, file, path, TextRead, OnFailure::Report) != 0) UsageError(ctx, UsageUnreadableFile, path);
+  if (uint16_t e = OpenText(ctx, file, path, TextRead, OnFailure::Report); e != 0) {
+    int err = errno;
+    UsageError(ctx, UsageUnreadableFile, path, dos::ErrorFacts(path, e, err));
+  }
   std::string line;
   while (file.ReadLine(line)) ApplyHostLine(s, UpperText(line));
   CloseText(ctx, file);

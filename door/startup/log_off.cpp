@@ -114,6 +114,7 @@ int LogOff(Context& ctx, char answer, const UploadAccounts& unsettled) {
     if (UpperText(dos::GetCurrentDir()) == UpperText(dos::FullPath(s.WorkDir))) (void)dos::ChangeDir("..");
     (void)dos::RemoveDir(s.WorkDir);
   }
+  ctx.nodeLock.Release();  // the node is free once its directory is gone
   if (!s.StartDir.empty()) (void)dos::ChangeDir(s.StartDir);
 
   if (!s.LocalSession && goodbye) {

@@ -13,6 +13,7 @@ Usage:
   kavel OPTIONS DRIVE: /LL:First Last         local logon
   kavel OPTIONS DRIVE: /PD:First Last PATH    prepack download into PATH
   kavel OPTIONS DRIVE: /PU:First Last PATH    prepack upload from PATH
+  kavel --check [DRIVE:]                      test the setup, change nothing
   kavel --help | --version
 
 OPTIONS is a string of option letters from .2ABCDEFGHILMNOPQRSUVWXYZ ("."
@@ -27,11 +28,25 @@ Environment:
   DOS_DRIVE_X   the Linux directory that stands for drive X:
   DOS_COM<n>    the caller's line behind COM n: a tty, fd:N, fd:R,W or stdio
 
+  KAVEL_NODE_WAIT
+                seconds a prepack run waits for a node in use (900)
+
 Exit codes:
-  0  end of the run, a fatal error included (it is logged)
+  0  end of the run: a call or local logon logged off (also after a fatal
+     error, which is logged); a prepack run that wrote or read its packet,
+     found no new mail or no reply packet waiting
   1  the same with option H; PATH or GTPATH not set
   2  wrong command line
   3  the drop file or GT.CNF cannot be read
+  4  a prepack run that failed: a fatal error (a node in use included), or
+     a packet that could not be written or read
+
+kavel --check tests the environment and drive mappings, GT.CNF, the drop
+file, KAVEL.CNF line by line, GTMDIR.BBS, GTPASSWD.BBS, the user files,
+KAVEL.CTL, the directories the door writes, the external programs, the
+Linux tools behind them and the caller's line, as the door would meet
+them, and changes nothing: one line per finding, then a summary; exit
+code 0 when nothing is wrong, 1 otherwise.
 
 See kavel(8), kavel.cnf(5) and the sysop guide in the KAVEL documentation.
 )";

@@ -1,6 +1,7 @@
 #include "door/startup/main_menu.h"
 
 #include <string>
+#include <utility>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
@@ -11,6 +12,7 @@
 #include "door/menus/conference_select.h"
 #include "door/menus/config_editor.h"
 #include "door/menus/user_list.h"
+#include "door/startup/prepack_run.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/help_files.h"
 #include "door/terminal/output.h"
@@ -108,11 +110,15 @@ MenuEnd MainMenu(Context& ctx) {
   while (true) {
     std::string word = s.PrepackMode ? PrepackWord(ctx)
                                      : AskLine(ctx, s.Prompts.MainPrompt, s.Prompts.MainPrompt2);
-    const CommandResult result = RunCommand(ctx, word);
-    if (result.LogOff) return MenuEnd{*result.LogOff, {}};
     // Cron and the sysop's scripts run the prepack runs and must learn
-    // that one could not write or read its packet.
-    if (s.PrepackMode) return MenuEnd{'Q', result.Failed ? std::optional<int>(ExitPrepackFailed) : std::nullopt};
+    // that one could not write or read its packet, and what it came to.
+    if (s.PrepackMode && (s.PrepackCommand == 'D' || s.PrepackCommand == 'U')) {
+      PrepackEnd end = RunPrepackCommand(ctx);
+      return MenuEnd{'Q', end.Failed ? std::optional<int>(ExitPrepackFailed) : std::nullopt, std::move(end.Summary)};
+    }
+    const CommandResult result = RunCommand(ctx, word);
+    if (result.LogOff) return MenuEnd{*result.LogOff, {}, {}};
+    if (s.PrepackMode) return MenuEnd{'Q', result.Failed ? std::optional<int>(ExitPrepackFailed) : std::nullopt, {}};
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace kavel {
 
@@ -14,6 +15,7 @@ struct Context;
 struct [[nodiscard]] MenuEnd {
   char Answer = 'Q';
   std::optional<int> ExitCode;
+  std::string Summary;  // a prepack run's, for the normal screen once the run ends
 };
 
 MenuEnd MainMenu(Context& ctx);

@@ -22,6 +22,7 @@
 #include "door/records/text_helpers.h"
 #include "door/startup/door_config_file.h"
 #include "door/startup/log_off.h"
+#include "door/startup/node_lock.h"
 #include "door/startup/time_bank.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
@@ -100,6 +101,7 @@ void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
   Session& s = ctx.session;
   std::string dir = UpperText(driveArgument.substr(0, 2)) + "\\KAVEL" +
                     std::to_string(s.Host.NodeNumber) + ".WRK";
+  HoldNode(ctx, dir);  // before anything in the directory is touched
   bool made = dos::MakeDir(dir) == 0;
   if (uint16_t e = dos::ChangeDir(dir); e != 0) {
     int err = errno;
@@ -163,13 +165,8 @@ std::string FindDisplayFile(Context& ctx, const std::string& configured, const c
 
 void FindExternalPrograms(Context& ctx) {
   Session& s = ctx.session;
-  // An installed door's own stand-ins come first, so that they never have
-  // to be on the sysop's PATH.
   dos::ProgramFinder search(s.DosPath);  // each directory listed once for all
-  auto find = [&](const char* name) {
-    std::string own = s.PrivateDir.empty() ? std::string() : search.FindIn(name, s.PrivateDir);
-    return own.empty() ? search.Find(name) : own;
-  };
+  auto find = [&](const char* name) { return FindExternalProgram(s, search, name); };
   s.ZipPath = find("PKZIP.EXE");
   if (s.ZipPath.empty()) FatalError(ctx, "PKZIP.EXE not found in DOS path");
   s.UnzipPath = find("PKUNZIP.EXE");
@@ -231,6 +228,13 @@ void FitCallerSettings(Context& ctx) {
 }
 
 }  // namespace
+
+std::string FindExternalProgram(const Session& s, dos::ProgramFinder& search, std::string_view name) {
+  // An installed door's own stand-ins come first, so that they never have
+  // to be on the sysop's PATH.
+  std::string own = s.PrivateDir.empty() ? std::string() : search.FindIn(name, s.PrivateDir);
+  return own.empty() ? search.Find(name) : own;
+}
 
 void OpenConferenceBases(Context& ctx) {
   for (Conference& conf : ctx.conferences.Entries) {

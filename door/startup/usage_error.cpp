@@ -36,7 +36,7 @@ constexpr const char* UsageScreen[] = {
 
 }  // namespace
 
-void UsageError(Context& ctx, UsageKind kind, std::string_view text) {
+void UsageError(Context& ctx, UsageKind kind, std::string_view text, std::string_view facts) {
   std::string out = "\n" + std::string(DoorNameAndVersion) + "\n\n";
   switch (kind) {
     case UsageMissingVariable:
@@ -50,8 +50,11 @@ void UsageError(Context& ctx, UsageKind kind, std::string_view text) {
       if (std::string note = dos::UnmappedDriveNote(text); !note.empty()) out += note + "\n";
       break;
   }
+  std::string sysop = facts.empty() || !dos::UnmappedDriveNote(text).empty() ? "" : std::string(facts) + "\n";
+  if (!ctx.session.HostStarted) out += sysop;
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+  if (ctx.session.HostStarted && !sysop.empty()) std::fwrite(sysop.data(), 1, sysop.size(), stderr);
   if (ctx.session.HostStarted && ctx.session.UsageWaitSeconds > 0)
     std::this_thread::sleep_for(std::chrono::seconds(ctx.session.UsageWaitSeconds));
   throw DoorExit{kind};

@@ -17,6 +17,10 @@ enum UsageKind : int {
 // Writes the error, waits UsageWaitSeconds when the host started the door
 // (so the host's screen keeps it readable) and ends the run with the kind
 // as exit code.
-[[noreturn]] void UsageError(Context& ctx, UsageKind kind, std::string_view text = {});
+// `facts` (the Linux path and the system's reason) follow on a line of
+// their own: on standard output in the sysop's own runs, on standard error
+// when the host started the door (its standard output may be the line).
+[[noreturn]] void UsageError(Context& ctx, UsageKind kind, std::string_view text = {},
+                             std::string_view facts = {});
 
 }  // namespace kavel

@@ -19,6 +19,17 @@ void TranscriptWrite(Context& ctx, std::string_view bytes) {
   if (t.Display != LocalDisplay::Transcript || bytes.empty()) return;
   std::string out;
   for (char c : bytes) {
+    // A carriage return without a line feed after it starts the line over
+    // on a screen; in plain text it ends the line, so that the text it
+    // went back over is not glued to what follows.
+    if (t.TranscriptCrPending) {
+      t.TranscriptCrPending = false;
+      out += c == '\n' ? "\r" : "\r\n";
+    }
+    if (c == '\r') {
+      t.TranscriptCrPending = true;
+      continue;
+    }
     if (c == '\x1b') continue;  // a lone escape has no plain form
     // The clear screen stays a page break, not the PC's glyph for 0Ch.
     out += c == '\f' ? std::string(1, c) : Cp437ToUtf8(std::string_view(&c, 1));

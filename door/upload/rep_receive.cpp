@@ -105,7 +105,7 @@ ProgramResult ReceiveFile(Context& ctx, std::string_view extension) {
 namespace {
 
 // The upload from the received packet on: report, account, expand, read.
-UploadOutcome ReadPacket(Context& ctx, ProgramResult received) {
+UploadOutcome ReadPacket(Context& ctx, ProgramResult received, UploadTally* tally) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const std::string repName = ctx.config.BoardId + ".REP";
@@ -145,7 +145,7 @@ UploadOutcome ReadPacket(Context& ctx, ProgramResult received) {
 
   if (expanded.ExitCode == 0) {
     if (dos::FileExists(InWorkDir(ctx, msgName))) {
-      const UploadOutcome outcome = ReadReplies(ctx);
+      const UploadOutcome outcome = ReadReplies(ctx, tally);
       // After the replies, so a conference the caller drops stays dropped
       // even when a reply was posted in it.
       ReadToDoorExt(ctx);
@@ -171,15 +171,15 @@ void StartUpload(Context& ctx) {
 
 }  // namespace
 
-UploadOutcome UploadPacket(Context& ctx) {
+UploadOutcome UploadPacket(Context& ctx, UploadTally* tally) {
   StartUpload(ctx);
-  return ReadPacket(ctx, ReceiveFile(ctx, ".REP"));
+  return ReadPacket(ctx, ReceiveFile(ctx, ".REP"), tally);
 }
 
 UploadOutcome ReadUploadedPacket(Context& ctx, ProgramResult transfer) {
   StartUpload(ctx);
   transfer.ExitCode = 0;  // the send succeeded: whether the REP came decides
-  return ReadPacket(ctx, std::move(transfer));
+  return ReadPacket(ctx, std::move(transfer), nullptr);
 }
 
 }  // namespace kavel

@@ -18,8 +18,9 @@ struct Context;
 // file.
 ProgramResult ReceiveFile(Context& ctx, std::string_view extension);
 
-// The menu's upload: receives the REP, then reads it.
-UploadOutcome UploadPacket(Context& ctx);
+// The menu's upload: receives the REP, then reads it; `tally`, when
+// given, gets what its replies came to.
+UploadOutcome UploadPacket(Context& ctx, UploadTally* tally = nullptr);
 // The REP that came along with an HS/Link download: `transfer` holds the
 // send's seconds and what the copy that brought the REP said.
 UploadOutcome ReadUploadedPacket(Context& ctx, ProgramResult transfer);

@@ -272,7 +272,8 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const R
   SetDateAndTime(p);
 
   uint16_t reference = route.Reference;
-  if (!p.note.empty()) {
+  const bool diverted = !p.note.empty();
+  if (diverted) {
     RedLine(ctx, p.note);
     conference = FindConference(ctx, ctx.conferences.SysopConference);
     SetCurrentConference(ctx, conference);
@@ -335,6 +336,7 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const R
   h.ReplyTo = reference;
   std::vector<std::string> lines = ReplyText(p, conf);
   AppendMessage(ctx, conf, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted);
+  if (diverted) ++upload.Tally.Diverted;
 
   if (reference != 0)
     SendText(ctx, c.ColourText + "Linking reply chain... Reference: " + c.ColourValue +

@@ -78,12 +78,13 @@ void HandleReply(Context& ctx, UploadJob& upload, ReplyFile& reader, Reply& repl
   SetCurrentConference(ctx, conf);
 
   if (IsControlAddressee(reply.Addressee)) {
+    if (conf) ++upload.Tally.ControlMessages;
     HandleControlMessage(ctx, reader, reply, conf, number);
     return;
   }
   if (!ctx.conferences.NetStatusConference) Separator(ctx);
   if (route.Note.empty()) route = RouteNetmail(ctx, reader, reply, *conf, upload.Accounts.NetmailCreditsUsed);
-  static_cast<void>(PostReply(ctx, upload, reader, reply, route));
+  if (PostReply(ctx, upload, reader, reply, route) == PostResult::Duplicate) ++upload.Tally.Duplicates;
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ void SettleUploadAccounts(Context& ctx, UploadAccounts& accounts) {
                       " netmail credit" + (used == 1 ? "" : "s") + " from main account\r\n");
 }
 
-UploadOutcome ReadReplies(Context& ctx) {
+UploadOutcome ReadReplies(Context& ctx, UploadTally* tally) {
   const DoorConfig& cfg = ctx.config;
   SendText(ctx, "\r\n");
   UploadJob upload;
@@ -151,6 +152,8 @@ UploadOutcome ReadReplies(Context& ctx) {
     reader.Close();
     (void)dos::DeleteFile(path);  // the work directory is emptied at log-off too
     Separator(ctx);
+    upload.Tally.Posted = upload.Accounts.RepliesPosted;
+    if (tally) *tally = upload.Tally;
     SettleUploadAccounts(ctx, upload.Accounts);
   } catch (CallEnding& ending) {
     // The call ends in the middle of the upload: log-off settles what

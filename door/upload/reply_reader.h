@@ -20,7 +20,8 @@ struct Conference;
 // file does not begin with the board's name. When the call ends in the
 // middle (a fatal error), what was posted so far travels up with the
 // exception for log-off to settle.
-UploadOutcome ReadReplies(Context& ctx);
+// `tally`, when given, gets what the replies came to.
+UploadOutcome ReadReplies(Context& ctx, UploadTally* tally = nullptr);
 // The end of an upload: the replies posted go to the caller's counters,
 // time bank and netmail credits. Runs once per upload (it clears Pending
 // first), at its end or, when the call ends in the middle of one, at

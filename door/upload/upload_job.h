@@ -8,11 +8,13 @@
 
 #include "door/core/duplicate_index_state.h"
 #include "door/core/upload_accounts.h"
+#include "door/upload/upload_outcome.h"
 
 namespace kavel {
 
 struct UploadJob {
   UploadAccounts Accounts;
+  UploadTally Tally;  // its Posted is Accounts.RepliesPosted
   bool FirstReplyOfPacket = true;
   // By the conference's directory; built on the first check of the upload.
   std::map<std::string, DuplicateIndex> Duplicates;

@@ -141,7 +141,11 @@ TEST_P(QwkeOffGolden, PacketAndPostedBasesAsBeforeQwke) {
     if (line) b.board.Door.Lines.push_back(line);
     b.Ready();
     MakeUserSettingsDir(b.ctx);
+    // The warnings of the QE lines themselves are not what is compared
+    // (and would read the board's clock): the log is off for them.
+    b.ctx.session.Opt.LogEnabled = false;
     ReadDoorConfig(b.ctx);
+    b.ctx.session.Opt.LogEnabled = true;
     b.ctx.config.BoardId = BoardId;
     b.ctx.conferences.SysopConference = 9;
     g.join(b);

@@ -25,11 +25,14 @@ TEST(InstalledDoor, LayoutKeepsTheStandInsOffThePath) {
     EXPECT_FALSE(std::filesystem::exists(prefix / ("bin/" + std::string(standin)))) << standin;
   }
   EXPECT_TRUE(std::filesystem::is_symlink(prefix / "lib/kavel/dsz"));
-  for (const char* file : {"lib/kavel/KAVELHLP.BBS", "lib/kavel/KAVELHLP.CBS", "share/man/man8/kavel.8",
-                           "share/man/man8/kvuser.8", "share/man/man8/kvconv.8", "share/man/man8/dirfix.8",
-                           "share/man/man5/kavel.cnf.5", "share/doc/kavel/sysop-guide.md",
-                           "share/doc/kavel/README.md"})
+  for (const char* file : {"lib/kavel/KAVELHLP.BBS", "lib/kavel/KAVELHLP.CBS", "share/man/man8/kavel.8.gz",
+                           "share/man/man8/kvuser.8.gz", "share/man/man8/kvconv.8.gz", "share/man/man8/dirfix.8.gz",
+                           "share/man/man5/kavel.cnf.5.gz", "share/doc/kavel/sysop-guide.md",
+                           "share/doc/kavel/README.md", "share/doc/kavel/copyright", "share/doc/kavel/changelog.gz"})
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
+  // The pages as installed are the pages of the tree.
+  EXPECT_EQ(RunShell("gzip -dc " + ShellQuoted(prefix / "share/man/man8/kavel.8.gz")).out,
+            ReadFile(KAVEL_SOURCE_DIR "/docs/man/kavel.8"));
 }
 
 struct DemoBoard {

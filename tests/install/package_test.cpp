@@ -19,7 +19,8 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsDependencies) {
                             " ./usr/lib/kavel/pkzip\n", " ./usr/lib/kavel/pkunzip\n", " ./usr/lib/kavel/arj\n",
                             " ./usr/lib/kavel/lha\n", " ./usr/lib/kavel/gsz\n", " ./usr/lib/kavel/dsz -> gsz\n",
                             " ./usr/lib/kavel/command\n", " ./usr/lib/kavel/KAVELHLP.BBS\n",
-                            " ./usr/share/man/man8/kavel.8\n", " ./usr/share/man/man5/kavel.cnf.5\n",
+                            " ./usr/share/man/man8/kavel.8.gz\n", " ./usr/share/man/man5/kavel.cnf.5.gz\n",
+                            " ./usr/share/doc/kavel/copyright\n", " ./usr/share/doc/kavel/changelog.gz\n",
                             " ./usr/share/doc/kavel/sysop-guide.md\n"})
     EXPECT_TRUE(Contains(contents.out, entry)) << entry << contents.out;
   // Nothing of the build or the tests, and no stand-in on PATH.
@@ -35,6 +36,25 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsDependencies) {
   ShellResult version = RunShell(CleanEnvironment() + " " + ShellQuoted(root / "usr/bin/kavel") + " --version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "KAVEL 1.9\n");
+}
+
+// The package as lintian sees it: no error and no warning. The maintainer
+// is whoever packages it (DEBEMAIL at packaging time).
+TEST(DebianPackage, IsLintianClean) {
+  if (RunShell("command -v lintian >/dev/null").exitCode != 0) GTEST_SKIP() << "lintian is not installed";
+  TempDir out;
+  ShellResult made = RunShell("DEBFULLNAME='Rita Vance' DEBEMAIL=rita@harbour-light.example cpack -G DEB -B " +
+                              ShellQuoted(out.path()) + " --config " +
+                              ShellQuoted(BuildDir() + "/CPackConfig.cmake") + " 2>&1");
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  const std::string deb = out / "kavel_1.9_" + RunShell("dpkg --print-architecture | tr -d '\\n'").out + ".deb";
+  EXPECT_EQ(RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Maintainer").out, "Rita Vance <rita@harbour-light.example>\n");
+  const std::string description = RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Description").out;
+  EXPECT_EQ(description.find("GT Power BBS host"), description.rfind("GT Power BBS host")) << description;
+  ShellResult lint = RunShell("lintian --fail-on error,warning " + ShellQuoted(deb) + " 2>&1");
+  EXPECT_EQ(lint.exitCode, 0) << lint.out;
+  EXPECT_FALSE(Contains(lint.out, "E: ")) << lint.out;
+  EXPECT_FALSE(Contains(lint.out, "W: ")) << lint.out;
 }
 
 }  // namespace

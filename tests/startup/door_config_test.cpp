@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "door/core/door_config.h"
 #include "door/data/conference_table.h"
 #include "door/startup/door_config_file.h"
@@ -285,6 +287,86 @@ TEST_F(DoorConfigTest, PersonalConferenceWithoutDefinitionIsDropped) {
   EXPECT_EQ(ctx.conferences.Entries[0].Name, "");
   DropUnnamed(ctx);
   EXPECT_TRUE(ctx.conferences.Entries.empty());
+}
+
+}  // namespace
+}  // namespace kavel::test
+
+namespace kavel::test {
+namespace {
+
+// Every line the door does not use, or whose value is not valid for its
+// keyword, is one WARNING line in the log naming the file, the line, the
+// keyword and what the door uses instead; the value keeps its meaning.
+TEST_F(DoorConfigTest, LinesNotUsedAsWrittenAreWarnedOf) {
+  struct Case {
+    const char* line;
+    const char* warning;  // after "WARNING: C:\GT\KAVEL.CNF line 2: "; empty: none
+    std::function<void(const Context&)> check = {};
+    size_t warnings = 1;  // lines of warning in all
+  } cases[] = {
+      {"MA=150 ; per conference",
+       "MA value \"150 ; per conference\" is not a number, using 0: no caller gets a message (a remark begins with \"<-\")",
+       [](const Context& c) { EXPECT_EQ(c.config.BoardMaxPerConference, 0); }},
+      {"MA=150 <- per conference", "", [](const Context& c) { EXPECT_EQ(c.config.BoardMaxPerConference, 150); }},
+      {"MP=0", "MP value is 0: no caller gets a message"},
+      {"MP=70000", "MP value \"70000\" is not between 0 and 65535, using 4464",
+       [](const Context& c) { EXPECT_EQ(c.config.BoardMaxPerPacket, 4464); }},
+      {"ID=HARBOUR ; board id", "ID value is longer than 8 characters, using \"HARBOUR \" (a remark begins with \"<-\")",
+       [](const Context& c) { EXPECT_EQ(c.config.BoardId, "HARBOUR "); }, 2},
+      {"ID=HARBOUR ;", "ID value \"HARBOUR \" holds a character a DOS file name cannot, the packet is named \"HARBOUR .QWK\" (a remark begins with \"<-\")",
+       {}, 2},
+      {"ID=HAR.BOUR",
+       "ID value \"HAR.BOUR\" holds a character a DOS file name cannot, the packet is named \"HAR.BOUR.QWK\""},
+      {"ID=", "ID value is empty, the packets are named \".QWK\" and \".REP\""},
+      {"ID=harbour", "", [](const Context& c) { EXPECT_EQ(c.config.PacketName, "HARBOUR.QWK"); }},
+      {"XX=1", "unknown keyword \"XX\", line not used"},
+      {"SN=Rita Vance, sysop of Harbour Light since the day it opened", "SN value is longer than 30 characters, using \"Rita Vance, sysop of Harbour L\" (a remark begins with \"<-\")"},
+      {"DN=FNX", "DN value \"FNX\" is not two letters, line not used, the default network stays none",
+       [](const Context& c) { EXPECT_EQ(c.config.DefaultNetwork, ""); }},
+      {"NS=Ann Lee FN", "NS value \"Ann Lee FN\" has no \"/\" (name/networks), line not used"},
+      {"SP=Ann Lee/forty,C:\\GT\\ANN", "SP conference number \"forty\" is not a number from 0 to 65535, using 0"},
+      {"SP=Ann Lee/40", "SP value has no \",directory\", the conference gets no directory"},
+      {"IR=5,1,7", "IR line \"1\" for COM2 is not a number from 2 to 15, COM2 keeps line 3",
+       [](const Context& c) { EXPECT_EQ(c.external.PortIrq, (std::array<uint8_t, 4>{5, 3, 7, 3})); }},
+      {"IR=4,3,4,3,5", "IR has more than 4 numbers, the rest is not used"},
+      {"ML=FN/2000", "ML value \"2000\" for network FN is not a number from 15 to 1000, line not used"},
+      {"ML=FNX/200", "ML value \"FNX/200\" has its \"/\" elsewhere than after a two-letter network, line not used"},
+      {"MW=20", "MW value \"20\" is not a number from 30 to 256, line not used",
+       [](const Context& c) { EXPECT_EQ(c.config.MessageWidth[1], 256); }},
+      {"ML=200 lines", "ML value \"200 lines\" is not a number from 15 to 1000, line not used (a remark begins with \"<-\")"},
+      {"QE=ON", "QE value \"ON\" is neither YES nor NO, QWKE stays off"},
+      {"QE=no", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ctx.config = DoorConfig{};
+    ctx.external = ExternalState{};
+    const size_t before = board.Log().size();
+    Read(std::string("; Harbour Light\r\n") + c.line + "\r\n");
+    const std::string log = board.Log().substr(before);
+    const std::string prefix = "WARNING: C:\\GT\\KAVEL.CNF line 2: ";
+    if (*c.warning) {
+      EXPECT_NE(log.find(prefix + c.warning + "\r\n"), std::string::npos) << log;
+      size_t count = 0;
+      for (size_t at = log.find("WARNING"); at != std::string::npos; at = log.find("WARNING", at + 1)) ++count;
+      EXPECT_EQ(count, c.warnings) << log;
+    } else {
+      EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    }
+    if (c.check) c.check(ctx);
+  }
+}
+
+// A conference line out of its columns still ends the run; the warnings of
+// the lines before it are in the log first.
+TEST_F(DoorConfigTest, WarningsComeBeforeTheFatalLine) {
+  board.Write("GT\\KAVEL.CNF", "XX=1\r\n  30 | B | Door Chat | C:\\GT\\CHAT\r\n");
+  EXPECT_THROW(AsDoorCall(ctx, [&] { ReadDoorConfig(ctx); }), DoorExit);
+  const std::string log = board.Log();
+  const size_t warning = log.find("WARNING: C:\\GT\\KAVEL.CNF line 1: unknown keyword \"XX\"");
+  ASSERT_NE(warning, std::string::npos) << log;
+  EXPECT_LT(warning, log.find("Fatal Error: Incorrect KAVEL.CNF format")) << log;
 }
 
 }  // namespace

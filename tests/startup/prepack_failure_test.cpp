@@ -243,7 +243,11 @@ TEST_F(PrepackFailure, ExitCodes) {
        4, "SORRY: There is insufficient time for the download"},
       {"upload read", up, rep(MakeZip({{"NONAME.MSG", ReplyFile("From the REP")}})), MenuAndLogOff, 0,
        "Expanding REP packet..."},
-      {"no REP to read", up, {}, MenuAndLogOff, 4, "WARNING: NONAME.REP file upload failed"},
+      {"no REP waiting is nothing to do", up, {}, MenuAndLogOff, 0, "No reply packet waiting in C:\\UPLOADS"},
+      {"upload directory missing", {".", "D:", "/PU:John", "Doe", "C:\\NOPE"}, {}, MenuAndLogOff, 4,
+       "WARNING: Upload directory [C:\\NOPE] does not exist"},
+      {"upload directory is a file", {".", "D:", "/PU:John", "Doe", "C:\\QWK\\README.TXT"}, {}, MenuAndLogOff, 4,
+       "WARNING: Upload directory [C:\\QWK\\README.TXT] is not a directory"},
       {"REP that does not expand", up, rep("PK\x03\x04 not a zip archive"), MenuAndLogOff, 4,
        "Decompression program exited with errorlevel"},
       {"REP without its message file", up, rep(MakeZip({{"OTHER.TXT", "x"}})), MenuAndLogOff, 4,
@@ -268,6 +272,23 @@ TEST_F(PrepackFailure, ExitCodes) {
     EXPECT_EQ(Run(c.run), c.code) << shown;
     EXPECT_TRUE(Has(shown, c.shows)) << shown;
   }
+}
+
+// A nightly /PU with nothing uploaded is no failure: the screen and the
+// log say where the door looked, the Linux path included.
+TEST_F(PrepackFailure, NoReplyPacketWaitingIsNothingToDo) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"}));
+  const size_t logBefore = Log().size();
+  shown.clear();
+  ASSERT_EQ(Run([](Context& x) { MenuAndLogOff(x); }), 0) << shown;
+  const std::string facts = (root / "UPLOADS") + " holds no NONAME.REP";
+  EXPECT_TRUE(Has(shown, "No reply packet waiting in C:\\UPLOADS")) << shown;
+  EXPECT_TRUE(Has(shown, facts)) << shown;
+  EXPECT_FALSE(Has(shown, "upload failed")) << shown;
+  const std::string log = Log().substr(logBefore);
+  EXPECT_TRUE(Has(log, "No reply packet waiting in C:\\UPLOADS (" + facts + ")")) << log;
+  EXPECT_FALSE(Has(log, "U)pload")) << "nothing was started";
 }
 
 // The built door, as cron would run it into a directory that is not there.

@@ -41,7 +41,8 @@ TEST(DoorProgramTest, UsageErrorsAndTheirExitCodes) {
   EXPECT_EQ(noConfig.exitCode, 3);
   std::string upper = board.path();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(noConfig.out, "\nKAVEL 1.9\n\nError reading file " + upper + "\\GT.CNF\n");
+  EXPECT_EQ(noConfig.out, "\nKAVEL 1.9\n\nError reading file " + upper + "\\GT.CNF\n" + board / "GT.CNF" +
+                             ": No such file or directory\n");
 
   WriteFile(board / "GT.CNF", "LN 1\r\n");
   Result started = RunDoor(env, ". C: /LL:John Doe");

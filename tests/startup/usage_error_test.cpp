@@ -68,7 +68,9 @@ TEST_F(UsageErrorTest, MissingEnvironmentVariableIsNamedAndExits1) {
 
 TEST_F(UsageErrorTest, MissingHostConfigIsNamedWithItsPathAndExits3) {
   EXPECT_EQ(Run({".", "C:", "/LL:JOHN", "DOE"}), 3);
-  EXPECT_EQ(output, "\nKAVEL 1.9\n\nError reading file " + HostDir() + "\\GT.CNF\n");
+  // The sysop's own run: the Linux path and the reason under the words.
+  EXPECT_EQ(output, "\nKAVEL 1.9\n\nError reading file " + HostDir() + "\\GT.CNF\n" + board / "GT.CNF" +
+                        ": No such file or directory\n");
   EXPECT_FALSE(ctx().session.HostStarted);
 }
 

@@ -98,12 +98,19 @@ TEST_F(DirfixRun, Failures) {
 
   setenv("GTPATH", "C:\\GT", 1);
   EXPECT_EQ(Run(out), 2);
-  EXPECT_NE(out.find("Error opening C:\\GT\\GTMDIR.BBS"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error opening C:\\GT\\GTMDIR.BBS\n  " + tmp / "GT/GTMDIR.BBS" +
+                     ": No such file or directory"),
+            std::string::npos)
+      << out;
 
   WriteFile(tmp / "GT/GTMDIR.BBS", " x\r\n");
   std::filesystem::remove_all(tmp / "GT/MM");
   EXPECT_EQ(Run(out), 3);
-  EXPECT_NE(out.find("Error creating C:\\GT\\MM\\GTMDIR.BBS"), std::string::npos) << out;
+  // The directory that was looked in, and the name it lacks.
+  EXPECT_NE(out.find("Error creating C:\\GT\\MM\\GTMDIR.BBS\n  " + tmp / "GT/MM/GTMDIR.BBS" +
+                     ": No such file or directory (drive C: is " + tmp.path() + "; " + tmp / "GT" + " holds no MM)"),
+            std::string::npos)
+      << out;
   EXPECT_FALSE(std::filesystem::exists(tmp / "GT/MM"));
 }
 

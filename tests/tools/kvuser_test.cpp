@@ -52,7 +52,7 @@ TEST(KvUserLoad, StartErrors) {
     int code;
     const char* message;
   } cases[] = {
-      {"no file", [](ToolsBoard&) {}, 1, "*** ERROR: 1 - Cannot open file: KAVEL.CTL"},
+      {"no file", [](ToolsBoard&) {}, 1, "*** ERROR: 1 - Cannot open file: KAVEL.CTL\n{data}/KAVEL.CTL: No such file or directory"},
       {"header only", [](ToolsBoard& b) { b.WriteControlFile({}); }, 6, "*** ERROR: 6 - No user records in KAVEL.CTL!"},
       {"shorter than 30 bytes", [](ToolsBoard& b) { b.Write("KAVEL.CTL", "\x0BRevision 7\x1A"); }, 6,
        "*** ERROR: 6 - No user records in KAVEL.CTL!"},
@@ -69,7 +69,9 @@ TEST(KvUserLoad, StartErrors) {
       ADD_FAILURE() << "loaded";
     } catch (const ToolExit& e) {
       EXPECT_EQ(e.code, c.code);
-      EXPECT_EQ(e.message, std::string("\n\n") + c.message + "\n");
+      std::string message = c.message;
+      if (size_t at = message.find("{data}"); at != std::string::npos) message.replace(at, 6, board.data);
+      EXPECT_EQ(e.message, "\n\n" + message + "\n");
     }
   }
 }

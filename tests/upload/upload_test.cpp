@@ -99,7 +99,8 @@ TEST_F(Upload, MembersThatEscapeTheWorkDirectoryAreNotWritten) {
     EXPECT_FALSE(Exists(work / "X"));
     EXPECT_FALSE(Exists(outside));
     EXPECT_FALSE(Exists(WorkDir() + "/x"));
-    for (const std::string& name : FileNames(work.path())) ADD_FAILURE() << "beside the work directory: " << name;
+    for (const std::string& name : FileNames(work.path()))
+      if (name != "KAVEL2.LCK") ADD_FAILURE() << "beside the work directory: " << name;  // but the node's lock
     shown.clear();
   }
 }

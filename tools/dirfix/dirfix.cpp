@@ -1,5 +1,6 @@
 #include "tools/dirfix/dirfix.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -39,6 +40,16 @@ bool CleanDirectoryLine(std::string_view line, std::string& out) {
   return true;
 }
 
+namespace {
+
+// The Linux path and the system's reason, under the DOS name.
+std::string Facts(const std::string& path, uint16_t code) {
+  const int err = errno;
+  return "  " + dos::ErrorFacts(path, code == 0 ? uint16_t{dos::GeneralFailure} : code, err);
+}
+
+}  // namespace
+
 int RunDirfix(std::ostream& out) {
   out << "DIRFIX " << DirfixVersion << " - GTMDIR.BBS fixer for KAVEL\n\n";
   const char* gtpath = std::getenv("GTPATH");
@@ -53,16 +64,24 @@ int RunDirfix(std::ostream& out) {
 
   std::string native;
   std::ifstream in;
-  if (dos::ToNative(inPath, native) == 0) in.open(native, std::ios::binary);
+  uint16_t code = dos::ToNative(inPath, native);
+  if (code == 0) {
+    in.open(native, std::ios::binary);
+    if (!in.is_open()) code = dos::ErrorFromErrno(errno);
+  }
   if (!in.is_open()) {
-    out << "Error opening " << inPath << "\n";
+    out << "Error opening " << inPath << "\n" << Facts(inPath, code) << "\n";
     return 2;
   }
   std::ofstream copy;
-  if (dos::ToNative(outPath, native) == 0 && !dos::DirectoryExists(outPath))
+  code = dos::ToNative(outPath, native);
+  if (code == 0 && dos::DirectoryExists(outPath)) code = dos::AccessDenied;
+  if (code == 0) {
     copy.open(native, std::ios::binary | std::ios::trunc);
+    if (!copy.is_open()) code = dos::ErrorFromErrno(errno);
+  }
   if (!copy.is_open()) {
-    out << "Error creating " << outPath << "\n";
+    out << "Error creating " << outPath << "\n" << Facts(outPath, code) << "\n";
     return 3;
   }
 
@@ -80,7 +99,7 @@ int RunDirfix(std::ostream& out) {
   }
   copy.close();
   if (!copy) {
-    out << "Error creating " << outPath << "\n";
+    out << "Error creating " << outPath << "\n" << Facts(outPath, dos::ErrorFromErrno(errno)) << "\n";
     return 3;
   }
   out << inPath << " -> " << outPath << "\n";

@@ -1,5 +1,6 @@
 #include "tools/kvuser/user_list.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -26,8 +27,15 @@ std::string InDir(std::string_view dir, std::string_view name) {
   return path + std::string(name);
 }
 
-[[noreturn]] void Fail(int number, std::string_view file = {}) {
-  throw ToolExit{number, KvUserErrorText(number, file)};
+[[noreturn]] void Fail(int number, std::string_view file = {}, std::string_view facts = {}) {
+  throw ToolExit{number, KvUserErrorText(number, file, facts)};
+}
+
+// A file the tool cannot open or write: the DOS name, then the Linux path
+// and the system's reason.
+[[noreturn]] void FileFail(int number, std::string_view shown, std::string_view path, uint16_t code) {
+  int err = errno;
+  Fail(number, shown, dos::ErrorFacts(path, code, err));
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ std::string Capitalise(std::string_view name) {
   return out;
 }
 
-std::string KvUserErrorText(int number, std::string_view file) {
+std::string KvUserErrorText(int number, std::string_view file, std::string_view facts) {
   std::string message;
   switch (number) {
     case 1: message = " - Cannot open file: " + std::string(file); break;
@@ -90,7 +98,7 @@ std::string KvUserErrorText(int number, std::string_view file) {
     case 6: message = " - No user records in KAVEL.CTL!"; break;
     default: message = " - Unknown KVUSER error!"; break;
   }
-  return "\n\n*** ERROR: " + std::to_string(number) + message + "\n";
+  return "\n\n*** ERROR: " + std::to_string(number) + message + "\n" + (facts.empty() ? "" : std::string(facts) + "\n");
 }
 
 void EncodeNode(const UserNode& node, uint8_t* out) {
@@ -108,13 +116,14 @@ void EncodeNode(const UserNode& node, uint8_t* out) {
 
 UserList LoadUserList(std::string_view path) {
   std::string start;
-  if (!ReadFileStart(path, 30, start)) Fail(1, path);
+  uint16_t code = 0;
+  if (!ReadFileStart(path, 30, start, &code)) FileFail(1, path, path, code);
   if (start.size() < 30) Fail(6);
   const auto* head = reinterpret_cast<const uint8_t*>(start.data());
   if (GetPString(head, 0, 29) != RevisionText) Fail(4);
 
   DataFile file;
-  if (OpenToolFile(file, path, ControlRecordSize, false) != 0) Fail(1, path);
+  if (uint16_t e = OpenToolFile(file, path, ControlRecordSize, false); e != 0) FileFail(1, path, path, e);
   UserList list;
   try {
     const uint32_t count = file.RecordCount();
@@ -160,10 +169,10 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
       dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ".CTL"));
 
   (void)dos::DeleteFile(oldPath);  // there is none the first time; the rename says what matters
-  if (dos::RenameFile(ctlPath, oldPath) != 0) Fail(3, "KAVEL.CTL");
+  if (uint16_t e = dos::RenameFile(ctlPath, oldPath); e != 0) FileFail(3, "KAVEL.CTL", ctlPath, e);
 
   DataFile file;
-  if (OpenToolFile(file, ctlPath, ControlRecordSize, true) != 0) Fail(1, "KAVEL.CTL");
+  if (uint16_t e = OpenToolFile(file, ctlPath, ControlRecordSize, true); e != 0) FileFail(1, "KAVEL.CTL", ctlPath, e);
   uint8_t buf[ControlRecordSize];
   uint32_t next = 0;
   uint16_t error = 0;
@@ -177,7 +186,7 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
   CloseToolFile(file);
   // A short write would leave a file the door reads as fewer users: say
   // so rather than report success; the previous file is in KAVEL.OLD.
-  if (error != 0) Fail(1, "KAVEL.CTL");
+  if (error != 0) FileFail(1, "KAVEL.CTL", ctlPath, error);
   for (const std::string& path : dropFiles) (void)dos::DeleteFile(path);  // a caller without settings has none
   list.Unsaved = false;
 }

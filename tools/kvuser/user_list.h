@@ -55,7 +55,9 @@ std::string StampTime(const CountryDates& c, uint32_t stamp);
 std::string Capitalise(std::string_view name);
 
 // "\n\n*** ERROR: " + number + the message (+ file name).
-std::string KvUserErrorText(int number, std::string_view file = {});
+// `facts`, when given, follow on a line of their own (the Linux path and
+// the system's reason).
+std::string KvUserErrorText(int number, std::string_view file = {}, std::string_view facts = {});
 
 // The bytes to write for a node: its Raw bytes with the fields that
 // changed since loading stored again.

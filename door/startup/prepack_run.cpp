@@ -1,0 +1,118 @@
+#include "door/startup/prepack_run.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "door/core/context.h"
+#include "door/core/door_output.h"
+#include "door/download/download_command.h"
+#include "door/download/packet_sender.h"
+#include "door/records/text_helpers.h"
+#include "door/terminal/activity_log.h"
+#include "door/terminal/output.h"
+#include "door/upload/rep_receive.h"
+#include "platform/dos.h"
+
+namespace kavel {
+
+namespace {
+
+std::string Located(const std::string& path) { return path + " (" + dos::NativeSpelling(path) + ")"; }
+
+uint64_t SizeOf(const std::string& path) {
+  struct stat st;
+  const std::string native = dos::NativeSpelling(path);
+  return !native.empty() && stat(native.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+std::string Count(uint32_t n, const char* one, const char* many) {
+  return NumberText(static_cast<int32_t>(n)) + " " + (n == 1 ? one : many);
+}
+
+std::string Head(const Context& ctx) {
+  const Session& s = ctx.session;
+  return std::string(s.PrepackCommand == 'U' ? "Prepack upload" : "Prepack download") + " for " + s.CallerName + ": ";
+}
+
+// Why a download left no packet, from what it left behind.
+std::string WhyNoPacket(Context& ctx) {
+  const Session& s = ctx.session;
+  if (!dos::DirectoryExists(s.DownloadDir)) return "the download directory " + Located(s.DownloadDir) + " is not there";
+  if (!dos::FileExists(s.WorkDir + "\\" + PacketFileName(ctx)))
+    return "the packet could not be compressed (the log has the archiver's error)";
+  return "the packet was refused or not copied whole into " + Located(s.DownloadDir);
+}
+
+std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
+  if (report.Outcome == DownloadOutcome::Sent) {
+    const std::string packet = ctx.session.DownloadDir + "\\" + PacketFileName(ctx);
+    return Head(ctx) + Located(packet) + ", " + Count(report.Build.Messages, "message", "messages") + ", " +
+           Count(static_cast<uint32_t>(SizeOf(packet)), "byte", "bytes");
+  }
+  if (report.Built && report.Build.Result == BuildResult::NothingToSend) return Head(ctx) + "no packet, no new messages";
+  if (report.Built && report.Build.Result == BuildResult::Aborted) return Head(ctx) + "no packet, the build was stopped";
+  return Head(ctx) + "no packet: " + WhyNoPacket(ctx);
+}
+
+std::string UploadSummary(Context& ctx, UploadOutcome outcome, const UploadTally& t) {
+  const std::string rep = Located(ctx.session.UploadDir + "\\" + ctx.config.BoardId + ".REP");
+  if (outcome == UploadOutcome::Failed) return Head(ctx) + rep + " could not be read (see above and the log)";
+  return Head(ctx) + rep + ": " + Count(t.Posted, "reply", "replies") + " posted (" +
+         NumberText(t.Diverted) + " diverted to the sysop), " + NumberText(t.Duplicates) +
+         " refused as duplicates, " + Count(t.ControlMessages, "control message", "control messages") + " handled";
+}
+
+PrepackEnd Ended(Context& ctx, bool failed, const std::string& line) {
+  WriteLog(ctx, line);
+  return PrepackEnd{failed, line + "\n"};
+}
+
+}  // namespace
+
+WaitingReply FindWaitingReply(Context& ctx) {
+  const std::string& dir = ctx.session.UploadDir;
+  const std::string name = ctx.config.BoardId + ".REP";
+  if (dos::FileExists(dir + "\\" + name)) return WaitingReply::Waiting;
+  const std::string native = dos::NativeSpelling(dir);
+  if (!dos::DirectoryExists(dir)) {
+    const std::string text = "WARNING: Upload directory [" + dir + "] " +
+                             (dos::FileExists(dir) ? "is not a directory" : "does not exist");
+    const std::string facts = native.empty() ? dos::UnmappedDriveNote(dir) : native;
+    RedLine(ctx, text, LineBreak::Before);
+    SendText(ctx, facts + "\r\n");
+    WriteLog(ctx, text + " (" + facts + ")");
+    return WaitingReply::NoDirectory;
+  }
+  const std::string text = "No reply packet waiting in " + dir;
+  const std::string facts = native + " holds no " + name;
+  SendText(ctx, "\r\n" + ctx.session.Colours.ColourText + text + "\r\n" + facts + "\r\n" +
+                    ctx.session.Colours.ColourReset);
+  WriteLog(ctx, text + " (" + facts + ")");
+  return WaitingReply::None;
+}
+
+PrepackEnd RunPrepackCommand(Context& ctx) {
+  if (ctx.session.PrepackCommand == 'D') {
+    const DownloadReport report = DownloadWithReport(ctx);
+    return Ended(ctx, report.Outcome == DownloadOutcome::Failed, DownloadSummary(ctx, report));
+  }
+  const std::string& dir = ctx.session.UploadDir;
+  switch (FindWaitingReply(ctx)) {
+    case WaitingReply::None:
+      return Ended(ctx, false, Head(ctx) + "no reply packet waiting in " + Located(dir));
+    case WaitingReply::NoDirectory:
+      return Ended(ctx, true, Head(ctx) + "the upload directory " + Located(dir) + " is not there");
+    case WaitingReply::Waiting:
+      break;
+  }
+  UploadTally tally;
+  const UploadOutcome outcome = UploadPacket(ctx, &tally);
+  return Ended(ctx, outcome == UploadOutcome::Failed, UploadSummary(ctx, outcome, tally));
+}
+
+std::string PrepackFatalSummary(const Context& ctx, const std::string& fatalText) {
+  return Head(ctx) + "ended by " + fatalText + "\n";
+}
+
+}  // namespace kavel

@@ -1,0 +1,43 @@
+// A lock one run holds for its whole life on something only one run may
+// use at a time (a node's work directory): an open-file-description write
+// lock on a small file beside it, which records who holds it. The lock
+// goes with the descriptor, so a run that dies lets go at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavel::dos {
+
+class RunLock {
+ public:
+  RunLock() = default;
+  ~RunLock() { Release(); }
+  RunLock(RunLock&& other) noexcept;
+  RunLock& operator=(RunLock&& other) noexcept;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  // Removes the file, then lets go of the lock; nothing when not held.
+  void Release();
+
+ private:
+  friend uint16_t TakeRunLock(std::string_view, std::string_view, RunLock&, std::string&);
+  int fd_ = -1;
+  std::string native_;
+};
+
+// One try at the lock file at `path` (DOS or native form; made when it is
+// not there). 0: taken, and `record` is written into the file. 33: another
+// run holds it, and `holder` gets what that run recorded (empty when it
+// recorded nothing yet). Any other DOS error: the file cannot be made or
+// locked (err keeps the errno).
+uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder);
+
+// Whether a run holds the lock file at `path`, without taking it or
+// making the file; `holder` gets its record when one does.
+bool RunLockHeld(std::string_view path, std::string& holder);
+
+}  // namespace kavel::dos
