@@ -45,10 +45,9 @@ std::string Encoded(const std::array<Field<R>, N>& table, const R& r, size_t siz
   return out;
 }
 
-}  // namespace
-
-std::string ZipLocalBytes(const ZipMember& m) {
-  ZipLocalHeader h;
+// The fields the local and the central header both hold of a member.
+template <class H>
+void CopyMemberFields(const ZipMember& m, H& h) {
   h.VersionNeeded = m.VersionNeeded;
   h.Flags = m.Flags;
   h.Method = m.Method;
@@ -58,20 +57,19 @@ std::string ZipLocalBytes(const ZipMember& m) {
   h.PackedSize = m.PackedSize;
   h.Size = m.Size;
   h.NameLength = static_cast<uint16_t>(m.Name.size());
+}
+
+}  // namespace
+
+std::string ZipLocalBytes(const ZipMember& m) {
+  ZipLocalHeader h;
+  CopyMemberFields(m, h);
   return Encoded(LocalFields, h, ZipLocalHeaderSize, m.Name);
 }
 
 std::string ZipCentralBytes(const ZipMember& m) {
   ZipCentralHeader h;
-  h.VersionNeeded = m.VersionNeeded;
-  h.Flags = m.Flags;
-  h.Method = m.Method;
-  h.Time = m.Time;
-  h.Date = m.Date;
-  h.Crc = m.Crc;
-  h.PackedSize = m.PackedSize;
-  h.Size = m.Size;
-  h.NameLength = static_cast<uint16_t>(m.Name.size());
+  CopyMemberFields(m, h);
   h.ExternalAttributes = m.ExternalAttributes;
   h.LocalOffset = static_cast<uint32_t>(m.LocalOffset);
   return Encoded(CentralFields, h, ZipCentralHeaderSize, m.Name);
