@@ -9,6 +9,14 @@
 //   bench_prepack_download make DIR [CONFERENCES MESSAGES]  writes the board (10 x 2300)
 //   bench_prepack_download run DIR [RUNS]                   pairs of runs (7)
 //   bench_prepack_download door|zip DIR                     one run alone
+//   bench_prepack_download cost DIR [RUNS]                  pairs of runs (15)
+//
+// "cost" times what the door costs beyond its packet's bytes: the same
+// download with the archive left empty (bench_empty_archiver in place of
+// pkzip, so that no compressing is timed), against bench_packet_build's
+// minimal program doing the build's per-message work, both as whole
+// processes. Make the board with "make DIR 10 1000" for the 10,000
+// messages in 10 conferences the ratio is judged on.
 //
 // The programs are those beside this one (a Release build made with
 // -DKAVEL_BENCH=ON). A download moves the caller's pointers: every door run
@@ -142,17 +150,20 @@ Run Time(const std::vector<std::string>& argv, const std::vector<std::string>& e
   return r;
 }
 
-std::vector<std::string> DoorEnvironment(const std::string& dir) {
+// The programs the door finds first on its path: the stand-ins ("bin"), or
+// the same with the empty archiver as pkzip ("empty-bin").
+std::vector<std::string> DoorEnvironment(const std::string& dir, const std::string& bin = "bin") {
+  const std::string programs = dir + "/" + bin;
   std::vector<std::string> env = {"DOS_DRIVE_C=" + dir, "DOS_DRIVE_D=" + dir + "/work", "GTPATH=C:\\GT",
-                                  "PATH=" + dir + "/bin:/usr/bin:/bin", "COMSPEC=" + dir + "/bin/command",
+                                  "PATH=" + programs + ":/usr/bin:/bin", "COMSPEC=" + programs + "/command",
                                   "HOME=" + dir, "TERM=dumb"};
   if (const char* level = getenv("KAVEL_ZIP_LEVEL")) env.push_back(std::string("KAVEL_ZIP_LEVEL=") + level);
   return env;
 }
 
-Run Door(const std::string& dir) {
+Run Door(const std::string& dir, const std::string& bin = "bin") {
   RestoreControlFiles(dir);
-  return Time({OwnDirectory() + "/kavel", ".", "D:", "/PD:John", "Doe", "C:\\QWK"}, DoorEnvironment(dir));
+  return Time({OwnDirectory() + "/kavel", ".", "D:", "/PD:John", "Doe", "C:\\QWK"}, DoorEnvironment(dir, bin));
 }
 
 // The same packet files, packed by zip -9 as the stand-in ran it.
@@ -296,8 +307,12 @@ int Make(const std::string& dir, int conferences, int perConference) {
   fs::create_directories(dir + "/work");
   fs::create_directories(dir + "/QWK");
   fs::create_directories(dir + "/zip9");
-  for (const char* name : {"pkzip", "pkunzip", "gsz", "command"})
+  fs::create_directories(dir + "/empty-bin");
+  for (const char* name : {"pkzip", "pkunzip", "gsz", "command"}) {
     fs::create_symlink(OwnDirectory() + "/" + name, dir + "/bin/" + name);
+    const std::string program = std::string(name) == "pkzip" ? "bench_empty_archiver" : name;
+    fs::create_symlink(OwnDirectory() + "/" + program, dir + "/empty-bin/" + name);
+  }
   SaveControlFiles(dir);
 
   // The packet's files, for zip -9: those of one download, unpacked.
@@ -350,11 +365,48 @@ int Compare(const std::string& dir, int runs) {
   return 0;
 }
 
+// The door's download with an empty archive against the minimal program,
+// in turn; the minimal program replaces its output as the door does.
+int Cost(const std::string& dir, int runs) {
+  int conferences = 0;
+  while (fs::exists(dir + "/GT/CONF" + std::to_string(conferences + 1) + "/MESSAGE.CTL")) ++conferences;
+  if (conferences == 0 || !fs::exists(dir + "/empty-bin/pkzip")) {
+    std::cerr << "no board made by \"make\" in " << dir << "\n";
+    return 1;
+  }
+  fs::create_directories(dir + "/REF.WRK");
+  const std::vector<std::string> reference = {OwnDirectory() + "/bench_packet_build", "reference", dir,
+                                              std::to_string(conferences), "1"};
+  std::vector<double> doorWall, doorCpu, refWall, refCpu, wallRatio, cpuRatio;
+  // The first pair warms the page cache and is not counted.
+  for (int i = 0; i <= runs; ++i) {
+    const Run d = Door(dir, "empty-bin");
+    const Run r = Time(reference, {});
+    if (d.Code != 0 || r.Code != 0) {
+      std::cerr << "door exit " << d.Code << ", reference exit " << r.Code << "\n";
+      return 1;
+    }
+    if (i == 0) continue;
+    doorWall.push_back(d.Wall);
+    doorCpu.push_back(d.Cpu);
+    refWall.push_back(r.Wall);
+    refCpu.push_back(r.Cpu);
+    wallRatio.push_back(d.Wall / r.Wall);
+    cpuRatio.push_back(d.Cpu / std::max(r.Cpu, 1e-6));
+  }
+  std::printf("conferences           %d\n", conferences);
+  std::printf("medians of %d pairs   wall s    CPU s\n", runs);
+  std::printf("prepack download      %.4f    %.4f   (archive left empty)\n", Median(doorWall), Median(doorCpu));
+  std::printf("minimal program       %.4f    %.4f\n", Median(refWall), Median(refCpu));
+  std::printf("download / minimal    %.3f     %.3f\n", Median(wallRatio), Median(cpuRatio));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | door|zip DIR\n";
+    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | door|zip DIR\n";
     return 2;
   }
   const std::string mode = argv[1], dir = fs::absolute(argv[2]).string();
@@ -368,6 +420,7 @@ int main(int argc, char** argv) {
     return Make(dir, conferences, perConference);
   }
   if (mode == "run") return Compare(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7);
+  if (mode == "cost") return Cost(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 15);
   if (mode == "door") return Door(dir).Code;
   if (mode == "zip") return Zip(dir).Code;
   std::cerr << "unknown mode " << mode << "\n";
