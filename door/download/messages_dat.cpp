@@ -19,11 +19,6 @@ namespace {
 constexpr char Fe = '\xFE';
 constexpr size_t HeaderNameWidth = 25;
 
-std::string Cut(std::string s, size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
-
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
@@ -112,20 +107,21 @@ void WrapLine(std::string_view text, uint16_t width, std::vector<std::string>& p
   pieces.back() += QwkLineEnd;
 }
 
-// Whether the filter may change a byte of `text`: in the full character
-// set only bytes below 1Bh can (00h, 18h, 1Ah). A plain scan the compiler
-// can vectorise, so clean lines skip the table.
-bool MayNeedFilter(std::string_view text, bool plainCharacters) {
-  if (plainCharacters) return true;
+// Whether `text` holds a byte below 1Bh: a tab, or one of the bytes the
+// filter changes in the full character set (00h, 18h, 1Ah). A plain scan
+// the compiler can vectorise, so clean lines skip both the look for a tab
+// and the table.
+bool HasLowByte(std::string_view text) {
   unsigned char low = 0;
   for (char c : text) low |= static_cast<unsigned char>(static_cast<unsigned char>(c) < 0x1B);
   return low != 0;
 }
 
-// The text through the filter into MESSAGES.DAT, and after it a line end
-// when `lineEnd` (filtered as well, so that the pair is stored as the
-// text with its line end would be).
-void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text, bool lineEnd = false) {
+// The text into MESSAGES.DAT, through the filter when `filter` (the
+// caller's HasLowByte, or a conference of plain characters), and after it
+// a line end when `lineEnd` (filtered as well, so that the pair is stored
+// as the text with its line end would be).
+void AppendText(Context& ctx, QwkPacket& p, std::string_view text, bool lineEnd, bool filter) {
   std::string& buffer = p.Messages.Buffer;
   size_t start = buffer.size();
   buffer.append(text);
@@ -134,21 +130,25 @@ void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text, bool line
   // Through a local pointer: stores through char would otherwise make the
   // compiler reload the string's data on every byte.
   char* out = buffer.data() + start;
-  const std::array<char, 256>& filter = p.Filter;
-  if (MayNeedFilter(text, p.PlainCharacters)) {
-    for (size_t i = 0; i < added; ++i) out[i] = filter[static_cast<uint8_t>(out[i])];
+  const std::array<char, 256>& table = p.Filter;
+  if (filter) {
+    for (size_t i = 0; i < added; ++i) out[i] = table[static_cast<uint8_t>(out[i])];
   } else if (lineEnd) {
-    out[added - 1] = filter[static_cast<uint8_t>(QwkLineEnd)];
+    out[added - 1] = table[static_cast<uint8_t>(QwkLineEnd)];
   }
   p.TextBytes += added;
   if (buffer.size() >= PacketBufferSize) FlushPacketOutput(ctx, p.Messages);
 }
 
+void AppendFiltered(Context& ctx, QwkPacket& p, std::string_view text) {
+  AppendText(ctx, p, text, false, p.PlainCharacters || HasLowByte(text));
+}
+
 // Whether QwkLinePieces would store the line as it is with a line end
-// added: no tab, nothing a tear or net line could start with, short
-// enough not to be cut or wrapped, and not after the tear line. Most
-// lines are, and skip the copy into a piece.
-bool StoredAsItIs(std::string_view hostLine, bool afterTear, uint16_t width) {
+// added: no tab (none when `lowByte` is false), nothing a tear or net line
+// could start with, short enough not to be cut or wrapped, and not after
+// the tear line. Most lines are, and skip the copy into a piece.
+bool StoredAsItIs(std::string_view hostLine, bool lowByte, bool afterTear, uint16_t width) {
   if (afterTear) return false;
   if (width == 0) width = NoMessageWidth;
   if (hostLine.size() > width || hostLine.size() + 1 >= QwkLongestLine) return false;
@@ -156,7 +156,7 @@ bool StoredAsItIs(std::string_view hostLine, bool afterTear, uint16_t width) {
     char first = hostLine[0];
     if (MayBeNetLine(first) || first == '-' || first == '_') return false;
   }
-  return hostLine.find('\t') == std::string_view::npos;
+  return !lowByte || hostLine.find('\t') == std::string_view::npos;
 }
 
 void AppendIndexRecord(Context& ctx, PacketOutput& index, uint32_t block, uint16_t conference) {
@@ -166,14 +166,10 @@ void AppendIndexRecord(Context& ctx, PacketOutput& index, uint32_t block, uint16
   AppendPacketBytes(ctx, index, std::string_view(reinterpret_cast<char*>(record), sizeof record));
 }
 
-void WriteHeaderBlock(Context& ctx, QwkPacket& p, bool patch) {
+void WriteHeaderBlock(Context& ctx, QwkPacket& p) {
   uint8_t block[QwkBlockSize];
   EncodeQwkHeader(p.Header, block);
-  std::string_view bytes(reinterpret_cast<char*>(block), sizeof block);
-  if (patch)
-    PatchPacketBytes(ctx, p.Messages, p.HeaderOffset, bytes);
-  else
-    AppendPacketBytes(ctx, p.Messages, bytes);
+  AppendPacketBytes(ctx, p.Messages, std::string_view(reinterpret_cast<char*>(block), sizeof block));
 }
 
 // Starting a part: its header block and index records, counted.
@@ -181,13 +177,13 @@ void StartPart(Context& ctx, QwkPacket& p) {
   uint16_t conference = p.Current ? p.Current->Number : 0;
   ++p.MessageCount;
   ++p.ConferenceMessages;
-  p.Header = MakeQwkHeader(ctx, p.Source, conference, p.MessageCount);
+  FillQwkHeader(ctx, p.Source, conference, p.MessageCount, p.Header);
   p.HeaderOffset = p.Messages.Size();
   p.TextBytes = 0;
   p.PartLines = 0;
   p.SplitPending = false;
   p.InMessage = true;
-  WriteHeaderBlock(ctx, p, false);
+  WriteHeaderBlock(ctx, p);
 
   uint32_t block = static_cast<uint32_t>(p.HeaderOffset / QwkBlockSize) + 1;
   AppendIndexRecord(ctx, p.ConferenceIndex, block, conference);
@@ -198,12 +194,21 @@ void StartPart(Context& ctx, QwkPacket& p) {
   }
 }
 
+// The last text block filled with spaces, and the header's block count
+// (the one field not known when the header was written) put in place.
 void FinishPart(Context& ctx, QwkPacket& p) {
+  static constexpr std::string_view Spaces =
+      "                                                                "
+      "                                                                ";
+  static_assert(Spaces.size() == QwkBlockSize);
   size_t tail = static_cast<size_t>(p.TextBytes % QwkBlockSize);
-  if (tail != 0) AppendPacketBytes(ctx, p.Messages, std::string(QwkBlockSize - tail, ' '));
+  if (tail != 0) AppendPacketBytes(ctx, p.Messages, Spaces.substr(tail));
   uint64_t textBlocks = (p.TextBytes + QwkBlockSize - 1) / QwkBlockSize;
   p.Header.Blocks = NumberText(textBlocks + 1);
-  WriteHeaderBlock(ctx, p, true);
+  uint8_t block[QwkBlockSize];
+  EncodeQwkBlockCount(p.Header, block);
+  PatchPacketBytes(ctx, p.Messages, p.HeaderOffset + QwkBlockCountAt,
+                   std::string_view(reinterpret_cast<char*>(block) + QwkBlockCountAt, QwkBlockCountWidth));
   p.InMessage = false;
 }
 
@@ -232,17 +237,42 @@ void SetFilter(QwkPacket& p) {
 
 }  // namespace
 
-std::string CleanSubject(std::string_view subject) {
-  std::string out;
-  out.reserve(subject.size());
-  for (size_t i = 0; i < subject.size(); ++i) {
+namespace {
+
+bool DroppedFromSubject(char c) {
+  switch (c) {
+    case '$': case '&': case '[': case ']': case '~': case '^': return true;
+    default: return false;
+  }
+}
+
+// CleanSubject into `out` (whose buffer is kept), stopping at `most`
+// characters.
+void AssignCleanSubject(std::string& out, std::string_view subject, size_t most) {
+  out.clear();
+  for (size_t i = 0; i < subject.size() && out.size() < most; ++i) {
     char c = subject[i];
     if (c == '%') {
       if (++i < subject.size()) out += subject[i];
-    } else if (std::string_view("$&[]~^").find(c) == std::string_view::npos) {
+    } else if (!DroppedFromSubject(c)) {
       out += c;
     }
   }
+}
+
+// UpperText of the first `most` characters into `out`.
+void AssignUpper(std::string& out, std::string_view text, size_t most) {
+  out.assign(text.substr(0, most));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+}  // namespace
+
+std::string CleanSubject(std::string_view subject) {
+  std::string out;
+  out.reserve(subject.size());
+  AssignCleanSubject(out, subject, subject.size());
   return out;
 }
 
@@ -284,9 +314,8 @@ QwkNames QwkFullNames(const Context& ctx, const MessageHeader& m) {
   return names;
 }
 
-QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t conference,
-                        uint32_t logicalNumber) {
-  QwkHeader h;
+void FillQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t conference,
+                   uint32_t logicalNumber, QwkHeader& h) {
   bool received = (m.Status & StatusReceived) != 0;
   bool isPrivate = (m.Privacy & 0x01) != 0;
   h.Status = received ? (isPrivate ? '+' : '-') : (isPrivate ? '*' : ' ');
@@ -294,12 +323,27 @@ QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t con
   h.Date = QwkDate(m.Date);
   h.Time = QwkTime(m.Time);
   bool toEveryone = !m.To.empty() && m.To[0] == ToEveryoneMark;
-  h.To = Cut(toEveryone ? ctx.session.CallerToName : UpperText(m.To), HeaderNameWidth);
-  h.From = Cut(UpperText(m.From), HeaderNameWidth);
-  h.Subject = Cut(CleanSubject(m.Subject), HeaderNameWidth);
-  if (m.ReplyTo != 0) h.Reference = NumberText(m.ReplyTo);
+  if (toEveryone)
+    h.To.assign(std::string_view(ctx.session.CallerToName).substr(0, HeaderNameWidth));
+  else
+    AssignUpper(h.To, m.To, HeaderNameWidth);
+  AssignUpper(h.From, m.From, HeaderNameWidth);
+  AssignCleanSubject(h.Subject, m.Subject, HeaderNameWidth);
+  h.Password.clear();
+  if (m.ReplyTo != 0)
+    h.Reference = NumberText(m.ReplyTo);
+  else
+    h.Reference.clear();
+  h.Blocks.clear();
+  h.Active = QwkActiveMessage;
   h.Conference = conference;
   h.LogicalNumber = static_cast<uint16_t>(logicalNumber);
+}
+
+QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& m, uint16_t conference,
+                        uint32_t logicalNumber) {
+  QwkHeader h;
+  FillQwkHeader(ctx, m, conference, logicalNumber, h);
   return h;
 }
 
@@ -385,7 +429,8 @@ void BeginQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& heade
 }
 
 void AddQwkLine(Context& ctx, QwkPacket& p, std::string_view hostLine) {
-  const bool asItIs = StoredAsItIs(hostLine, p.AfterTear, p.Width);
+  const bool lowByte = HasLowByte(hostLine);
+  const bool asItIs = StoredAsItIs(hostLine, lowByte, p.AfterTear, p.Width);
   if (!asItIs) {
     QwkLinePieces(hostLine, p.AfterTear, p.Width, p.Pieces);
     if (p.Pieces.empty()) return;
@@ -398,7 +443,7 @@ void AddQwkLine(Context& ctx, QwkPacket& p, std::string_view hostLine) {
     ++p.PartLines;
   }
   if (asItIs) {
-    AppendFiltered(ctx, p, hostLine, true);
+    AppendText(ctx, p, hostLine, true, p.PlainCharacters || lowByte);
     ++p.PartLines;
   } else {
     for (const std::string& piece : p.Pieces) {

@@ -48,7 +48,10 @@ struct QwkNames {
   std::string To, From, Subject;
 };
 QwkNames QwkFullNames(const Context& ctx, const MessageHeader& header);
-// The header block of a host message before its block count is known.
+// The header block of a host message before its block count is known;
+// FillQwkHeader fills one kept from message to message.
+void FillQwkHeader(const Context& ctx, const MessageHeader& header, uint16_t conference,
+                   uint32_t logicalNumber, QwkHeader& qwk);
 QwkHeader MakeQwkHeader(const Context& ctx, const MessageHeader& header, uint16_t conference,
                         uint32_t logicalNumber);
 

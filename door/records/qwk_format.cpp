@@ -8,6 +8,7 @@ namespace {
 
 using namespace layout;
 using Q = QwkHeader;
+constexpr Field<Q> BlockCountField = Padded(QwkBlockCountAt, QwkBlockCountWidth, &Q::Blocks);
 constexpr auto QwkHeaderFields = Fields<Q>(
     Char(0, &Q::Status),
     Padded(1, 7, &Q::Number),
@@ -18,7 +19,7 @@ constexpr auto QwkHeaderFields = Fields<Q>(
     Padded(71, 25, &Q::Subject),
     Padded(96, 12, &Q::Password),
     Padded(108, 8, &Q::Reference),
-    Padded(116, 6, &Q::Blocks),
+    BlockCountField,
     Byte(122, &Q::Active),
     Word(123, &Q::Conference),
     Word(125, &Q::LogicalNumber),
@@ -28,6 +29,8 @@ static_assert(FillsRecord(QwkHeaderFields, QwkBlockSize));
 }  // namespace
 
 void EncodeQwkHeader(const QwkHeader& h, uint8_t* block) { EncodeFields(QwkHeaderFields, h, block); }
+
+void EncodeQwkBlockCount(const QwkHeader& h, uint8_t* block) { EncodeField(BlockCountField, h, block); }
 
 void DecodeQwkHeader(const uint8_t* block, QwkHeader& h) { DecodeFields(QwkHeaderFields, block, h); }
 

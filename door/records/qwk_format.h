@@ -40,6 +40,11 @@ struct QwkHeader {
 };
 // Text fields are space-padded or cut to their width.
 void EncodeQwkHeader(const QwkHeader& header, uint8_t* block);
+// The Blocks field alone, the QwkBlockCountWidth bytes at QwkBlockCountAt
+// of `block` (the rest untouched): a writer completes a header with it.
+inline constexpr size_t QwkBlockCountAt = 116;
+inline constexpr size_t QwkBlockCountWidth = 6;
+void EncodeQwkBlockCount(const QwkHeader& header, uint8_t* block);
 void DecodeQwkHeader(const uint8_t* block, QwkHeader& header);
 
 // The character filter of every text byte stored (also used by the reply
