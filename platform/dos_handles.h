@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -78,9 +79,12 @@ struct TextFile {
   [[nodiscard]] uint16_t WriteLine(std::string_view line);  // text + CR LF
   [[nodiscard]] uint16_t Flush();
 
-  // internal buffer state
-  std::string ReadBuffer;
+  // internal buffer state: TextReadChunk bytes, made at the first read and
+  // kept when the file is reopened, of which [ReadPos, ReadEnd) are unread.
+  std::unique_ptr<char[]> ReadBuffer;
   size_t ReadPos = 0;
+  size_t ReadEnd = 0;
+  uint64_t ReadOffset = 0;  // bytes read from the file, which is read forward from its start
   bool Eof = false;
   std::string WriteBuffer;
 };

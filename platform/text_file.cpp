@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/dos_handles.h"
@@ -21,7 +22,8 @@ constexpr char CtrlZ = 0x1A;
 
 TextFile::TextFile(TextFile&& other) noexcept
     : Handle(other.Handle), Locked(other.Locked), OwnBuffer(other.OwnBuffer), Path(std::move(other.Path)),
-      ReadBuffer(std::move(other.ReadBuffer)), ReadPos(other.ReadPos), Eof(other.Eof),
+      ReadBuffer(std::move(other.ReadBuffer)), ReadPos(other.ReadPos), ReadEnd(other.ReadEnd),
+      ReadOffset(other.ReadOffset), Eof(other.Eof),
       WriteBuffer(std::move(other.WriteBuffer)) {
   other.Handle = -1;
   other.Locked = false;
@@ -36,6 +38,8 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     Path = std::move(other.Path);
     ReadBuffer = std::move(other.ReadBuffer);
     ReadPos = other.ReadPos;
+    ReadEnd = other.ReadEnd;
+    ReadOffset = other.ReadOffset;
     Eof = other.Eof;
     WriteBuffer = std::move(other.WriteBuffer);
     other.Handle = -1;
@@ -50,31 +54,33 @@ TextFile::~TextFile() {
 
 // Refills the read buffer; false at the end of the text.
 static bool Fill(TextFile& f) {
-  if (f.ReadPos < f.ReadBuffer.size()) return true;
+  if (f.ReadPos < f.ReadEnd) return true;
   if (f.Eof || f.Handle < 0) return false;
-  f.ReadBuffer.resize(ReadChunk);
+  // Not value-initialised: every read overwrites what it counts.
+  if (!f.ReadBuffer) f.ReadBuffer.reset(new char[ReadChunk]);
   f.ReadPos = 0;
+  f.ReadEnd = 0;
   ssize_t n;
   do {
-    n = read(f.Handle, f.ReadBuffer.data(), ReadChunk);
+    n = read(f.Handle, f.ReadBuffer.get(), ReadChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
-    f.ReadBuffer.clear();
     f.Eof = true;
     return false;
   }
-  f.ReadBuffer.resize(static_cast<size_t>(n));
+  f.ReadEnd = static_cast<size_t>(n);
+  f.ReadOffset += f.ReadEnd;
   // Only a Ctrl-Z that is the file's last byte ends the text; one inside a
   // message is a character like any other, and must not hide what follows.
-  if (f.ReadBuffer.back() == CtrlZ) {
+  if (f.ReadBuffer[f.ReadEnd - 1] == CtrlZ) {
     struct stat st;
     off_t at = lseek(f.Handle, 0, SEEK_CUR);
     if (fstat(f.Handle, &st) == 0 && at >= st.st_size) {
-      f.ReadBuffer.pop_back();
+      --f.ReadEnd;
       f.Eof = true;
     }
   }
-  return f.ReadPos < f.ReadBuffer.size();
+  return f.ReadPos < f.ReadEnd;
 }
 
 bool TextFile::AtEnd() { return !Fill(*this); }
@@ -82,25 +88,25 @@ bool TextFile::AtEnd() { return !Fill(*this); }
 bool TextFile::GrewPastEnd() const {
   if (Handle < 0) return false;
   struct stat st;
-  off_t at = lseek(Handle, 0, SEEK_CUR);
-  return at >= 0 && fstat(Handle, &st) == 0 && st.st_size > at;
+  return fstat(Handle, &st) == 0 && static_cast<uint64_t>(st.st_size) > ReadOffset;
 }
 
 bool TextFile::ReadLine(std::string& line) {
   line.clear();
   if (!Fill(*this)) return false;
-  while (Fill(*this)) {
-    size_t lf = ReadBuffer.find('\n', ReadPos);
-    if (lf == std::string::npos) {
-      line.append(ReadBuffer, ReadPos, std::string::npos);
-      ReadPos = ReadBuffer.size();
+  do {
+    const char* begin = ReadBuffer.get() + ReadPos;
+    const size_t left = ReadEnd - ReadPos;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', left));
+    if (lf == nullptr) {
+      line.append(begin, left);
+      ReadPos = ReadEnd;
       continue;
     }
-    line.append(ReadBuffer, ReadPos, lf - ReadPos);
-    ReadPos = lf + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
+    line.append(begin, static_cast<size_t>(lf - begin));
+    ReadPos += static_cast<size_t>(lf - begin) + 1;
+    break;
+  } while (Fill(*this));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -108,8 +114,8 @@ bool TextFile::ReadLine(std::string& line) {
 size_t TextFile::ReadBytes(char* buffer, size_t length) {
   size_t done = 0;
   while (done < length && Fill(*this)) {
-    size_t n = std::min(length - done, ReadBuffer.size() - ReadPos);
-    ReadBuffer.copy(buffer + done, n, ReadPos);
+    size_t n = std::min(length - done, ReadEnd - ReadPos);
+    std::memcpy(buffer + done, ReadBuffer.get() + ReadPos, n);
     ReadPos += n;
     done += n;
   }

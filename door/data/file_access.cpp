@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "door/core/context.h"
 #include "door/core/fatal_error.h"
@@ -176,7 +177,10 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
                       dos::PathCache* cache) {
   std::string given = CutAtNul(path);
   if (file.IsOpen()) CloseText(ctx, file);
+  // A reader going from file to file keeps its read buffer.
+  std::unique_ptr<char[]> readBuffer = std::move(file.ReadBuffer);
   file = TextFile{};
+  file.ReadBuffer = std::move(readBuffer);
   file.Path = given;
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
@@ -201,8 +205,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   file.Handle = fd;
   file.Locked = locked;
   try {
-    file.ReadBuffer.reserve(TextBufferSize);
-    file.WriteBuffer.reserve(TextBufferSize);
+    if (mode != TextRead) file.WriteBuffer.reserve(TextBufferSize);
     file.OwnBuffer = true;
   } catch (const std::bad_alloc&) {
     file.OwnBuffer = false;  // unbuffered writes still work
@@ -239,9 +242,10 @@ void CloseText(Context& ctx, TextFile& file) {
   file.Handle = -1;
   file.Locked = false;
   file.OwnBuffer = false;
-  file.ReadBuffer = {};
   file.WriteBuffer = {};
   file.ReadPos = 0;
+  file.ReadEnd = 0;
+  file.ReadOffset = 0;
   file.Eof = false;
 }
 
