@@ -18,7 +18,7 @@ constexpr size_t OffStatus = 119;
 bool StartsEveryone(const std::string& to) { return !to.empty() && to[0] == ToEveryoneMark; }
 
 bool FromCaller(const Context& ctx, const MessageHeader& h) {
-  return UpperText(h.From) == ctx.session.CallerToName;
+  return UpperEquals(h.From, ctx.session.CallerToName);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ std::string_view ScanModeText(uint8_t mode) {
 }
 
 bool ToCallerByName(const Context& ctx, const MessageHeader& h) {
-  return UpperText(h.To) == ctx.session.CallerToName;
+  return UpperEquals(h.To, ctx.session.CallerToName);
 }
 
 bool PersonalMessage(const Context& ctx, const MessageHeader& h) {
@@ -46,7 +46,7 @@ bool SelectMessage(const Context& ctx, const Conference& conf, const MessageHead
   bool candidate = false;
   switch (conf.ScanMode) {
     case 1: candidate = personal; break;
-    case 2: candidate = personal || UpperText(h.To) == "ALL"; break;
+    case 2: candidate = personal || UpperEquals(h.To, "ALL"); break;
     case 3: candidate = true; break;
     default: break;
   }

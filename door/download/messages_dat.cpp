@@ -293,16 +293,7 @@ std::string QwkTime(std::string_view hostTime) {
 
 bool AddressedToCaller(const Context& ctx, const MessageHeader& header) {
   if (!header.To.empty() && header.To[0] == ToEveryoneMark) return true;
-  // UpperText(To) == CallerToName, without a copy per message.
-  const std::string& to = header.To;
-  const std::string& caller = ctx.session.CallerToName;
-  if (to.size() != caller.size()) return false;
-  for (size_t i = 0; i < to.size(); ++i) {
-    char c = to[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != caller[i]) return false;
-  }
-  return true;
+  return UpperEquals(header.To, ctx.session.CallerToName);
 }
 
 QwkNames QwkFullNames(const Context& ctx, const MessageHeader& m) {

@@ -32,6 +32,13 @@ std::string UpperText(std::string_view s) {
   return out;
 }
 
+bool UpperEquals(std::string_view s, std::string_view upper) {
+  if (s.size() != upper.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (Upper(s[i]) != upper[i]) return false;
+  return true;
+}
+
 std::string FieldText(const uint8_t* field, size_t n) {
   const char* p = reinterpret_cast<const char*>(field);
   size_t len = 0;

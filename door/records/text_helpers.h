@@ -9,6 +9,8 @@
 namespace kavel {
 
 std::string UpperText(std::string_view s);
+// UpperText(s) == upper, without the copy (a scan asks it of every header).
+bool UpperEquals(std::string_view s, std::string_view upper);
 std::string FieldText(const uint8_t* field, size_t n);
 void StoreField(std::string_view s, uint8_t* field, size_t n);
 std::string NumberText(int64_t v);
