@@ -12,6 +12,15 @@ namespace {
 
 bool IsMarkerLine(const std::string& line) { return line.size() >= 5 && line[0] == '\x18'; }
 
+uint16_t TextFileNumber(uint16_t number) { return static_cast<uint16_t>((uint32_t{number} + 9) / 10); }
+char MarkerDigit(uint16_t number) { return static_cast<char>('0' + (number + 9) % 10); }
+constexpr std::string_view MarkerStart = "\x18SOM";
+
+bool IsMarkerOf(const std::string& line, char digit) {
+  return line.size() == MarkerStart.size() + 1 && line.compare(0, MarkerStart.size(), MarkerStart) == 0 &&
+         line.back() == digit;
+}
+
 bool NextLine(MessageTextReader& r, std::string& line) {
   if (r.HavePending) {
     r.HavePending = false;
@@ -52,25 +61,27 @@ void KeepLines(MessageTextReader& r, std::vector<std::string>& lines, size_t cou
 // Reads message `number` into lines[0, count).
 bool ReadLines(Context& ctx, MessageTextReader& r, const Conference& conf, uint16_t number,
                std::vector<std::string>& lines, size_t& count) {
-  TextLocation loc = LocateText(number);
-  std::string path = conf.Directory + "\\" + loc.File;
-
+  const uint16_t fileNumber = TextFileNumber(number);
   // Going on forward is only valid for a later message of the same file;
   // at the end of the file it is reopened, since another node may have
   // appended to it meanwhile.
-  bool reuse = r.File.IsOpen() && r.OpenPath == path && number > r.LastNumber && !r.AtEnd;
+  bool reuse = r.File.IsOpen() && r.OpenFileNumber == fileNumber && r.OpenDirectory == conf.Directory &&
+               number > r.LastNumber && !r.AtEnd;
   if (!reuse) {
     CloseMessageText(ctx, r);
+    std::string path = conf.Directory + "\\" + LocateText(number).File;
     if (OpenText(ctx, r.File, path, TextRead, OnFailure::Report, r.Paths) != 0) return false;
     r.OpenPath = path;
+    r.OpenDirectory = conf.Directory;
+    r.OpenFileNumber = fileNumber;
   }
   r.LastNumber = number;
 
-  const char digit = loc.Marker[4];
+  const char digit = MarkerDigit(number);
   std::string& line = r.Line;
   for (;;) {
     if (!NextLine(r, line)) return false;
-    if (line == loc.Marker) break;
+    if (IsMarkerOf(line, digit)) break;
     if (IsMarkerLine(line) && line[4] > digit) {
       KeepPending(r, line);
       return false;
@@ -100,15 +111,17 @@ constexpr int SettleRounds = 4;
 
 TextLocation LocateText(uint16_t number) {
   TextLocation loc;
-  loc.FileNumber = static_cast<uint16_t>((uint32_t{number} + 9) / 10);
+  loc.FileNumber = TextFileNumber(number);
   loc.File = "GTMSGS\\" + ZeroPad(NumberText(loc.FileNumber), 5) + ".MES";
-  loc.Marker = std::string("\x18SOM") + static_cast<char>('0' + (number + 9) % 10);
+  loc.Marker = std::string(MarkerStart) + MarkerDigit(number);
   return loc;
 }
 
 void CloseMessageText(Context& ctx, MessageTextReader& r) {
   if (r.File.IsOpen()) CloseText(ctx, r.File);
   r.OpenPath.clear();
+  r.OpenDirectory.clear();
+  r.OpenFileNumber = 0;
   r.HavePending = false;
   r.Pending.clear();
   r.AtEnd = false;

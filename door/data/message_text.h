@@ -28,6 +28,10 @@ TextLocation LocateText(uint16_t number);
 struct MessageTextReader {
   TextFile File;
   std::string OpenPath;   // DOS path of the open file
+  // The open file's conference directory and file number: a later text
+  // is known to lie in it without building its path.
+  std::string OpenDirectory;
+  uint16_t OpenFileNumber = 0;
   uint16_t LastNumber = 0;
   bool AtEnd = false;
   bool HavePending = false;
