@@ -82,6 +82,52 @@ TEST_F(TextFileTest, LinesLongerThanTheBufferAndCrLfAcrossIt) {
   CloseText(ctx, file);
 }
 
+// The file is read TextReadChunk bytes at a time: what lies across the
+// end of one read reads as it would inside one.
+TEST_F(TextFileTest, LinesAcrossTheEndOfARead) {
+  const size_t chunk = TextReadChunk;
+  const std::string full(chunk - 1, 'a');  // with its CR, the first read
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR ends a read, LF starts the next", full + "\r\nb\r\n", {full, "b"}},
+      {"LF ends a read", full + "\nb", {full, "b"}},
+      {"a line longer than two reads", std::string(2 * chunk + 5, 'c') + "\r\nd", {std::string(2 * chunk + 5, 'c'), "d"}},
+      {"Ctrl-Z ends a read, the file goes on", full + "\x1A" + "e\r\n", {full + "\x1A" + "e"}},
+      {"Ctrl-Z is the file's last byte, at a read's end", full + "\x1A", {full}},
+      {"the file ends with a read, no line end", std::string(chunk, 'f'), {std::string(chunk, 'f')}},
+      {"the file ends with a read, in a line end", std::string(chunk - 2, 'g') + "\r\n", {std::string(chunk - 2, 'g')}},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(drive / "C.TXT", c.bytes);
+    EXPECT_EQ(Lines("X:\\C.TXT"), c.lines) << c.what;
+  }
+}
+
+// After the end was read: the file grown by another program shows, one
+// of the same size does not, also for a reader that went on from a
+// larger file to this one.
+TEST_F(TextFileTest, GrewPastEndAfterTheEndWasRead) {
+  test::WriteFile(drive / "BIG.TXT", std::string(3 * TextReadChunk, 'x') + "\r\n");
+  test::WriteFile(drive / "G.TXT", "one\r\n");
+  TextFile file;
+  std::string line;
+  ASSERT_EQ(OpenText(ctx, file, "X:\\BIG.TXT", TextRead, OnFailure::Fatal), 0);
+  while (file.ReadLine(line)) {
+  }
+  EXPECT_FALSE(file.GrewPastEnd());
+  ASSERT_EQ(OpenText(ctx, file, "X:\\G.TXT", TextRead, OnFailure::Fatal), 0);
+  EXPECT_TRUE(file.ReadLine(line));
+  EXPECT_FALSE(file.ReadLine(line));
+  EXPECT_FALSE(file.GrewPastEnd());
+  test::WriteFile(drive / "G.TXT", "one\r\ntwo\r\n");
+  EXPECT_TRUE(file.GrewPastEnd());
+  CloseText(ctx, file);
+  EXPECT_FALSE(file.GrewPastEnd());
+}
+
 TEST_F(TextFileTest, PathIsCutAtNul) {
   test::WriteFile(drive / "A.TXT", "hello\r\n");
   TextFile file;
