@@ -137,9 +137,8 @@ constexpr bool FillsRecord(const std::array<Field<R>, N>& fields, size_t size) {
 // buffer (a scan decodes every header into the same record).
 inline void AssignText(std::string& out, const uint8_t* field, size_t width) {
   const char* p = reinterpret_cast<const char*>(field);
-  size_t n = 0;
-  while (n < width && p[n] != '\0') ++n;
-  out.assign(p, n);
+  const void* nul = std::memchr(p, '\0', width);
+  out.assign(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : width);
 }
 
 // Host text as KeptText reads it: at most width - 1 characters even when
