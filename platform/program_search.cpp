@@ -44,7 +44,8 @@ bool IsExecutableFile(const std::string& native) {
 
 // The entry of a directory listing that is the program: its full name
 // first, then the name without its DOS extension; an entry counts only
-// when it is a regular, executable file now.
+// when it is a regular, executable file now. Of several spellings of one
+// name the first in name order wins.
 std::string FindProgramIn(const std::string& nativeDir, const std::vector<std::string>& entries,
                           std::string_view name) {
   std::string_view stem = name;
@@ -52,9 +53,12 @@ std::string FindProgramIn(const std::string& nativeDir, const std::vector<std::s
   if (dot != std::string_view::npos && dot > 0) stem = name.substr(0, dot);
   for (bool full : {true, false}) {
     if (!full && stem.size() == name.size()) break;
+    std::vector<const std::string*> spellings;
     for (const std::string& entry : entries)
-      if (EqualNoCase(entry, full ? name : stem) && IsExecutableFile(detail::JoinNative(nativeDir, entry)))
-        return entry;
+      if (EqualNoCase(entry, full ? name : stem)) spellings.push_back(&entry);
+    std::sort(spellings.begin(), spellings.end(), [](auto* a, auto* b) { return *a < *b; });
+    for (const std::string* entry : spellings)
+      if (IsExecutableFile(detail::JoinNative(nativeDir, *entry))) return *entry;
   }
   return {};
 }
@@ -78,12 +82,20 @@ const ProgramFinder::Listing& ProgramFinder::ListingOf(std::string_view dir) {
   if (it != listings_.end()) return it->second;
   Listing listing;
   std::string native;
-  if (ToNative(dir, native) == Ok) {
-    if (DIR* d = opendir(native.c_str())) {
+  struct stat st;
+  if (ToNative(dir, native) == Ok && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    auto& names = read_[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}];
+    if (!names) {
+      if (DIR* d = opendir(native.c_str())) {
+        auto entries = std::make_shared<Entries>();
+        while (dirent* e = readdir(d)) entries->emplace_back(e->d_name);
+        closedir(d);
+        names = std::move(entries);
+      }
+    }
+    if (names) {
       listing.Native = native;
-      while (dirent* e = readdir(d)) listing.Entries.emplace_back(e->d_name);
-      closedir(d);
-      std::sort(listing.Entries.begin(), listing.Entries.end());
+      listing.Names = names;
     }
   }
   return listings_.emplace(std::string(dir), std::move(listing)).first->second;
@@ -93,7 +105,7 @@ std::string ProgramFinder::FindIn(std::string_view name, std::string_view dir) {
   if (name.empty()) return {};
   const Listing& listing = ListingOf(dir);
   if (listing.Native.empty()) return {};
-  std::string entry = FindProgramIn(listing.Native, listing.Entries, name);
+  std::string entry = FindProgramIn(listing.Native, *listing.Names, name);
   return entry.empty() ? std::string() : JoinShown(std::string(dir), entry);
 }
 

@@ -1,10 +1,13 @@
 // Finding the external programs of a run on one search path: each
 // directory is translated and listed once, however many programs are
 // looked for in it (start-up looks for up to nine, most of them through
-// the same few directories, /usr/bin among them).
+// the same few directories, /usr/bin among them), and a directory the path
+// names twice (/bin beside /usr/bin, where /bin is a link to it) is read
+// once.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +27,17 @@ class ProgramFinder {
   std::string FindIn(std::string_view name, std::string_view dir);
 
  private:
+  using Entries = std::vector<std::string>;  // names as on disk, unsorted
   struct Listing {
-    std::string Native;                // empty: not a directory here
-    std::vector<std::string> Entries;  // names as on disk, in name order
+    std::string Native;  // empty: not a directory here
+    std::shared_ptr<const Entries> Names;
   };
   const Listing& ListingOf(std::string_view dir);
 
   std::vector<std::string> dirs_;
   std::map<std::string, Listing, std::less<>> listings_;
+  // The names read of each directory, by device and inode.
+  std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const Entries>> read_;
 };
 
 }  // namespace kavel::dos

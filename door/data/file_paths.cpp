@@ -1,6 +1,7 @@
 #include "door/data/file_paths.h"
 
 #include "door/core/context.h"
+#include "door/records/text_helpers.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -22,8 +23,10 @@ std::string FindHostFile(Context& ctx, std::string_view name) {
     return dos::FileExists(path, ctx.fileNames) ? path : std::string();
   };
   if (dos::FileExists(name, ctx.fileNames)) return dos::FullPath(name);
-  std::string hit = in(ctx.session.HostDir);
-  if (hit.empty()) hit = in(ctx.session.Host.TextDir);
+  const Session& s = ctx.session;
+  std::string hit = in(s.HostDir);
+  // Most boards keep their texts in the host directory: it is asked once.
+  if (hit.empty() && UpperText(s.Host.TextDir) != UpperText(s.HostDir)) hit = in(s.Host.TextDir);
   return hit;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,21 +56,6 @@ std::vector<char*> CStrings(std::vector<std::string>& v) {
   return out;
 }
 
-// Closes every descriptor from `from` up except the ones in `keep`.
-void CloseAllBut(int from, std::vector<int> keep) {
-  std::sort(keep.begin(), keep.end());
-  unsigned lo = static_cast<unsigned>(from);
-  for (int k : keep) {
-    if (k < from) continue;
-    if (static_cast<unsigned>(k) > lo) close_range(lo, static_cast<unsigned>(k) - 1, 0);
-    lo = static_cast<unsigned>(k) + 1;
-  }
-  close_range(lo, ~0U, 0);
-}
-
-// In the child, between fork and exec; only async-signal-safe calls from
-// here on, and _exit on any failure (the door's exit handlers must not run
-// twice).
 // The child's standard descriptors: input from the terminal (the sysop's
 // shell) or /dev/null, output to the terminal or nowhere, errors into
 // errFd when it is open.
@@ -79,32 +65,49 @@ struct ChildIo {
   int errFd = -1;
 };
 
-[[noreturn]] void ExecChild(const std::string& path, std::vector<char*>& argv,
-                            std::vector<char*>& envp, const ChildLine& line, const ChildIo& io,
-                            int errorPipe) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT}) signal(sig, SIG_DFL);
-
-  int null = open("/dev/null", O_RDWR);
-  int out = io.toTerminal ? STDOUT_FILENO : null;
-  if (null < 0 || (!io.inputFromTerminal && dup2(null, STDIN_FILENO) < 0) ||
-      (out != STDOUT_FILENO && dup2(out, STDOUT_FILENO) < 0) ||
-      dup2(io.errFd >= 0 ? io.errFd : STDOUT_FILENO, STDERR_FILENO) < 0) {
-    int err = errno;
-    (void)!write(errorPipe, &err, sizeof err);
-    _exit(127);
+// What the child is given: the keyboard signals and every signal back at
+// their defaults and none blocked, the standard descriptors of `io`, the
+// line's descriptors at their numbers and no other descriptor of the door.
+// Spawned rather than forked, so that the door's memory is neither copied
+// nor marked copy-on-write for the few steps before the exec.
+class ChildSetup {
+ public:
+  ChildSetup(const ChildLine& line, const ChildIo& io) {
+    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_init(&actions_);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setsigdefault(&attr_, &defaults);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!io.inputFromTerminal) posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDWR, 0);
+    if (!io.toTerminal) posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions_, io.errFd >= 0 ? io.errFd : STDOUT_FILENO, STDERR_FILENO);
+    // Everything from 3 up goes but the line; a number not open is passed over.
+    const int highest = std::max({2, line.readFd, line.writeFd});
+    for (int fd = 3; fd < highest; ++fd)
+      if (fd != line.readFd && fd != line.writeFd) posix_spawn_file_actions_addclose(&actions_, fd);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, highest + 1);
   }
-  CloseAllBut(3, {line.readFd, line.writeFd, errorPipe});
-  execve(path.c_str(), argv.data(), envp.data());
-  int err = errno;
-  (void)!write(errorPipe, &err, sizeof err);
-  _exit(127);
-}
+  ~ChildSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  ChildSetup(const ChildSetup&) = delete;
+  ChildSetup& operator=(const ChildSetup&) = delete;
 
-// Starts the program and waits for it. True when it ran; code is its exit
-// code (128 + the signal that ended it).
+  // 0, or why the program could not be started.
+  int Spawn(const std::string& path, std::vector<char*>& argv, std::vector<char*>& envp, pid_t& pid) {
+    return posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), envp.data());
+  }
+
+ private:
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t actions_;
+};
+
 // What a program wrote to its standard error, kept up to a limit while
 // it runs (so that it never blocks on a full pipe).
 void CollectErrors(int fd, std::string& errors) {
@@ -118,6 +121,8 @@ void CollectErrors(int fd, std::string& errors) {
   }
 }
 
+// Starts the program and waits for it. True when it ran; code is its exit
+// code (128 + the signal that ended it).
 bool StartAndWait(const std::string& path, std::vector<std::string> args, const ChildLine& line,
                   ChildIo io, bool captureErrors, std::string& errors, int& code, LineRelay* relay) {
   std::vector<std::string> env = ChildEnvironment(line);
@@ -126,11 +131,6 @@ bool StartAndWait(const std::string& path, std::vector<std::string> args, const 
 
   int errFds[2] = {-1, -1};
   if (captureErrors && pipe2(errFds, O_CLOEXEC) == 0) io.errFd = errFds[1];
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    if (errFds[0] >= 0) close(errFds[0]), close(errFds[1]);
-    return false;
-  }
   // As system() does: keyboard signals of the local terminal are the
   // program's while it runs, not the door's.
   struct sigaction ignore {}, oldInt {}, oldQuit {};
@@ -140,26 +140,20 @@ bool StartAndWait(const std::string& path, std::vector<std::string> args, const 
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
   std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) ExecChild(path, argv, envp, line, io, pipeFds[1]);
-  close(pipeFds[1]);
+  pid_t pid = -1;
+  const bool started = ChildSetup(line, io).Spawn(path, argv, envp, pid) == 0;
   if (errFds[1] >= 0) close(errFds[1]);
   bool ran = false;
-  if (pid > 0) {
-    int err = 0;
-    ssize_t n;
-    do n = read(pipeFds[0], &err, sizeof err);
-    while (n < 0 && errno == EINTR);
+  if (started) {
     if (relay) relay->Run(pid, errFds[0], [&errors](int fd) { CollectErrors(fd, errors); });
     else if (errFds[0] >= 0) CollectErrors(errFds[0], errors);
     int status = 0;
     pid_t r;
     do r = waitpid(pid, &status, 0);
     while (r < 0 && errno == EINTR);
-    ran = n == 0 && r == pid;
+    ran = r == pid;
     if (ran) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  close(pipeFds[0]);
   if (errFds[0] >= 0) close(errFds[0]);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);

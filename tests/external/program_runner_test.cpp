@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,36 @@ TEST_F(RunnerTest, ProgramInheritsNoDescriptorOfTheDoor) {
   std::string log = test::ReadFile(dir / "KAVEL.LOG");
   EXPECT_NE(log.find("before the run"), std::string::npos);
   EXPECT_NE(log.find("after the run"), std::string::npos);
+}
+
+// The door ignores the keyboard's signals while a program runs, and may
+// ignore or block others; the program starts with the hang-up, pipe and
+// keyboard signals at their defaults and nothing blocked.
+TEST_F(RunnerTest, ProgramStartsWithItsSignalsAtTheirDefaults) {
+  std::string prog = Script("sig.sh", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status > \"$KAVEL_TEST_OUT\"\n");
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &blocked, &old);
+  const ProgramResult run = RunProgram(*ctx, prog, "");
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+  ASSERT_EQ(run.ExitCode, 0);
+  std::map<std::string, uint64_t> masks;
+  std::string out = Out();
+  std::regex line("(Sig...):\\s*([0-9a-f]+)");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    masks[(*it)[1]] = std::stoull((*it)[2], nullptr, 16);
+  ASSERT_EQ(masks.size(), 2u) << out;
+  EXPECT_EQ(masks["SigBlk"], 0u);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE})
+    EXPECT_EQ(masks["SigIgn"] >> (sig - 1) & 1, 0u) << "signal " << sig << " ignored";
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_NE(now.sa_handler, SIG_IGN);  // the door's own again after the run
 }
 
 TEST_F(RunnerTest, LocalScreenAndWorkDirectoryComeBack) {

@@ -69,5 +69,21 @@ TEST_F(ProgramSearch, OneFinderAnswersAsSearchPathDoes) {
   EXPECT_EQ(finder.Find("PKZIP.EXE"), "");
 }
 
+// A directory the path names twice, here through a link, is read once: its
+// programs are shown under the name the path gave first. Of two spellings
+// of one program the first in name order is taken, however the directory
+// lists them.
+TEST_F(ProgramSearch, DirectoryNamedTwiceAndSpellingsInNameOrder) {
+  std::filesystem::create_directory_symlink(drive / "bin", drive / "link");
+  ProgramFinder finder("X:\\LINK;X:\\BIN;X:\\TOOLS");
+  EXPECT_EQ(finder.Find("PKZIP.EXE"), "X:\\LINK\\pkzip");
+  EXPECT_EQ(finder.Find("PKUNZIP.EXE"), "X:\\TOOLS\\pkunzip");
+  drive.Executable("tools/hslink.exe");
+  drive.Executable("tools/HsLink.Exe");
+  EXPECT_EQ(ProgramFinder("X:\\TOOLS").Find("HSLINK.EXE"), "X:\\TOOLS\\HSLINK.EXE");
+  ASSERT_EQ(chmod((drive / "tools/HSLINK.EXE").c_str(), 0644), 0);
+  EXPECT_EQ(ProgramFinder("X:\\TOOLS").Find("HSLINK.EXE"), "X:\\TOOLS\\HsLink.Exe");
+}
+
 }  // namespace
 }  // namespace kavel::dos
