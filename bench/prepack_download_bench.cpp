@@ -8,7 +8,7 @@
 //
 //   bench_prepack_download make DIR [CONFERENCES MESSAGES]  writes the board (10 x 2300)
 //   bench_prepack_download run DIR [RUNS]                   pairs of runs (7)
-//   bench_prepack_download door|zip DIR                     one run alone
+//   bench_prepack_download door|empty|zip DIR               one run alone
 //   bench_prepack_download cost DIR [RUNS]                  pairs of runs (15)
 //
 // "cost" times what the door costs beyond its packet's bytes: the same
@@ -365,8 +365,17 @@ int Compare(const std::string& dir, int runs) {
   return 0;
 }
 
+// Reads every message text of the board, so that neither side of a pair
+// pays for texts the kernel let go of since the last pair.
+void WarmTexts(const std::string& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir + "/GT"))
+    if (e.is_regular_file()) (void)ReadBytes(e.path());
+}
+
 // The door's download with an empty archive against the minimal program,
-// in turn; the minimal program replaces its output as the door does.
+// in turn, the one that goes first changing from pair to pair (what a run
+// leaves to the kernel, such as freeing its deleted output, falls on the
+// run after it); the minimal program replaces its output as the door does.
 int Cost(const std::string& dir, int runs) {
   int conferences = 0;
   while (fs::exists(dir + "/GT/CONF" + std::to_string(conferences + 1) + "/MESSAGE.CTL")) ++conferences;
@@ -380,8 +389,15 @@ int Cost(const std::string& dir, int runs) {
   std::vector<double> doorWall, doorCpu, refWall, refCpu, wallRatio, cpuRatio;
   // The first pair warms the page cache and is not counted.
   for (int i = 0; i <= runs; ++i) {
-    const Run d = Door(dir, "empty-bin");
-    const Run r = Time(reference, {});
+    WarmTexts(dir);
+    Run d, r;
+    if (i % 2 == 0) {
+      d = Door(dir, "empty-bin");
+      r = Time(reference, {});
+    } else {
+      r = Time(reference, {});
+      d = Door(dir, "empty-bin");
+    }
     if (d.Code != 0 || r.Code != 0) {
       std::cerr << "door exit " << d.Code << ", reference exit " << r.Code << "\n";
       return 1;
@@ -406,7 +422,7 @@ int Cost(const std::string& dir, int runs) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | door|zip DIR\n";
+    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | door|empty|zip DIR\n";
     return 2;
   }
   const std::string mode = argv[1], dir = fs::absolute(argv[2]).string();
@@ -422,6 +438,7 @@ int main(int argc, char** argv) {
   if (mode == "run") return Compare(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7);
   if (mode == "cost") return Cost(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 15);
   if (mode == "door") return Door(dir).Code;
+  if (mode == "empty") return Door(dir, "empty-bin").Code;
   if (mode == "zip") return Zip(dir).Code;
   std::cerr << "unknown mode " << mode << "\n";
   return 2;
