@@ -1,5 +1,6 @@
 // A program run on a telnet line gets plain bytes through the door's
-// relay; the caller gets telnet.
+// relay; the caller gets telnet. The same on each form of the line: a
+// socket, two pipes (fd:R,W), a terminal handed down raw.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,7 +25,7 @@ using test::CallerHarness;
 
 const std::string Offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00"s;
 
-class RelayTest : public ::testing::Test {
+class RelayTest : public ::testing::TestWithParam<CallerHarness::Line> {
  protected:
   void SetUp() override {
     env.Set("DOS_COM1", "telnet:" + caller.DosCom());
@@ -47,13 +48,13 @@ class RelayTest : public ::testing::Test {
     return path;
   }
 
-  CallerHarness caller{CallerHarness::Line::Socket};
+  CallerHarness caller{GetParam()};
   test::SavedEnvironment env;
   test::TempDir dir;
   std::unique_ptr<Context> ctx;
 };
 
-TEST_F(RelayTest, TheProgramGetsPlainBytesAndTheCallerTelnet) {
+TEST_P(RelayTest, TheProgramGetsPlainBytesAndTheCallerTelnet) {
   // The caller's side in NVT: FFh doubled, CR as CR NUL; what the program
   // does not read stays the door's.
   caller.Send("a\xff\xff" "b\r\0" "zz"s);
@@ -74,12 +75,23 @@ TEST_F(RelayTest, TheProgramGetsPlainBytesAndTheCallerTelnet) {
 
 // The caller gone: the program's line ends too, and the door notices the
 // lost carrier once it has the line back.
-TEST_F(RelayTest, AHangUpEndsTheProgramsLine) {
+TEST_P(RelayTest, AHangUpEndsTheProgramsLine) {
   caller.HangUp();
   (void)RunProgram(*ctx, LineScript("cat > \"$KAVEL_TEST_OUT\"\n"), "");  // its end is the line's
   EXPECT_EQ(test::ReadFile(dir / "out"), "");
   EXPECT_FALSE(PortCarrier(*ctx));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, RelayTest,
+                         ::testing::Values(CallerHarness::Line::Socket, CallerHarness::Line::Pipes,
+                                           CallerHarness::Line::PtyFd),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case CallerHarness::Line::Pipes: return "Pipes";
+                             case CallerHarness::Line::PtyFd: return "PtyFd";
+                             default: return "Socket";
+                           }
+                         });
 
 }  // namespace
 }  // namespace kavel

@@ -1,11 +1,14 @@
 #include "tests/support/caller_harness.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,16 +55,36 @@ int RemainingMs(Clock::time_point deadline) {
 }  // namespace
 
 CallerHarness::CallerHarness(Line line, int comPort) : line_(line), comPort_(comPort) {
-  if (line_ == Line::Pty) {
+  if (IsPty()) {
     callerFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (callerFd_ < 0 || grantpt(callerFd_) != 0 || unlockpt(callerFd_) != 0)
       throw std::runtime_error("no pseudo-terminal");
     char name[128];
     if (ptsname_r(callerFd_, name, sizeof name) != 0) throw std::runtime_error("ptsname failed");
     dosCom_ = name;
-    // Held open so the master never reads EIO between door runs.
-    doorFd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Held open so the master never reads EIO between door runs. Handed
+    // down, it is the door's line as inherited, kept across exec.
+    doorFd_ = open(name, O_RDWR | O_NOCTTY | (line_ == Line::Pty ? O_CLOEXEC : 0));
     if (doorFd_ < 0) throw std::runtime_error("cannot open " + dosCom_);
+    if (line_ != Line::Pty) {
+      // A host hands its line over raw: no echo, no CR/NL translation on
+      // either side, so what the tests see is the door's own doing.
+      termios t{};
+      if (tcgetattr(doorFd_, &t) != 0) throw std::runtime_error("tcgetattr failed");
+      cfmakeraw(&t);
+      if (tcsetattr(doorFd_, TCSANOW, &t) != 0) throw std::runtime_error("tcsetattr failed");
+      dosCom_ = line_ == Line::PtyFd ? "fd:" + std::to_string(doorFd_) : "stdio";
+    }
+  } else if (line_ == Line::Pipes) {
+    int toDoor[2], fromDoor[2];
+    if (pipe(toDoor) != 0 || pipe(fromDoor) != 0) throw std::runtime_error("pipe failed");
+    doorFd_ = toDoor[0];
+    callerOutFd_ = toDoor[1];
+    callerFd_ = fromDoor[0];
+    doorOutFd_ = fromDoor[1];
+    fcntl(callerFd_, F_SETFD, FD_CLOEXEC);
+    fcntl(callerOutFd_, F_SETFD, FD_CLOEXEC);
+    dosCom_ = "fd:" + std::to_string(doorFd_) + "," + std::to_string(doorOutFd_);
   } else if (line_ == Line::Socket || line_ == Line::Stdio) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair failed");
@@ -81,8 +104,8 @@ CallerHarness::~CallerHarness() {
     kill(pid_, SIGKILL);
     Reap(true);
   }
-  for (int* fd : {&callerFd_, &doorFd_, &stdinW_, &stdoutR_, &stderrR_, &stdinR_, &stdoutW_,
-                  &stderrW_})
+  for (int* fd : {&callerFd_, &callerOutFd_, &doorFd_, &doorOutFd_, &stdinW_, &stdoutR_, &stderrR_,
+                  &stdinR_, &stdoutW_, &stderrW_})
     CloseFd(*fd);
 }
 
@@ -109,16 +132,20 @@ void CallerHarness::ChildSetup() {
   signal(SIGHUP, SIG_DFL);
   for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
   if (!workDir_.empty() && chdir(workDir_.c_str()) != 0) _exit(126);
-  if (line_ == Line::Stdio) {
+  if (DoorOnStdio()) {
     dup2(doorFd_, 0);
     dup2(doorFd_, 1);
+    // As on a host that runs the door on a terminal: the caller's hang-up
+    // sends SIGHUP too.
+    if (line_ == Line::PtyStdio) ioctl(0, TIOCSCTTY, 0);
   } else {
     dup2(stdinR_, 0);
     dup2(stdoutW_, 1);
   }
   dup2(stderrW_, 2);
-  if (line_ != Line::Socket) CloseFd(doorFd_);
-  for (int* fd : {&callerFd_, &stdinW_, &stdoutR_, &stderrR_, &stdinR_, &stdoutW_, &stderrW_})
+  // The door's ends of a line handed down as fd: stay.
+  if (line_ != Line::Socket && line_ != Line::Pipes && line_ != Line::PtyFd) CloseFd(doorFd_);
+  for (int* fd : {&callerFd_, &callerOutFd_, &stdinW_, &stdoutR_, &stderrR_, &stdinR_, &stdoutW_, &stderrW_})
     CloseFd(*fd);
 }
 
@@ -127,8 +154,9 @@ void CallerHarness::Prepare() {
   CloseFd(stdinR_);
   CloseFd(stdoutW_);
   CloseFd(stderrW_);
-  if (line_ == Line::Socket || line_ == Line::Stdio) CloseFd(doorFd_);
-  if (line_ == Line::Stdio) CloseFd(stdinW_);
+  if (line_ == Line::Socket || line_ == Line::Stdio || line_ == Line::Pipes) CloseFd(doorFd_);
+  CloseFd(doorOutFd_);
+  if (DoorOnStdio()) CloseFd(stdinW_);
 }
 
 void CallerHarness::StartProgram(const std::string& path, const std::vector<std::string>& args) {
@@ -173,8 +201,8 @@ void CallerHarness::Send(std::string_view bytes) {
 }
 
 void CallerHarness::SendRaw(std::string_view bytes) {
-  if (callerFd_ < 0) throw std::runtime_error("no caller line");
-  WriteAll(callerFd_, bytes);
+  if (CallerOut() < 0) throw std::runtime_error("no caller line");
+  WriteAll(CallerOut(), bytes);
 }
 
 void CallerHarness::SendLocal(std::string_view bytes) {
@@ -208,7 +236,7 @@ bool CallerHarness::Pump(int timeoutMs) {
     if (k > 0 && filter_ && which[i]->fd == &callerFd_) {
       std::string answers;
       filter_->FromDoor(std::string_view(buf, static_cast<size_t>(k)), received_, answers);
-      if (!answers.empty()) WriteAll(callerFd_, answers);
+      if (!answers.empty()) WriteAll(CallerOut(), answers);
       got = true;
     } else if (k > 0) {
       which[i]->into->append(buf, static_cast<size_t>(k));
@@ -217,7 +245,7 @@ bool CallerHarness::Pump(int timeoutMs) {
       CloseFd(*which[i]->fd);  // the door closed its output
     } else if (k == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The door's side of the line went away.
-      if (line_ != Line::Pty) {
+      if (!IsPty()) {
         CloseFd(callerFd_);
         lineClosed_ = true;
       }
@@ -257,12 +285,12 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
                              int timeoutMs) {
   if (callerFd_ < 0) throw std::runtime_error("no caller line");
   // With a filter the program gets a socket of its own, relayed here.
-  int programEnd = callerFd_, relayEnd = -1;
+  int programIn = callerFd_, programOut = CallerOut(), relayEnd = -1;
   if (filter_) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair failed");
     relayEnd = sv[0];
-    programEnd = sv[1];
+    programIn = programOut = sv[1];
   }
   std::vector<std::string> args = argv;
   std::vector<char*> cargv;
@@ -274,19 +302,21 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     int null = open("/dev/null", O_WRONLY);
-    dup2(programEnd, 0);
-    dup2(programEnd, 1);
+    dup2(programIn, 0);
+    dup2(programOut, 1);
     if (null >= 0) dup2(null, 2);
     execvp(cargv[0], cargv.data());
     _exit(127);
   }
-  if (relayEnd >= 0) close(programEnd);
+  if (relayEnd >= 0) close(programIn);
   // The door's output is read meanwhile so that it never blocks on a
   // full pipe; the line itself belongs to the program.
   std::string toDoor, toProgram;
   bool lineUp = true;
   auto sendSome = [](int fd, std::string& pending) {
     ssize_t w = send(fd, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    // A pipe said it has room: at least PIPE_BUF bytes go without blocking.
+    if (w < 0 && errno == ENOTSOCK) w = write(fd, pending.data(), std::min<size_t>(pending.size(), PIPE_BUF));
     if (w > 0) pending.erase(0, static_cast<size_t>(w));
   };
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -307,7 +337,7 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
     fds[Err] = {stderrR_, POLLIN, 0};
     if (relayEnd >= 0 && callerFd_ >= 0 && lineUp) {
       if (toProgram.empty()) fds[LineIn] = {callerFd_, POLLIN, 0};
-      if (!toDoor.empty()) fds[LineOut] = {callerFd_, POLLOUT, 0};
+      if (!toDoor.empty()) fds[LineOut] = {CallerOut(), POLLOUT, 0};
       if (toDoor.empty()) fds[ProgramIn] = {relayEnd, POLLIN, 0};
       if (!toProgram.empty()) fds[ProgramOut] = {relayEnd, POLLOUT, 0};
     }
@@ -331,7 +361,7 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
         shutdown(relayEnd, SHUT_RDWR);
       }
     }
-    if (fds[LineOut].revents & POLLOUT) sendSome(callerFd_, toDoor);
+    if (fds[LineOut].revents & POLLOUT) sendSome(CallerOut(), toDoor);
     if (fds[ProgramIn].revents & (POLLIN | POLLHUP)) {
       ssize_t k = recv(relayEnd, buf, sizeof buf, MSG_DONTWAIT);
       if (k > 0) toDoor += filter_->ToDoor(std::string_view(buf, static_cast<size_t>(k)));
@@ -344,7 +374,8 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
     for (ssize_t k; (k = recv(relayEnd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
       toDoor += filter_->ToDoor(std::string_view(buf, static_cast<size_t>(k)));
     while (lineUp && callerFd_ >= 0 && !toDoor.empty()) {
-      ssize_t w = send(callerFd_, toDoor.data(), toDoor.size(), MSG_NOSIGNAL);
+      ssize_t w = send(CallerOut(), toDoor.data(), toDoor.size(), MSG_NOSIGNAL);
+      if (w < 0 && errno == ENOTSOCK) w = write(CallerOut(), toDoor.data(), toDoor.size());
       if (w <= 0) break;
       toDoor.erase(0, static_cast<size_t>(w));
     }
@@ -355,6 +386,7 @@ int CallerHarness::RunOnLine(const std::vector<std::string>& argv, const std::st
 
 void CallerHarness::HangUp() {
   CloseFd(callerFd_);
+  CloseFd(callerOutFd_);
   // With a pseudo-terminal the hang-up reaches the door through the
   // master; the slave this side held is not the caller's.
 }

@@ -1,5 +1,5 @@
-// Plays the caller for tests: a line (pseudo-terminal pair or socket pair)
-// whose far end the door gets through DOS_COM<n>, the door started on it as
+// Plays the caller for tests: a line (pseudo-terminal pair, socket pair or
+// two pipes) whose far end the door gets through DOS_COM<n>, the door started on it as
 // a child process (the built program, or door code run in a forked copy of
 // the test), keys sent, text awaited with a time-out, the exit code
 // collected and the caller's hang-up.
@@ -41,6 +41,12 @@ class CallerHarness {
     Pty,     // DOS_COM<n> = the pseudo-terminal's device; the caller holds the master
     Socket,  // DOS_COM<n> = fd:<N>, N the door's end of a socket pair
     Stdio,   // DOS_COM<n> = stdio; the door's standard input and output are the socket
+    Pipes,   // DOS_COM<n> = fd:<R>,<W>: the door reads one pipe and writes another
+    // A pseudo-terminal's slave handed down open, set raw as a host hands
+    // over a line; the caller holds the master.
+    PtyFd,     // DOS_COM<n> = fd:<N>, N the slave
+    PtyStdio,  // DOS_COM<n> = stdio; the slave is the door's standard input,
+               // output and controlling terminal
   };
 
   explicit CallerHarness(Line line, int comPort = 1);
@@ -90,7 +96,7 @@ class CallerHarness {
   bool WaitForTranscript(std::string_view text, int timeoutMs = 5000);
 
   // Waits until the door's side ended the connection (end of file on a
-  // socket; a pseudo-terminal cannot be hung up from the door's side).
+  // socket or pipe; a pseudo-terminal cannot be hung up from the door's side).
   bool WaitLineClosed(int timeoutMs);
 
   // Runs a program on the caller's side (a transfer program such as rz or
@@ -101,7 +107,8 @@ class CallerHarness {
   // after timeoutMs and had to be killed.
   int RunOnLine(const std::vector<std::string>& argv, const std::string& dir, int timeoutMs);
 
-  // The caller hangs up: the caller's end of the line is closed.
+  // The caller hangs up: the caller's end of the line is closed (both
+  // pipes' ends with Line::Pipes).
   void HangUp();
   // True once the door has ended; code is its exit code, or 128 + the
   // signal that ended it. False after timeoutMs (the door keeps running).
@@ -116,14 +123,20 @@ class CallerHarness {
   // timeoutMs for something; false when nothing came.
   bool Pump(int timeoutMs);
   void Reap(bool wait);
+  bool IsPty() const { return line_ == Line::Pty || line_ == Line::PtyFd || line_ == Line::PtyStdio; }
+  bool DoorOnStdio() const { return line_ == Line::Stdio || line_ == Line::PtyStdio; }
+  // Where the caller's bytes go: the pipe to the door with Line::Pipes.
+  int CallerOut() const { return callerOutFd_ >= 0 ? callerOutFd_ : callerFd_; }
 
   Line line_;
   int comPort_;
   std::map<std::string, std::string> env_;
   std::string workDir_;
   std::string dosCom_;
-  int callerFd_ = -1;  // pty master or the caller's socket end
-  int doorFd_ = -1;    // pty slave (held open) or the door's socket end
+  int callerFd_ = -1;     // pty master, the caller's socket end or the pipe from the door
+  int callerOutFd_ = -1;  // the pipe to the door (Line::Pipes only)
+  int doorFd_ = -1;       // pty slave (held open), the door's socket end or the pipe it reads
+  int doorOutFd_ = -1;    // the pipe the door writes (Line::Pipes only)
   int stdinW_ = -1, stdoutR_ = -1, stderrR_ = -1;
   int stdinR_ = -1, stdoutW_ = -1, stderrW_ = -1;  // the child's ends before the start
   pid_t pid_ = -1;
