@@ -90,6 +90,15 @@ LineRelay::~LineRelay() {
 }
 
 void LineRelay::Run(pid_t pid, int errFd, const std::function<void(int)>& readErrors) {
+  // The port is closed and the host's settings are back on a tty; the
+  // relay needs the line raw as the open port had it, or the host's echo
+  // and CR/NL translation would change the bytes on their way.
+  struct RawWhileRelaying {
+    explicit RawWhileRelaying(int line) : fd(line), hostSettings(HoldLineRaw(line)) {}
+    ~RawWhileRelaying() { RestoreLineSettings(fd, hostSettings); }
+    int fd;
+    std::string hostSettings;
+  } raw(readFd_);
   TelnetCodec codec(ext_.Telnet);
   const bool socket = ext_.LineIsSocket;
   Pending toProgram, toCaller;

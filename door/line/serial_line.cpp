@@ -37,12 +37,6 @@ void StoreTermios(ExternalState& ext, const termios& t) {
   ext.TermiosSaved = true;
 }
 
-bool LoadTermios(const ExternalState& ext, termios& t) {
-  if (!ext.TermiosSaved || ext.SavedTermios.size() != sizeof t) return false;
-  std::memcpy(&t, ext.SavedTermios.data(), sizeof t);
-  return true;
-}
-
 // Raw bytes both ways, one byte satisfies a read; speed, character size,
 // parity, stop bits and CLOCAL stay as the host set them. RTS/CTS does the
 // receive flow control the DOS driver did by hand. HUPCL off: closing the
@@ -194,6 +188,23 @@ PortResult AttachLine(ExternalState& ext, const LineSpec& line) {
   return PortOpened;
 }
 
+std::string HoldLineRaw(int fd) {
+  termios t{};
+  if (fd < 0 || !isatty(fd) || tcgetattr(fd, &t) != 0) return {};
+  std::string saved(reinterpret_cast<const char*>(&t), sizeof t);
+  MakeRaw(t);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return {};
+  return saved;
+}
+
+void RestoreLineSettings(int fd, const std::string& saved) {
+  termios t{};
+  if (fd < 0 || saved.size() != sizeof t) return;
+  std::memcpy(&t, saved.data(), sizeof t);
+  t.c_cflag &= ~HUPCL;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
 void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopBits,
                      char parity) {
   if (!ext.LineIsTty || (speed == 0 && dataBits == 0)) return;
@@ -222,11 +233,7 @@ void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopB
 void DetachLine(ExternalState& ext, bool hangUp) {
   if (ext.ReadFd < 0) return;
   if (ext.LineIsTty) {
-    termios t{};
-    if (LoadTermios(ext, t)) {
-      t.c_cflag &= ~HUPCL;
-      tcsetattr(ext.ReadFd, TCSANOW, &t);
-    }
+    if (ext.TermiosSaved) RestoreLineSettings(ext.ReadFd, ext.SavedTermios);
     if (hangUp) {
       int dtr = TIOCM_DTR;
       ioctl(ext.ReadFd, TIOCMBIC, &dtr);

@@ -36,6 +36,13 @@ void ApplyLineFormat(ExternalState& ext, uint32_t speed, int dataBits, int stopB
 // a device the door opened closed.
 void DetachLine(ExternalState& ext, bool hangUp);
 
+// A tty line set raw as an open port has it, for the door's own moves of
+// its bytes while the port is closed (the relay of a telnet line): returns
+// the settings it had, empty when it is no tty or cannot be set.
+// RestoreLineSettings puts them back (HUPCL stays off).
+std::string HoldLineRaw(int fd);
+void RestoreLineSettings(int fd, const std::string& saved);
+
 // One move between a descriptor of the line and memory, without blocking:
 // the number of bytes moved, 0 when none can move now, -1 when the other
 // side is gone.

@@ -3,6 +3,7 @@
 // socket, two pipes (fd:R,W), a terminal handed down raw.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <memory>
 #include <string>
@@ -25,6 +26,14 @@ using test::CallerHarness;
 
 const std::string Offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00"s;
 
+// A script in `dir` whose standard input and output are the line it was given.
+std::string LineScript(const test::TempDir& dir, const std::string& body) {
+  const std::string path = dir / "on_line.sh";
+  test::WriteFile(path, "#!/bin/bash\nfd=${DOS_COM1#fd:}\nexec <&$fd >&$fd\n" + body);
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
 class RelayTest : public ::testing::TestWithParam<CallerHarness::Line> {
  protected:
   void SetUp() override {
@@ -40,13 +49,7 @@ class RelayTest : public ::testing::TestWithParam<CallerHarness::Line> {
   }
   void TearDown() override { PortClose(*ctx, false); }
 
-  // A script whose standard input and output are the line it was given.
-  std::string LineScript(const std::string& body) {
-    const std::string path = dir / "on_line.sh";
-    test::WriteFile(path, "#!/bin/bash\nfd=${DOS_COM1#fd:}\nexec <&$fd >&$fd\n" + body);
-    chmod(path.c_str(), 0755);
-    return path;
-  }
+  std::string LineScript(const std::string& body) { return kavel::LineScript(dir, body); }
 
   CallerHarness caller{GetParam()};
   test::SavedEnvironment env;
@@ -92,6 +95,49 @@ INSTANTIATE_TEST_SUITE_P(Lines, RelayTest,
                              default: return "Socket";
                            }
                          });
+
+// A host that hands its terminal over cooked (echo, CR/NL translation, as
+// a new pseudo-terminal is): the open port holds it raw, and so does the
+// relay while a program runs, both ways; the host gets its settings back.
+TEST(CookedTerminalRelayTest, TheRelayHoldsTheTerminalRaw) {
+  test::TempDir dir;
+  CallerHarness caller(CallerHarness::Line::PtyFd);
+  const int slave = std::stoi(caller.DosCom().substr(3));
+  termios host{};
+  ASSERT_EQ(tcgetattr(slave, &host), 0);
+  host.c_iflag |= ICRNL;
+  host.c_oflag |= OPOST | ONLCR;
+  host.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &host), 0);
+  caller.SetEnv("DOS_COM1", "telnet:" + caller.DosCom());
+  caller.SetEnv("KAVEL_TEST_OUT", dir / "out");
+  const std::string script = LineScript(dir, "printf 'go\\n'\ndd bs=1 count=4 2>/dev/null > \"$KAVEL_TEST_OUT\"\nprintf 'end\\n'\n");
+  caller.StartFunction([&script] {
+    test::DoorContext ctx;
+    ctx.terminal.Display = LocalDisplay::None;
+    ctx.session.Opt.LogEnabled = false;
+    PortInit(ctx);
+    if (PortOpen(ctx, 1, 0, 0, 1, 'N') != 0) return 3;
+    if (RunProgram(ctx, script, "").ExitCode != 0) return 4;
+    for (char c : "|back"s) PortWriteByte(ctx, static_cast<uint8_t>(c));
+    PortClose(ctx, false);
+    return 0;
+  });
+  // The program's first line comes through the relay, which is running.
+  ASSERT_TRUE(caller.WaitFor("go")) << caller.Received() << caller.Errors();
+  caller.Send("x\r\0y\n"s);
+  ASSERT_TRUE(caller.WaitFor("|back")) << caller.Received() << caller.Errors();
+  int code = -1;
+  ASSERT_TRUE(caller.WaitExit(10000, code));
+  EXPECT_EQ(code, 0) << caller.Errors();
+  EXPECT_EQ(test::ReadFile(dir / "out"), "x\ry\n");
+  EXPECT_EQ(caller.Received(), Offers + "go\nend\n|back") << caller.Received();  // nothing echoed, no CR added
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
+  EXPECT_NE(after.c_oflag & ONLCR, 0u);
+}
 
 }  // namespace
 }  // namespace kavel
