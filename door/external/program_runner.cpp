@@ -65,9 +65,9 @@ struct ChildIo {
   int errFd = -1;
 };
 
-// What the child is given: the keyboard signals and every signal back at
-// their defaults and none blocked, the standard descriptors of `io`, the
-// line's descriptors at their numbers and no other descriptor of the door.
+// What the child is given: the hang-up, pipe and keyboard signals at their
+// defaults and none blocked, the standard descriptors of `io`, the line's
+// descriptors at their numbers and no other descriptor of the door.
 // Spawned rather than forked, so that the door's memory is neither copied
 // nor marked copy-on-write for the few steps before the exec.
 class ChildSetup {
