@@ -100,7 +100,6 @@ bool JoinConference(Context& ctx, Conference& conf) {
     IndexHit own = LookupCaller(ctx, ctl, idx, userNumber, userStamp);
     if (own.Result == ProbeResult::Found) return false;
 
-    SetCurrentConference(ctx, &conf);
     const bool pending = (conf.Flags & FlagNeedsApproval) != 0 && !ctx.board.IsSysop;
     if (pending) {
       conf.State = JoinPending;

@@ -15,7 +15,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/output.h"
-#include "door/upload/reply_file.h"
+#include "door/upload/reply_source.h"
 
 namespace kavel {
 
@@ -95,10 +95,10 @@ void ControlCommand(Context& ctx, Conference& conference, std::string_view comma
   OneCommand(ctx, conference, command);
 }
 
-void ControlLines(Context& ctx, ReplyFile& reader, Conference& conference) {
+void ControlLines(Context& ctx, ReplyText& text, Conference& conference) {
   bool atEnd = false;
   while (!atEnd) {
-    const std::string line = reader.NextLine(atEnd);
+    const std::string line = text.NextLine(atEnd);
     OneCommand(ctx, conference, line);
   }
 }
