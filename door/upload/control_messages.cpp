@@ -128,13 +128,20 @@ void ResetCommand(Context& ctx, Conference& conference, std::string_view argumen
                    ConferenceTitle(conference));
     return;
   }
+  const uint16_t lastRead = conference.LastRead, newLastRead = conference.NewLastRead;
   conference.NewLastRead = static_cast<uint16_t>(p);
   ClampPointer(conference);
   conference.LastRead = conference.NewLastRead;
+  if (!WriteHostPointer(ctx, conference)) {
+    // The host no longer keeps a pointer of the caller's here: nothing was reset.
+    conference.LastRead = lastRead;
+    conference.NewLastRead = newLastRead;
+    RedLine(ctx, PointerNotWritten(ctx, conference));
+    return;
+  }
   SendText(ctx, c.ColourText + "Reset conference " + c.ColourValue + ConferenceTitle(conference) +
                     c.ColourText + " to " + c.ColourValue + NumberText(conference.LastRead) +
                     "\r\n");
-  WriteHostPointer(ctx, conference);
 }
 
 void FileRequest(Context& ctx, std::string_view command) {
