@@ -355,6 +355,44 @@ TEST(PostReply, DuplicatesPostedByAnotherNodeAndEarlierInTheUpload) {
   EXPECT_EQ(b.High(1), 3) << "the second C is a duplicate of the first";
 }
 
+// A caller with net status in FN posts the network's traffic there: any
+// name as From, their user number as Node, the short display and no tag
+// line. It is the conference the post goes to that counts: one diverted
+// to the sysop's conference is an ordinary post there.
+TEST(PostReply, NetStatusIsThatOfTheConferenceThePostGoesTo) {
+  ReplyBoard b;
+  b.board.AddConference(5, "Echo").NetId = "FN";
+  auto& closed = b.board.AddConference(6, "Closed echo");
+  closed.NetId = "FN";
+  closed.ReadOnly = true;
+  b.Write();
+  b.ctx.config.NetStatusCaller = true;
+  b.ctx.config.NetStatusNets = "FN";
+  const std::string separator(65, '\xC4');
+  const auto user = static_cast<int16_t>(b.ctx.hostUser.UserNumber);
+  Reply r;
+  r.From = "ANN LEE";
+
+  r.Conference = "5";
+  b.Upload({r});
+  Posted echo = b.Last(5);
+  EXPECT_EQ(echo.Header.From, "Ann Lee");
+  EXPECT_EQ(echo.Header.Node, user);
+  EXPECT_EQ(echo.Lines, (std::vector<std::string>{RepLine(b), "Hello there."}));
+  EXPECT_TRUE(b.Shown("Ann Lee => All (Hello)\r\n")) << b.shown;
+  EXPECT_FALSE(b.Shown("Msg Conf:")) << b.shown;
+  EXPECT_EQ(b.shown.find(separator), b.shown.rfind(separator)) << "only the upload's last separator";
+
+  r.Conference = "6";
+  b.Upload({r});
+  Posted diverted = b.Last(9);
+  EXPECT_EQ(diverted.Header.From, "Ann Lee");
+  EXPECT_EQ(diverted.Header.Privacy, PrivacyPrivate);
+  EXPECT_EQ(diverted.Lines.back(), " \xFE KAVEL 1.9 ");
+  EXPECT_TRUE(b.Shown("Msg Conf: (9) LO/Sysop (Private Msg)")) << b.shown;
+  EXPECT_TRUE(b.Shown("    From: Ann Lee")) << b.shown;
+}
+
 TEST(PostReply, SkippedAreaBecomesForYou) {
   ReplyBoard b;
   b.Write();
