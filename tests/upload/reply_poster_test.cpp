@@ -10,6 +10,7 @@
 
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
+#include "door/upload/reply_source.h"
 #include "tests/upload/reply_board.h"
 
 namespace kavel::test {
@@ -399,6 +400,82 @@ TEST(PostReply, SkippedAreaBecomesForYou) {
   b.Conf(1).ScanMode = 0;
   b.Upload({Reply{}});
   EXPECT_EQ(b.Conf(1).ScanMode, 1);
+}
+
+// Replies held in memory, as another packet format's source hands them
+// out: the poster reaches them only through ReplySource and ReplyText.
+class MemorySource final : public ReplySource, public ReplyText {
+ public:
+  struct Entry {
+    kavel::Reply reply;
+    std::vector<std::string> lines;
+  };
+  explicit MemorySource(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
+  std::optional<kavel::Reply> NextReply() override {
+    if (next_ == entries_.size()) return std::nullopt;
+    lines_ = &entries_[next_].lines;
+    at_ = 0;
+    return entries_[next_++].reply;
+  }
+  ReplyText& Text() override { return *this; }
+  void Finish() override { finished = true; }
+  std::string NextLine(bool& atEnd) override {
+    atEnd = at_ == lines_->size();
+    return atEnd ? std::string() : (*lines_)[at_++];
+  }
+  void ReadAhead(const std::function<bool(const std::string&)>& line) override {
+    for (size_t i = at_; i < lines_->size(); ++i)
+      if (!line((*lines_)[i])) return;
+  }
+  std::string FirstLine() override { return at_ < lines_->size() ? (*lines_)[at_] : std::string(); }
+  void SkipText() override { at_ = lines_->size(); }
+
+  bool finished = false;
+
+ private:
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+  const std::vector<std::string>* lines_ = nullptr;
+  size_t at_ = 0;
+};
+
+TEST(PostReplies, RepliesOfAnotherSourceMeetTheSameRules) {
+  ReplyBoard b;
+  b.Write();
+  kavel::Reply reply;
+  reply.Conference = 1;
+  reply.Date = "03-07-96";
+  reply.Time = "09:05";
+  reply.Addressee = reply.LoggedTo = "ALL";
+  reply.Subject = reply.LoggedSubject = "From memory";
+  kavel::Reply forged = reply;
+  forged.From = "ANN LEE";
+  kavel::Reply mine = reply;
+  mine.From = "JOHN DOE";
+  mine.Private = true;
+  kavel::Reply control = reply;
+  control.Kind = ReplyKind::Control;
+  control.Addressee = "KAVEL";
+  control.Subject = "CONFIG";
+  MemorySource source({{forged, {"not to be posted"}}, {mine, {"first", "second"}}, {control, {"SCAN ALL"}}});
+  const uint16_t before = b.High(1);
+  UploadTally tally;
+  b.shown.clear();
+  PostReplies(b.ctx, source, &tally);
+
+  EXPECT_TRUE(b.Shown("Cannot post message because it is not from the user online")) << b.shown;
+  ASSERT_EQ(b.High(1), before + 1);
+  const Posted p = b.Last(1);
+  EXPECT_EQ(p.Header.From, "John Doe");
+  EXPECT_EQ(p.Header.Privacy, PrivacyPrivate);
+  EXPECT_EQ(p.Header.Date, " 3-07-96");
+  EXPECT_EQ(p.Lines, (std::vector<std::string>{RepLine(b), "first", "second", "---", " \xFE KAVEL 1.9 "}));
+  EXPECT_TRUE(b.Shown("Controltype SCAN ignored")) << b.shown;
+  EXPECT_TRUE(source.finished);
+  EXPECT_EQ(tally.Posted, 1);
+  EXPECT_EQ(tally.ControlMessages, 1);
+  EXPECT_EQ(b.ctx.control.MsgsUploaded, 1);
 }
 
 TEST(ReadReplies, TimeBankDepositIsCappedAndSaved) {
