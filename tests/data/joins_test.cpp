@@ -428,18 +428,13 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
 // pointers that were saved.
 TEST_F(JoinsTest, CommitPointersWarnsOfAPointerItCouldNotWrite) {
   Board(0, 120);
-  b.board.AddJoin(1, "John Doe", 10);
   auto& tech = b.board.AddConference(2, "Tech");
-  b.board.AddJoin(2, "John Doe", 22);
-  b.Write();
-  MakeUserSettingsDir(b.ctx);
-  b.Caller("John Doe");
-  Conference& one = b.Enter(1);
+  for (int n = 1; n <= 40; ++n) tech.AddMessage("Ann Lee", "All", "T");
+  for (uint16_t n : {1, 2}) b.board.AddJoin(n, "John Doe", 10);
+  Conference& one = Enter();
   Conference& two = b.Enter(2);
-  for (Conference* c : {&one, &two}) {
-    OpenConferenceBase(b.ctx, *c);
-    ASSERT_EQ(FindCallerPointer(b.ctx, *c), 0);
-  }
+  OpenConferenceBase(b.ctx, two);
+  for (Conference* c : {&one, &two}) ASSERT_EQ(FindCallerPointer(b.ctx, *c), 0);
   test::FreeUserMsgRecord(b.Native(gen->Dir + "\\USER_MSG.CTL"), one.UserMsgRecord);
   one.NewLastRead = 15;
   two.NewLastRead = 30;
