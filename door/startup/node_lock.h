@@ -16,6 +16,9 @@ struct Context;
 // that sets it (seconds).
 inline constexpr int DefaultNodeWaitSeconds = 900;
 inline constexpr const char* NodeWaitVariable = "KAVEL_NODE_WAIT";
+// The descriptor of the node's lock that the logon front end took for
+// this run (kvcall): the run holds its node through it from the start.
+inline constexpr const char* NodeLockFdVariable = "KAVEL_NODE_LOCK_FD";
 
 // Takes the node of the work directory `workDir` for this run. A prepack
 // run whose node is in use waits for it up to the limit; any other run,
