@@ -50,6 +50,13 @@ bool EnvironmentKey(const std::string& key) {
 
 }  // namespace
 
+uint32_t TimeLimitOf(const FrontSettings& settings, char cls) {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(cls)));
+  for (const auto& [c, minutes] : settings.ClassTimeLimits)
+    if (c == upper) return minutes;
+  return settings.TimeLimitMinutes;
+}
+
 std::string FrontSettingsPath(const std::string& given) {
   if (!given.empty()) return given;
   const char* v = std::getenv(FrontSettingsVariable);
@@ -110,6 +117,10 @@ bool ReadFrontSettings(const std::string& path, FrontSettings& settings, std::ve
     } else if (key == "TIME_LIMIT") {
       if (!Number(value, 1, 1440, settings.TimeLimitMinutes))
         bad("using " + std::to_string(settings.TimeLimitMinutes) + " minutes (1 to 1440)");
+    } else if (key.starts_with("TIME_LIMIT_") && key.size() == 12) {
+      uint32_t minutes = 0;
+      if (!Number(value, 1, 1440, minutes)) bad("using TIME_LIMIT for class " + key.substr(11) + " (1 to 1440)");
+      else settings.ClassTimeLimits.emplace_back(key[11], minutes);
     } else if (key == "CONNECT_SPEED") {
       uint32_t speed = 0;
       if (!Number(value, 300, 100000000, speed)) bad("using " + settings.ConnectSpeed);

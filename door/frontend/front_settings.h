@@ -34,6 +34,8 @@ struct FrontSettings {
   bool FirstLogonSetsPassword = false;
   bool KeyLogons = false;           // --caller NAME, from an SSH key's forced command
   uint32_t TimeLimitMinutes = 60;
+  // TIME_LIMIT_<class>: the minutes of the callers of one class.
+  std::vector<std::pair<char, uint32_t>> ClassTimeLimits;
   std::string ConnectSpeed = "115200";
 };
 
@@ -47,6 +49,10 @@ struct SettingsProblem {
 // can be taken; `settings` keeps its defaults where a line is refused.
 // False when the file cannot be read.
 bool ReadFrontSettings(const std::string& path, FrontSettings& settings, std::vector<SettingsProblem>& problems);
+
+// The minutes a caller of `cls` may stay: the class's own line, else
+// TIME_LIMIT.
+uint32_t TimeLimitOf(const FrontSettings& settings, char cls);
 
 // The path kvcall reads: --config, else KVCALL_CONFIG, else the default.
 std::string FrontSettingsPath(const std::string& given);

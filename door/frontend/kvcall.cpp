@@ -250,7 +250,7 @@ int Call::Run(const Arguments& args) {
   DropFileValues drop;
   drop.Name = name;
   drop.Speed = s.ConnectSpeed;
-  drop.Minutes = static_cast<uint16_t>(s.TimeLimitMinutes);
+  drop.Minutes = static_cast<uint16_t>(TimeLimitOf(s, logon.User.Class));
   drop.LogonMinute = MinuteOfDay();
   if (!ClassAuthorities(board, logon.User, drop.Authorities, why))
     return Refuse("The board cannot take calls now.", "the password classes cannot be read: " + why);

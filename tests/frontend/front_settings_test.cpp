@@ -21,7 +21,7 @@ TEST(FrontSettingsTest, ReadsTheBoardTheNodesAndTheLimits) {
             "DOS_DRIVE_C=/srv/bbs/c\nPATH=/usr/lib/kavel:/usr/bin\n"
             "DOOR=/usr/bin/kavel\nOPTIONS=Z\nWORK_DRIVE=d:\n"
             "NODE=C:\\GT\\NODE1   # the first\nNODE=c:\\gt\\node2\n"
-            "TRIES=2\nNAME_LOCKOUT=4/30\nFIRST_LOGON_SETS_PASSWORD=yes\nTIME_LIMIT=45\n");
+            "TRIES=2\nNAME_LOCKOUT=4/30\nFIRST_LOGON_SETS_PASSWORD=yes\nTIME_LIMIT=45\nTIME_LIMIT_A=240\n");
   FrontSettings s;
   std::vector<SettingsProblem> problems;
   ASSERT_TRUE(ReadFrontSettings(tmp / "kvcall.conf", s, problems));
@@ -36,7 +36,8 @@ TEST(FrontSettingsTest, ReadsTheBoardTheNodesAndTheLimits) {
   EXPECT_EQ(s.AddressLockout.Failures, 10u);  // the default stays
   EXPECT_TRUE(s.FirstLogonSetsPassword);
   EXPECT_FALSE(s.KeyLogons);
-  EXPECT_EQ(s.TimeLimitMinutes, 45u);
+  EXPECT_EQ(TimeLimitOf(s, 'B'), 45u);
+  EXPECT_EQ(TimeLimitOf(s, 'a'), 240u);
 }
 
 TEST(FrontSettingsTest, EachUnusableLineIsNamedWithWhatIsUsedInstead) {
