@@ -231,7 +231,7 @@ void EncodeField(const Field<R>& f, const R& r, uint8_t* p) {
     case FieldKind::TextList: {
       const std::vector<std::string>& list = r.*f.M.Strs;
       for (size_t i = 0; i < f.Width / f.Slot; ++i)
-        StoreField(i < list.size() ? std::string_view(list[i]) : std::string_view(), p + at + i * f.Slot,
+        StoreField(i < list.size() ? std::string_view(list[i]) : std::string_view(""), p + at + i * f.Slot,
                    f.Slot);
       break;
     }
