@@ -1,8 +1,9 @@
 // The binary records of a Blue Wave mail packet (<ID>.INF, .MIX, .FTI) and
 // of its reply packet (<ID>.UPL, the old .PDQ and the .REQ list). Texts are
 // NUL-padded fields holding at most width - 1 bytes; a longer text is cut
-// when written. Reserved bytes are kept as read and written as zeros in a
-// new record.
+// when written, and a field another writer filled to its last byte reads
+// whole. Reserved bytes are kept as read and written as zeros in a new
+// record.
 #pragma once
 
 #include <cstddef>
