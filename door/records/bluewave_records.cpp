@@ -153,6 +153,33 @@ std::vector<R> Records(std::string_view bytes, const DeclaredRecords& at, void (
   return records;
 }
 
+// A file whose header declares its own length and its records'.
+template <class F, class H, class R>
+F ReadWithHeader(std::string_view bytes, size_t ownHeader, size_t ownRecord, void (*decodeHeader)(const uint8_t*, H&),
+                 void (*decodeRecord)(const uint8_t*, R&), uint16_t H::*headerLength, uint16_t H::*recordLength,
+                 std::vector<R> F::*records) {
+  F file;
+  if (bytes.size() < ownHeader) {
+    file.Problem = PacketFileProblem::ShortHeader;
+    return file;
+  }
+  decodeHeader(Data(bytes), file.Header);
+  const DeclaredRecords at =
+      FindDeclaredRecords(bytes.size(), file.Header.*headerLength, ownHeader, file.Header.*recordLength, ownRecord);
+  file.Problem = at.Problem;
+  if (at.Problem == PacketFileProblem::None) file.*records = Records(bytes, at, decodeRecord);
+  return file;
+}
+
+template <class R>
+std::vector<R> ReadHeaderless(std::string_view bytes, uint16_t recordLength, size_t ownRecord,
+                              void (*decode)(const uint8_t*, R&), PacketFileProblem& problem) {
+  const DeclaredRecords at = FindDeclaredRecords(bytes.size(), 0, 0, recordLength, ownRecord);
+  problem = at.Problem;
+  if (at.Problem != PacketFileProblem::None) return {};
+  return Records(bytes, at, decode);
+}
+
 }  // namespace
 
 void DecodeInfHeader(const uint8_t* p, InfHeader& h) { DecodeFields(InfHeaderFields, p, h); }
@@ -186,31 +213,13 @@ DeclaredRecords FindDeclaredRecords(size_t fileSize, uint16_t headerLength, size
 }
 
 InfFile ReadInfFile(std::string_view bytes) {
-  InfFile file;
-  if (bytes.size() < InfHeaderSize) {
-    file.Problem = PacketFileProblem::ShortHeader;
-    return file;
-  }
-  DecodeInfHeader(Data(bytes), file.Header);
-  const DeclaredRecords at = FindDeclaredRecords(bytes.size(), file.Header.HeaderLength, InfHeaderSize,
-                                                 file.Header.AreaLength, InfAreaSize);
-  file.Problem = at.Problem;
-  if (at.Problem == PacketFileProblem::None) file.Areas = Records(bytes, at, DecodeInfArea);
-  return file;
+  return ReadWithHeader(bytes, InfHeaderSize, InfAreaSize, DecodeInfHeader, DecodeInfArea, &InfHeader::HeaderLength,
+                        &InfHeader::AreaLength, &InfFile::Areas);
 }
 
 UplFile ReadUplFile(std::string_view bytes) {
-  UplFile file;
-  if (bytes.size() < UplHeaderSize) {
-    file.Problem = PacketFileProblem::ShortHeader;
-    return file;
-  }
-  DecodeUplHeader(Data(bytes), file.Header);
-  const DeclaredRecords at = FindDeclaredRecords(bytes.size(), file.Header.HeaderLength, UplHeaderSize,
-                                                 file.Header.RecordLength, UplRecordSize);
-  file.Problem = at.Problem;
-  if (at.Problem == PacketFileProblem::None) file.Records = Records(bytes, at, DecodeUplRecord);
-  return file;
+  return ReadWithHeader(bytes, UplHeaderSize, UplRecordSize, DecodeUplHeader, DecodeUplRecord,
+                        &UplHeader::HeaderLength, &UplHeader::RecordLength, &UplFile::Records);
 }
 
 PdqFile ReadPdqFile(std::string_view bytes) {
@@ -224,17 +233,11 @@ PdqFile ReadPdqFile(std::string_view bytes) {
 }
 
 std::vector<MixRecord> ReadMixFile(std::string_view bytes, uint16_t recordLength, PacketFileProblem& problem) {
-  const DeclaredRecords at = FindDeclaredRecords(bytes.size(), 0, 0, recordLength, MixRecordSize);
-  problem = at.Problem;
-  if (at.Problem != PacketFileProblem::None) return {};
-  return Records(bytes, at, DecodeMixRecord);
+  return ReadHeaderless(bytes, recordLength, MixRecordSize, DecodeMixRecord, problem);
 }
 
 std::vector<FtiRecord> ReadFtiFile(std::string_view bytes, uint16_t recordLength, PacketFileProblem& problem) {
-  const DeclaredRecords at = FindDeclaredRecords(bytes.size(), 0, 0, recordLength, FtiRecordSize);
-  problem = at.Problem;
-  if (at.Problem != PacketFileProblem::None) return {};
-  return Records(bytes, at, DecodeFtiRecord);
+  return ReadHeaderless(bytes, recordLength, FtiRecordSize, DecodeFtiRecord, problem);
 }
 
 std::vector<std::string> ReadReqFile(std::string_view bytes, PacketFileProblem& problem) {
