@@ -37,7 +37,7 @@ TEST_F(CommandLineTest, LocalLogonNamesTheCallerOnTheCommandLine) {
   EXPECT_EQ(s.ConnectSpeedText, "115200");
   EXPECT_EQ(s.TimeLimit, 60);
   EXPECT_TRUE(s.CallerHasAnsi);
-  EXPECT_EQ(s.WorkDir, "d:");
+  EXPECT_EQ(launch.WorkDrive, "d:");
   EXPECT_TRUE(s.LogonMinute == before || s.LogonMinute == after) << s.LogonMinute;
   EXPECT_TRUE(output.empty()) << output;
 }

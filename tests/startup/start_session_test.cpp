@@ -337,7 +337,7 @@ TEST_F(SessionTest, EveryStartUpFailureIsFatalAndLeavesNothingBehind) {
       EXPECT_NE(Log().find("Q)uit"), std::string::npos);
 
       EXPECT_EQ(dos::GetCurrentDir(), ctx().session.StartDir);
-      EXPECT_FALSE(ctx().board.ControlFile.IsOpen());
+      EXPECT_TRUE(ControlFileLockable());
       if (std::string(c.what) == "work directory name taken by a file")
         EXPECT_EQ(ReadFile(WorkDirNative()), "not a directory");
       else
