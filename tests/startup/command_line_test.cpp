@@ -152,5 +152,36 @@ TEST_F(CommandLineTest, EnvironmentAndDirectories) {
   EXPECT_EQ(s.DoorDir, program.substr(0, program.rfind('/') + 1));
 }
 
+// The launch the early phase returns: the caller as the command line or
+// the drop file named them, the work drive as given, and GT.CNF's node and
+// COM port with what DOS_COM<n> makes of it.
+TEST_F(CommandLineTest, TheLaunchCarriesTheCallerTheNodeAndTheLine) {
+  WriteHostConfig("CM 2\nLN 3\n");
+  SetEnv("DOS_COM2", "telnet:stdio");
+  ASSERT_EQ(Run({"2", "e:", "/LL:ann", "Lee"}), std::nullopt) << output;
+  EXPECT_EQ(launch.Caller.Name, "ANN Lee");
+  EXPECT_EQ(launch.Caller.Key, "ANN LEE");
+  EXPECT_TRUE(launch.Caller.Local);
+  EXPECT_FALSE(launch.Caller.HasAnsi);  // option 2
+  EXPECT_FALSE(launch.Opt.AnsiInLocal);
+  EXPECT_EQ(launch.WorkDrive, "e:");
+  EXPECT_EQ(launch.Node, 3);
+  EXPECT_EQ(launch.Line.Port, 2);
+  EXPECT_EQ(launch.Line.Spec.Kind, LineKind::Stdio);
+  EXPECT_TRUE(launch.Line.Spec.Telnet);
+  EXPECT_FALSE(launch.Line.NameIsDefault);
+
+  NewContext();
+  SetEnv("DOS_COM2", std::nullopt);
+  WriteDropFile("1 JOHN DOE SY 19200,2400 ANSI 1 90 45 9:05\r\n");
+  ASSERT_EQ(Run({".", "C:"}), std::nullopt) << output;
+  EXPECT_EQ(launch.Caller.Key, "JOHN DOE");
+  EXPECT_FALSE(launch.Caller.Local);
+  EXPECT_EQ(launch.Caller.ConnectSpeed, 2400u);
+  EXPECT_FALSE(launch.Caller.Prepack);
+  EXPECT_EQ(launch.Line.Name, "/dev/ttyS1");
+  EXPECT_TRUE(launch.Line.NameIsDefault);
+}
+
 }  // namespace
 }  // namespace kavel::test
