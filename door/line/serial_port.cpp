@@ -88,7 +88,7 @@ PortOpening PortOpenLine(Context& ctx, const PortLine& line, uint32_t speed, int
   }
   ext.CarrierLost = false;
   errno = 0;
-  PortResult r = AttachLine(ext, line.Spec);
+  PortResult r = AttachLine(ext, line.Form);
   if (r != PortOpened) {
     PortOpening failed{r, line.Name + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "")};
     FreeQueues(ext);
@@ -243,10 +243,10 @@ PortLine DescribePortLine(int port) {
   line.Port = port;
   line.Name = PortLineName(port);
   line.NameIsDefault = PortLineIsDefault(port);
-  line.Spec = ParseLineName(line.Name);
+  line.Form = ParseLineName(line.Name);
   return line;
 }
 
-bool PortIsStdio(int port) { return DescribePortLine(port).Spec.Kind == LineKind::Stdio; }
+bool PortIsStdio(int port) { return DescribePortLine(port).Form.Kind == LineKind::Stdio; }
 
 }  // namespace kavel

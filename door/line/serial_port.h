@@ -20,7 +20,7 @@ struct PortLine {
   int Port = 1;
   std::string Name;
   bool NameIsDefault = true;  // DOS_COM<port> is not set
-  LineSpec Spec;
+  LineSpec Form;  // what the name makes of it
 };
 PortLine DescribePortLine(int port);
 

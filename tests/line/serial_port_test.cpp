@@ -133,7 +133,7 @@ TEST_F(PortTest, AnOpenTakesTheLineItIsGivenAndReturnsWhyItFailed) {
     line = DescribePortLine(1);
   }
   EXPECT_FALSE(line.NameIsDefault);
-  EXPECT_EQ(line.Spec.Kind, LineKind::Descriptor);
+  EXPECT_EQ(line.Form.Kind, LineKind::Descriptor);
   PortOpening opened = PortOpenLine(*ctx, line, 0, 0, 1, 'N');
   EXPECT_EQ(opened.Result, PortOpened);
   EXPECT_EQ(opened.Reason, "");
@@ -147,7 +147,7 @@ TEST_F(PortTest, AnOpenTakesTheLineItIsGivenAndReturnsWhyItFailed) {
   EXPECT_TRUE(missing.NameIsDefault);
   EXPECT_EQ(missing.Name, "/dev/ttyS0");
   missing.Name = dir / "gone";
-  missing.Spec = ParseLineName(missing.Name);
+  missing.Form = ParseLineName(missing.Name);
   PortOpening failed = PortOpenLine(*ctx, missing, 0, 0, 1, 'N');
   EXPECT_EQ(failed.Result, PortNotResponding);
   EXPECT_EQ(failed.Reason, dir / "gone" + ": No such file or directory");

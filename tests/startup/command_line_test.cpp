@@ -167,8 +167,8 @@ TEST_F(CommandLineTest, TheLaunchCarriesTheCallerTheNodeAndTheLine) {
   EXPECT_EQ(launch.WorkDrive, "e:");
   EXPECT_EQ(launch.Node, 3);
   EXPECT_EQ(launch.Line.Port, 2);
-  EXPECT_EQ(launch.Line.Spec.Kind, LineKind::Stdio);
-  EXPECT_TRUE(launch.Line.Spec.Telnet);
+  EXPECT_EQ(launch.Line.Form.Kind, LineKind::Stdio);
+  EXPECT_TRUE(launch.Line.Form.Telnet);
   EXPECT_FALSE(launch.Line.NameIsDefault);
 
   NewContext();
