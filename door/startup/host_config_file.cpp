@@ -17,12 +17,31 @@ namespace {
 // to ANSI order.
 constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The colour keys of GT.CNF: the slot each rewrites, and which half.
+struct ColourKey {
+  std::string_view Key;
+  std::string ColourTable::*Slot;
+  bool Foreground;
+};
+constexpr ColourKey ColourKeys[] = {
+    {"FG", &ColourTable::ColourPlain, true},  {"BG", &ColourTable::ColourPlain, false},
+    {"WF", &ColourTable::ColourText, true},   {"WB", &ColourTable::ColourText, false},
+    {"DU", &ColourTable::ColourValue, true},  {"DV", &ColourTable::ColourValue, false},
+    {"HF", &ColourTable::ColourKey, true},    {"HB", &ColourTable::ColourKey, false},
+    {"OF", &ColourTable::ColourPrompt, true}, {"OB", &ColourTable::ColourPrompt, false},
+};
+
+const ColourKey* FindColourKey(std::string_view key) {
+  for (const ColourKey& k : ColourKeys)
+    if (k.Key == key) return &k;
+  return nullptr;
+}
+
 void ApplyHostLine(Session& s, const std::string& line) {
   if (line.size() < 2) return;
   std::string key = line.substr(0, 2);
   std::string value = line.size() > 3 ? line.substr(3) : std::string();
   HostConfig& h = s.Host;
-  ColourTable& c = s.Colours;
 
   if (key == "CM") h.ComPort = static_cast<uint8_t>(TextNumber(value));
   else if (key == "LR") h.DataDir = value;
@@ -34,20 +53,18 @@ void ApplyHostLine(Session& s, const std::string& line) {
   else if (key == "MP") h.MailBase = value;
   else if (key == "LO") h.LogDir = value;
   else if (key == "LN") h.NodeNumber = static_cast<uint8_t>(TextNumber(value));
-  else if (key == "FG") SetColourValue(c.ColourPlain, value, true);
-  else if (key == "BG") SetColourValue(c.ColourPlain, value, false);
-  else if (key == "WF") SetColourValue(c.ColourText, value, true);
-  else if (key == "WB") SetColourValue(c.ColourText, value, false);
-  else if (key == "DU") SetColourValue(c.ColourValue, value, true);
-  else if (key == "DV") SetColourValue(c.ColourValue, value, false);
-  else if (key == "HF") SetColourValue(c.ColourKey, value, true);
-  else if (key == "HB") SetColourValue(c.ColourKey, value, false);
-  else if (key == "OF") SetColourValue(c.ColourPrompt, value, true);
-  else if (key == "OB") SetColourValue(c.ColourPrompt, value, false);
+  else if (FindColourKey(key)) h.ColourLines.push_back({key, value});
   else if (key == "NK") h.MarkNewPublic = value == "TRUE";
 }
 
 }  // namespace
+
+void ApplyHostColours(Session& s) {
+  for (const HostColourLine& line : s.Host.ColourLines) {
+    const ColourKey* k = FindColourKey(line.Key);
+    SetColourValue(s.Colours.*(k->Slot), line.Value, k->Foreground);
+  }
+}
 
 void SetColourValue(std::string& slot, std::string_view value, bool foreground) {
   // Only the host's own form "\e[i;3f;4bm" has the positions to rewrite.

@@ -7,9 +7,14 @@
 namespace kavel {
 
 struct Context;
+struct Session;
 
-// GT.CNF in HostDir, then the directory defaults that depend on it.
+// GT.CNF in HostDir, then the directory defaults that depend on it. Its
+// colour lines are kept for ApplyHostColours.
 void ReadHostConfig(Context& ctx);
+
+// The colour lines of GT.CNF into the colour table's slots, in file order.
+void ApplyHostColours(Session& s);
 
 // One GT.CNF colour value into a slot "\e[i;3f;4bm"; an empty slot (no
 // ANSI) is left alone.

@@ -249,11 +249,11 @@ class Checker {
               " (a call ends with exit code 3)");
       return;
     }
-    ReadDropFile(*ctx_);
-    caller_ = UpperText(s.CallerName);
-    s.CallerKey = caller_;  // as the early phase sets it, for the per-user lines of KAVEL.CNF
-    const std::string connection = s.LocalSession ? "LOCAL" : std::to_string(s.ConnectSpeed);
-    Ok("drop file: " + Located(path) + ": caller " + s.CallerName + ", " + connection);
+    const LaunchCaller caller = ReadDropFile(*ctx_);
+    caller_ = UpperText(caller.Name);
+    s.CallerKey = caller_;  // as start-up has it, for the per-user lines of KAVEL.CNF
+    const std::string connection = caller.Local ? "LOCAL" : std::to_string(caller.ConnectSpeed);
+    Ok("drop file: " + Located(path) + ": caller " + caller.Name + ", " + connection);
   }
 
   void CheckDoorConfigFile() {

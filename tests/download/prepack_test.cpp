@@ -98,10 +98,10 @@ TEST_F(Prepack, ANewCallersLongHelpIsShownWholeWithoutAQuestion) {
   FakeClock clock{ClockNow(ctx()), 1};
   ctx().terminal.ReadClock = [&clock] { return clock.Read(); };
   ASSERT_EQ(Run([&](Context& c) {
-              RunEarlyPhase(c, {".", "D:", "/PD:John", "Doe", outDos});
+              const Launch launch = RunEarlyPhase(c, {".", "D:", "/PD:John", "Doe", outDos});
               c.session.DoorDir = doorDir.path() + "/";
               c.session.PrivateDir.clear();
-              StartSession(c);
+              StartSession(c, launch);
             }),
             std::nullopt)
       << shown;
