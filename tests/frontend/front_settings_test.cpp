@@ -83,14 +83,14 @@ TEST(DropFileTest, TheDoorReadsWhatTheFrontEndWrites) {
     ASSERT_TRUE(WriteDropFile("C:\\GT", c.v, why)) << why;
     Context ctx;
     ctx.session.HostDir = "C:\\GT";
-    ReadDropFile(ctx);
-    EXPECT_EQ(ctx.session.CallerName, c.Name);
-    EXPECT_EQ(ctx.session.Authorities, c.v.Authorities.empty() ? "-" : c.v.Authorities);
-    EXPECT_FALSE(ctx.session.LocalSession);
-    EXPECT_EQ(ctx.session.ConnectSpeed, std::stoul(c.v.Speed));
-    EXPECT_EQ(ctx.session.CallerHasAnsi, c.v.Ansi);
-    EXPECT_EQ(ctx.session.TimeLimit, c.v.Minutes);
-    EXPECT_EQ(ctx.session.LogonMinute, c.v.LogonMinute);
+    const LaunchCaller caller = ReadDropFile(ctx);
+    EXPECT_EQ(caller.Name, c.Name);
+    EXPECT_EQ(caller.Authorities, c.v.Authorities.empty() ? "-" : c.v.Authorities);
+    EXPECT_FALSE(caller.Local);
+    EXPECT_EQ(caller.ConnectSpeed, std::stoul(c.v.Speed));
+    EXPECT_EQ(caller.HasAnsi, c.v.Ansi);
+    EXPECT_EQ(caller.TimeLimit, c.v.Minutes);
+    EXPECT_EQ(caller.LogonMinute, c.v.LogonMinute);
   }
   RemoveDropFile("C:\\GT");
   EXPECT_FALSE(test::Exists(tmp / "GT/GTUSER.BBS"));
