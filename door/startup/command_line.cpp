@@ -89,7 +89,8 @@ void ApplyOptions(Options& opt, std::string_view letters) {
 
 void ReadCommandLine(Context& ctx, const std::vector<std::string>& args) {
   Session& s = ctx.session;
-  if (args.size() < 2 || args.size() > 5) UsageError(ctx, UsageCommandLine);
+  // The options are at least one character ("." changes nothing).
+  if (args.size() < 2 || args.size() > 5 || args[0].empty()) UsageError(ctx, UsageCommandLine);
   ApplyOptions(s.Opt, args[0]);
   s.WorkDir = args[1];
   if (args.size() > 2)
