@@ -24,13 +24,14 @@ Environment: TERM (the console), LANG/LC_TIME (the date order shown).
 
 Exit codes: 0 after quitting; 1 KAVEL.CTL cannot be opened (or USER.IDX,
 USER.CTL on saving); 3 a rename failed; 4 KAVEL.CTL is not of revision 7
-(convert it with kvconv); 5 not enough memory; 6 no user records.
+(convert it with kvconv); 5 not enough memory; 6 no user records; 64 an
+argument other than --help or --version.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVUSER " + std::string(kavel::KvUserVersion), HelpText))
+  if (auto code = kavel::AnswerArguments(argc, argv, "kvuser", "KVUSER " + std::string(kavel::KvUserVersion), HelpText))
     return *code;
   return kavel::RunKvUser();
 }
