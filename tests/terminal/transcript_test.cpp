@@ -14,6 +14,17 @@
 namespace kavel::test {
 namespace {
 
+// What the transcript shows of the writes, each made by `write`.
+std::string Plain(const std::vector<std::string>& writes, void (*write)(Context&, std::string_view)) {
+  auto ctx = NewDoorContext();
+  std::string shown;
+  ShowTranscript(*ctx, [&](std::string_view text) { shown += text; });
+  for (const std::string& w : writes) write(*ctx, w);
+  return shown;
+}
+
+void SendThroughFilter(Context& ctx, std::string_view text) { (void)ScreenFilter(ctx, text); }
+
 TEST(Transcript, ABareCarriageReturnEndsTheLine) {
   struct Case {
     const char* name;
@@ -30,11 +41,7 @@ TEST(Transcript, ABareCarriageReturnEndsTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto ctx = NewDoorContext();
-    std::string shown;
-    ShowTranscript(*ctx, [&](std::string_view text) { shown += text; });
-    for (const std::string& w : c.writes) TranscriptWrite(*ctx, w);
-    EXPECT_EQ(shown, c.plain);
+    EXPECT_EQ(Plain(c.writes, TranscriptWrite), c.plain);
   }
 }
 
@@ -60,11 +67,7 @@ TEST(Transcript, WhatIsWrittenOverIsNotGluedToWhatFollows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto ctx = NewDoorContext();
-    std::string shown;
-    ShowTranscript(*ctx, [&](std::string_view text) { shown += text; });
-    for (const std::string& text : c.sends) ScreenFilter(*ctx, text);
-    EXPECT_EQ(shown, c.plain);
+    EXPECT_EQ(Plain(c.sends, SendThroughFilter), c.plain);
   }
 }
 
