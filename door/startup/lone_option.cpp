@@ -17,8 +17,9 @@ Usage:
   kavel --help | --version
 
 OPTIONS is a string of at least one option letter from
-.2ABCDEFGHILMNOPQRSUVWXYZ ("." changes nothing). DRIVE: is the work drive; the node's KAVEL<n>.WRK is made
-there. A one-word name is written "First ;". PATH is a DOS path.
+.2ABCDEFGHILMNOPQRSUVWXYZ ("." changes nothing). DRIVE: is the work
+drive; the node's KAVEL<n>.WRK is made there. A one-word name is written
+"First ;". PATH is a DOS path.
 
 Environment:
   PATH          searched for the external programs (PKZIP, PKUNZIP, ARJ,
