@@ -89,7 +89,8 @@ void ApplyOptions(Options& opt, std::string_view letters) {
 }
 
 Launch ReadCommandLine(Context& ctx, const std::vector<std::string>& args) {
-  if (args.size() < 2 || args.size() > 5) UsageError(ctx, UsageCommandLine);
+  // The options are at least one character ("." changes nothing).
+  if (args.size() < 2 || args.size() > 5 || args[0].empty()) UsageError(ctx, UsageCommandLine);
   Launch launch;
   ApplyOptions(launch.Opt, args[0]);
   launch.WorkDrive = args[1];

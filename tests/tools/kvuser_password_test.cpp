@@ -57,8 +57,8 @@ TEST(KvUserPassword, RefusesWhatCannotBeAPassword) {
                         Case{"--password 'JOHN DOE' --stdin", "short\n", 8},
                         Case{"--password 'JOHN DOE' --stdin", "", 8},
                         Case{"--password 'JOHN DOE' --stdin", std::string(200, 'x') + "\n", 8},
-                        Case{"--password 'JOHN DOE' --stdn", "a-good-secret\n", 2},
-                        Case{"--password", "", 2}}) {
+                        Case{"--password 'JOHN DOE' --stdn", "a-good-secret\n", 64},
+                        Case{"--password", "", 64}}) {
     ShellResult r = RunShell(Kvuser(c.Args, c.Input));
     EXPECT_EQ(r.exitCode, c.Code) << c.Args << ": " << r.out;
     EXPECT_FALSE(board.Exists(PasswordFileName)) << c.Args;

@@ -33,17 +33,17 @@ only the board's user may read. --remove-password takes it away.
 Environment: TERM (the console), LANG/LC_TIME (the date order shown).
 
 Exit codes: 0 after quitting; 1 KAVEL.CTL cannot be opened (or USER.IDX,
-USER.CTL on saving, KVCALL.PWD); 2 a wrong --password command line; 3 a
-rename failed; 4 KAVEL.CTL is not of revision 7
-(convert it with kvconv); 5 not enough memory; 6 no user records; 7 no
-such host user (--password); 8 no usable password given.
+USER.CTL on saving, KVCALL.PWD); 3 a rename failed; 4 KAVEL.CTL is not of
+revision 7 (convert it with kvconv); 5 not enough memory; 6 no user
+records; 7 no such host user (--password); 8 no usable password given
+(--password); 64 an argument other than those above.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto code = kavel::AnswerPasswordCommand(std::vector<std::string>(argv, argv + argc))) return *code;
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVUSER " + std::string(kavel::KvUserVersion), HelpText))
+  if (auto code = kavel::AnswerArguments(argc, argv, "kvuser", "KVUSER " + std::string(kavel::KvUserVersion), HelpText))
     return *code;
   return kavel::RunKvUser();
 }

@@ -104,13 +104,13 @@ std::optional<int> AnswerPasswordCommand(const std::vector<std::string>& args) {
   const bool remove = args[1] == "--remove-password";
   const bool fromStdin = !remove && args.size() == 4 && args[3] == "--stdin";
   if (args.size() < 3 || args.size() > (remove ? 3u : 4u) || (args.size() == 4 && !fromStdin))
-    return Fail(2, "usage: kvuser --password NAME [--stdin] | --remove-password NAME");
+    return Fail(64, "usage: kvuser --password NAME [--stdin] | --remove-password NAME");
   std::string key;
   for (char c : args[2])
     if (c != ' ' || (!key.empty() && key.back() != ' ')) key += c;
   while (!key.empty() && key.back() == ' ') key.pop_back();
   key = UpperText(key);
-  if (key.empty() || key.size() > 30) return Fail(2, "give the caller's name as the host has it (30 characters at most)");
+  if (key.empty() || key.size() > 30) return Fail(64, "give the caller's name as the host has it (30 characters at most)");
   if (remove) return RemovePassword(key);
   GtUser1 unit;
   if (!FindHostUser(unit, key)) return Fail(7, "the host has no user " + key + " (USER.IDX in this directory)");
