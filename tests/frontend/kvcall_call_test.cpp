@@ -1,6 +1,8 @@
 // kvcall started as socket activation starts it, with a telnet client on
 // the far side of the connection: the logon, its refusals and limits, the
 // node it takes and the door it hands the caller to.
+#include <signal.h>
+
 #include <regex>
 #include <set>
 #include <string>
@@ -19,7 +21,12 @@ constexpr int CallMs = 30000;
 struct Call {
   TelnetClient telnet{TelnetClient::Mode::Binary};
   CallerHarness h{CallerHarness::Line::Stdio};
-  Call() { h.SetFilter(&telnet); }
+  Call() {
+    h.SetFilter(&telnet);
+    // The client's answers to kvcall's offers may still be on their way
+    // when a refused call has closed the connection.
+    signal(SIGPIPE, SIG_IGN);
+  }
 };
 
 // From the logon to the door's main menu: the ANSI question (the test's
