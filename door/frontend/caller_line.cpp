@@ -1,6 +1,7 @@
 #include "door/frontend/caller_line.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -169,6 +170,13 @@ bool CallerLine::AnswersAnsi(Deadline until) {
     LineStatus why = LineStatus::Ok;
     if (!Fill(until, why)) return false;
   }
+}
+
+void CallerLine::Close(Deadline until) {
+  Flush();
+  if (hungUp_ || shutdown(out_, SHUT_WR) != 0) return;  // not a socket: nothing waits
+  LineStatus why = LineStatus::Ok;
+  while (Fill(until, why)) pending_.clear();
 }
 
 void CallerLine::Finish(Deadline until) {

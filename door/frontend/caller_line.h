@@ -46,6 +46,11 @@ class CallerLine {
   // answered or the wait over), a terminal's settings restored, so the
   // door starts on it as on a fresh connection.
   void Finish(Deadline until);
+  // Ends a call that is not handed to the door: what was written goes out
+  // first, and what the client still sends (answers to the offers) is read
+  // until it closes or `until`, so that closing with unread bytes cannot
+  // reset the connection before the last text reached the caller.
+  void Close(Deadline until);
 
  private:
   // Reads what comes (decoded) into pending_; false on hang-up or time-out.

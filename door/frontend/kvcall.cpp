@@ -60,6 +60,7 @@ Passwords are set with kvuser --password NAME. See kvcall(8).
 
 constexpr auto AnsiAnswerWait = std::chrono::seconds(2);
 constexpr auto TelnetResetWait = std::chrono::seconds(3);
+constexpr auto CloseWait = std::chrono::seconds(2);
 
 struct Arguments {
   std::string Config, Caller;
@@ -180,11 +181,19 @@ bool ClassAuthorities(const Session& board, const HostUser& user, std::string& c
 class Call {
  public:
   Call(int in, int out, LineMode mode) : line_(in, out, mode), in_(in), out_(out), mode_(mode) {}
-  int Run(const Arguments& args);
+  // The call; one that did not reach the door is closed here.
+  int Run(const Arguments& args) {
+    const int code = Take(args);
+    if (!handedOff_) line_.Close(std::chrono::steady_clock::now() + CloseWait);
+    return code;
+  }
 
  private:
+  int Take(const Arguments& args);
+
   int Refuse(const std::string& caller, const std::string& log);
 
+  bool handedOff_ = false;
   CallerLine line_;
   int in_, out_;
   LineMode mode_;
@@ -197,7 +206,7 @@ int Call::Refuse(const std::string& caller, const std::string& log) {
   return 1;
 }
 
-int Call::Run(const Arguments& args) {
+int Call::Take(const Arguments& args) {
   FrontSettings s;
   std::vector<SettingsProblem> problems;
   const std::string path = FrontSettingsPath(args.Config);
@@ -274,6 +283,7 @@ int Call::Run(const Arguments& args) {
     return Refuse("The board cannot take calls now.", "the drop file cannot be written: " + why);
   log_.Line("hand-off of " + Quoted(name) + " from " + address + " to node " + std::to_string(node->Node));
   line_.Finish(std::chrono::steady_clock::now() + TelnetResetWait);
+  handedOff_ = true;
   const int code = RunDoor(s, *node, mode_, in_, out_, log_.Descriptor() >= 0 ? log_.Descriptor() : STDERR_FILENO);
   if (code < 0) {
     log_.Line("the door " + s.Door + " cannot be started");
