@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "door/frontend/front_settings.h"
+#include "door/data/front_settings.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/node_lock.h"
 #include "platform/dos.h"

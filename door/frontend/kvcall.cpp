@@ -20,7 +20,7 @@
 #include "door/data/passwords.h"
 #include "door/frontend/caller_line.h"
 #include "door/frontend/front_log.h"
-#include "door/frontend/front_settings.h"
+#include "door/data/front_settings.h"
 #include "door/frontend/hand_off.h"
 #include "door/frontend/logon.h"
 #include "door/frontend/node_pick.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "door/frontend/front_log.h"
-#include "door/frontend/front_settings.h"
+#include "door/data/front_settings.h"
 #include "door/records/caller_passwords.h"
 #include "door/records/logon_failures.h"
 #include "door/records/text_helpers.h"

@@ -19,12 +19,14 @@
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/file_paths.h"
+#include "door/data/front_settings.h"
 #include "door/data/host_users.h"
 #include "door/data/message_directory.h"
 #include "door/data/passwords.h"
 #include "door/external/transfer_programs.h"
 #include "door/line/serial_line.h"
 #include "door/line/serial_port.h"
+#include "door/records/caller_passwords.h"
 #include "door/records/control_record.h"
 #include "door/records/host_user_record.h"
 #include "door/records/text_helpers.h"
@@ -204,6 +206,7 @@ class Checker {
         CheckWrittenDirectories();
         CheckPrograms();
         CheckLine();
+        CheckFrontEnd();
       }
     }
     return std::move(report_);
@@ -625,6 +628,72 @@ class Checker {
     } else {
       Ok({line}, what);
     }
+  }
+
+  // kvcall.conf, when there is one: its lines, the nodes it names, the
+  // callers' passwords and the listener that starts it.
+  void CheckFrontEnd() {
+    const std::string path = FrontSettingsPath("");
+    FrontSettings fs;
+    std::vector<SettingsProblem> problems;
+    if (!ReadFrontSettings(path, fs, problems)) {
+      if (std::getenv(FrontSettingsVariable)) Problem({path}, "kvcall.conf: " + std::string(std::strerror(errno)));
+      else Note({path}, "kvcall.conf: none (the logon front end is not set up)");
+      return;
+    }
+    for (const SettingsProblem& p : problems) Problem({path, static_cast<size_t>(p.Line)}, p.Text);
+    std::map<int, std::string> numbers;
+    for (const std::string& dir : fs.Nodes) {
+      Context node;
+      node.session.HostDir = dir;
+      const HostConfigRead read = LoadHostConfig(node);
+      if (read.OpenError != 0 || !read.Fault.empty()) {
+        Problem({path}, "NODE " + dir + ": " +
+                            (read.OpenError != 0 ? "GT.CNF " + dos::ErrorFacts(read.Path, read.OpenError, read.Errno)
+                                                 : "GT.CNF line " + std::to_string(read.FaultLine) + ": " + read.Fault));
+        continue;
+      }
+      const int n = node.session.Host.NodeNumber;
+      if (numbers.count(n))
+        Problem({path}, "NODE " + dir + " is node " + std::to_string(n) + " as " + numbers[n] +
+                            " is: give each node its own LN in its GT.CNF");
+      else
+        Ok({path}, "NODE " + dir + ": node " + std::to_string(n));
+      numbers.emplace(n, dir);
+    }
+    if (access(fs.Door.c_str(), X_OK) != 0)
+      Problem({path}, "DOOR " + fs.Door + ": " + std::strerror(errno));
+    CheckPasswordFile();
+    CheckListener();
+  }
+
+  void CheckPasswordFile() {
+    const std::string dosPath = ctx_->session.Host.DataDir + "\\" + PasswordFileName;
+    const std::string native = dos::NativeSpelling(dosPath);
+    struct stat st;
+    if (native.empty() || stat(native.c_str(), &st) != 0) {
+      Note(File(dosPath), std::string(PasswordFileName) + ": none yet (kvuser --password NAME sets a caller's)");
+      return;
+    }
+    if (st.st_uid != geteuid())
+      Problem({native}, std::string(PasswordFileName) + ": owned by uid " + std::to_string(st.st_uid) +
+                            ", not the door's user (" + std::to_string(geteuid()) + "): chown it");
+    else if ((st.st_mode & 077) != 0)
+      Problem({native}, std::string(PasswordFileName) + ": others may read it (" + ModeAndOwner(st) +
+                            "): chmod 600 " + native);
+    else
+      Ok({native}, PasswordFileName);
+  }
+
+  void CheckListener() {
+    for (const char* dir : {"/etc/systemd/system", "/lib/systemd/system", "/usr/lib/systemd/system"}) {
+      const std::string unit = std::string(dir) + "/kavel-telnet.socket";
+      if (access(unit.c_str(), R_OK) == 0) {
+        Ok({unit}, "listener kavel-telnet.socket");
+        return;
+      }
+    }
+    Note({}, "no kavel-telnet.socket unit: inetd or sshd must start kvcall (kvcall(8))");
   }
 
   std::vector<std::string> args_;

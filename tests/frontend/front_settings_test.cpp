@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/context.h"
-#include "door/frontend/front_settings.h"
+#include "door/data/front_settings.h"
 #include "door/frontend/hand_off.h"
 #include "door/startup/drop_file.h"
 #include "tests/support/temp_dir.h"

@@ -65,6 +65,7 @@ class SetupCheckTest : public SendingTest {
     // Handed over at the call: the check does not depend on the
     // machine's /dev/ttyS0.
     SetEnv("DOS_COM1", "stdio");
+    SetEnv("KVCALL_CONFIG", std::nullopt);  // no front end unless a test writes one
   }
 
   // The report as the program writes it; `problems` its count.
@@ -305,6 +306,34 @@ TEST_F(SetupCheckTest, WhatTheDoorsUserMayNotUseIsAProblem) {
 
 // The program: its exit code, its problems on standard error and its one
 // line of success on standard output.
+// The logon front end's settings: their lines, the nodes they name, the
+// callers' password file.
+TEST_F(SetupCheckTest, TheFrontEndsSettingsAreChecked) {
+  WriteBoard();
+  const std::string conf = Native("kvcall.conf");
+  WriteFile(conf, "NODE=C:\\GT\nNODE=C:\\GT\nNODE=C:\\NOWHERE\nTRIES=7\nWORK_DRIVE=D:\nDOOR=/nonexistent/kavel\n");
+  SetEnv("KVCALL_CONFIG", conf);
+  WriteFile(Native("GT/KVCALL.PWD"), "JOHN DOE\t$argon2id$x\n");
+  chmod(Native("GT/KVCALL.PWD").c_str(), 0644);
+  const SetupReportOutput out = Check();
+  EXPECT_TRUE(Has(out.Err, conf + ":4: TRIES value \"7\" is not usable: using 3 (1 to 3)")) << out.Err;
+  EXPECT_TRUE(Has(out.Err, conf + ": NODE C:\\GT is node 2 as C:\\GT is: give each node its own LN")) << out.Err;
+  EXPECT_TRUE(Has(out.Err, conf + ": NODE C:\\NOWHERE: GT.CNF ")) << out.Err;
+  EXPECT_TRUE(Has(out.Err, conf + ": DOOR /nonexistent/kavel: No such file or directory")) << out.Err;
+  EXPECT_TRUE(Has(out.Err, "KVCALL.PWD: others may read it")) << out.Err;
+  EXPECT_EQ(problems, 5u) << out.Err;
+
+  chmod(Native("GT/KVCALL.PWD").c_str(), 0600);
+  WriteFile(conf, std::string("NODE=C:\\GT\nWORK_DRIVE=D:\nDOOR=") + KAVEL_BIN_DIR + "/kavel\n");
+  const SetupReportOutput good = Check(true);
+  EXPECT_EQ(problems, 0u) << good.Err;
+  EXPECT_TRUE(Has(good.Out, "NODE C:\\GT: node 2")) << good.Out;
+
+  SetEnv("KVCALL_CONFIG", Native("missing.conf"));  // named, so it must be there
+  Check();
+  EXPECT_EQ(problems, 1u);
+}
+
 TEST_F(SetupCheckTest, TheDoorProgramEndsWithOneWhenSomethingIsWrong) {
   struct Case {
     const char* name;

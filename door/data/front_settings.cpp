@@ -1,4 +1,4 @@
-#include "door/frontend/front_settings.h"
+#include "door/data/front_settings.h"
 
 #include <cctype>
 #include <charconv>
