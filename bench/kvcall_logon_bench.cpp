@@ -13,7 +13,6 @@
 // The programs are those beside this one (a Release build made with
 // -DKAVEL_BENCH=ON).
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -39,20 +38,12 @@
 namespace {
 
 using namespace kavel;
+using namespace kavel::bench;  // the clock, the median, the programs' directory
 namespace fs = std::filesystem;
-using bench::Clock;
-using bench::Median;
-using bench::Seconds;
 
 constexpr const char* Password = "harbour-light";
 constexpr const char* MenuPrompt = "G)oodbye: ";
 constexpr int StepMs = 30000;
-
-std::string ProgramDir() {
-  char path[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? fs::path(std::string(path, static_cast<size_t>(n))).parent_path().string() : ".";
-}
 
 std::string NodeDir(const std::string& dir) { return dir + "/c/GT/NODE1"; }
 
@@ -79,7 +70,7 @@ void MakeBoard(const std::string& dir) {
   WriteText(dir + "/c/GT/" + PasswordFileName,
             WithPasswordHash("", "JOHN DOE", HashPassword(Password).value()));
   WriteText(dir + "/kvcall.conf", "DOS_DRIVE_C=" + dir + "/c\nDOS_DRIVE_D=" + dir + "/work\nPATH=" + dir +
-                                      "/bin\nDOOR=" + ProgramDir() + "/kavel\nWORK_DRIVE=D:\nNODE=C:\\GT\\NODE1\n");
+                                      "/bin\nDOOR=" + OwnDirectory() + "/kavel\nWORK_DRIVE=D:\nNODE=C:\\GT\\NODE1\n");
 }
 
 // The drop file as the host writes it just before it starts the door, with
@@ -165,7 +156,7 @@ struct Steps {
 // came.
 double FrontEnd(const std::string& dir, Steps& steps) {
   const auto start = Clock::now();
-  Call call({ProgramDir() + "/kvcall", "--terminal", "--config", dir + "/kvcall.conf"}, {});
+  Call call({OwnDirectory() + "/kvcall", "--terminal", "--config", dir + "/kvcall.conf"}, {});
   if (!call.WaitFor("Your name: ")) return -1;
   steps.Prompt = Seconds(start);
   call.Send("John Doe\r");
@@ -190,7 +181,7 @@ double FrontEnd(const std::string& dir, Steps& steps) {
 double Door(const std::string& dir) {
   WriteDropFile(dir);
   const auto start = Clock::now();
-  Call call({ProgramDir() + "/kavel", ".", "D:"},
+  Call call({OwnDirectory() + "/kavel", ".", "D:"},
             {"DOS_DRIVE_C=" + dir + "/c", "DOS_DRIVE_D=" + dir + "/work", "PATH=" + dir + "/bin",
              "GTPATH=C:\\GT\\NODE1", "DOS_COM1=stdio"});
   if (!call.WaitFor(MenuPrompt)) {
