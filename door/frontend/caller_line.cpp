@@ -46,8 +46,9 @@ void CallerLine::Start() {
   termios t{};
   if (tcgetattr(in_, &t) != 0) return;  // not a terminal: bytes as they come
   saved_ = new Saved{t};
+  // Output raw too: every text already ends its lines in CR LF, which a
+  // terminal's LF-to-CR-LF would make CR CR LF.
   cfmakeraw(&t);
-  t.c_oflag |= OPOST | ONLCR;
   tcsetattr(in_, TCSANOW, &t);
 }
 
