@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "door/frontend/front_settings.h"
+#include "door/data/front_settings.h"
 #include "tests/install/install_fixture.h"
 
 namespace kavel::test {
