@@ -141,8 +141,10 @@ TEST(KvCallTransferTest, APacketComesDownAndAReplyGoesUpOverSsh) {
   EXPECT_EQ(h.RunOnLine({"rz", "-b"}, callerDir.path(), 60000), 0) << h.Errors();
   // The door offers to hang up after a download, counting down; the caller
   // stays. (rz may have read the text that came just after the transfer,
-  // so the wait is for the count's next second.)
-  ASSERT_TRUE(h.WaitFor("\b\b14", CallMs)) << h.Received();
+  // and a loaded machine may be seconds into the count: the wait is for
+  // the count's next tick, whichever it is.)
+  h.Consume();
+  ASSERT_TRUE(h.WaitFor("\b\b", CallMs)) << h.Received();
   h.Send("\x1b");
   ASSERT_TRUE(h.WaitFor("G)oodbye: ", CallMs)) << h.Received();
   ASSERT_TRUE(Exists(callerDir / "HARBOUR.QWK")) << h.Received();
