@@ -52,7 +52,8 @@ void CloseData(Context& ctx, DataFile& file);
 // Writes what is still buffered (an error there is not reported: call
 // Flush first where it matters), releases the lock and closes.
 void CloseText(Context& ctx, TextFile& file);
-// The whole-file lock, tried Session::SharingRetries times; 0 or 33.
+// The whole-file lock, waited for as long as Session::SharingRetries DOS
+// tries would take (a millisecond each); 0 or 33.
 [[nodiscard]] uint16_t LockFile(Context& ctx, int handle, bool lock);
 // Waits, as DOS's sharing retries would, while another open of the file
 // holds a lock on it (the door's own other handles count too).
