@@ -85,10 +85,32 @@ static bool Fill(TextFile& f) {
 
 bool TextFile::AtEnd() { return !Fill(*this); }
 
-bool TextFile::GrewPastEnd() const {
-  if (Handle < 0) return false;
+uint64_t TextFile::Size() const {
   struct stat st;
-  return fstat(Handle, &st) == 0 && static_cast<uint64_t>(st.st_size) > ReadOffset;
+  if (Handle < 0 || fstat(Handle, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint16_t TextFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const {
+  got = 0;
+  if (Handle < 0) return dos::InvalidHandle;
+  char* out = static_cast<char*>(buffer);
+  while (got < length) {
+    ssize_t n = pread(Handle, out + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dos::ErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return dos::Ok;
+}
+
+uint16_t TextFile::Truncate(uint64_t length) {
+  if (uint16_t e = Flush()) return e;
+  if (ftruncate(Handle, static_cast<off_t>(length)) != 0) return dos::ErrorFromErrno(errno);
+  return dos::Ok;
 }
 
 bool TextFile::ReadLine(std::string& line) {

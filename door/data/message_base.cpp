@@ -57,6 +57,33 @@ bool LinkReply(Context& ctx, DataFile& base, uint16_t low, uint16_t reference, u
   return true;
 }
 
+// Appends marker and lines of message `number` to its text file, after
+// cutting off the texts a post cut short left there without a header. The
+// caller holds MESSAGE.CTL's lock, so no other post is under way.
+void WriteText(Context& ctx, const Conference& conf, uint16_t number, const std::vector<std::string>& lines) {
+  TextLocation loc = LocateText(number);
+  const std::string textPath = conf.Directory + "\\" + loc.File;
+  TextFile text;
+  uint16_t r = OpenText(ctx, text, textPath, TextAppend, OnFailure::Report);
+  if (r == dos::FileNotFound) r = OpenText(ctx, text, textPath, TextCreate, OnFailure::Report);
+  IoErrorFatal(ctx, r, textPath);
+  TextFileCloser textCloser(ctx, text);
+
+  TextTail tail;
+  IoErrorFatal(ctx, FindTextsWithoutHeader(text, number, tail), text.Path);
+  if (tail.Cut < text.Size()) {
+    IoErrorFatal(ctx, text.Truncate(tail.Cut), text.Path);
+    LogLine(ctx, "Removed the text of a post cut short from [" + text.Path + "]");
+  }
+  // Marker and text in one write, flushed before the header is written.
+  std::string all = tail.InLine ? "\r\n" : "";
+  all.append(loc.Marker).append("\r\n");
+  for (const std::string& line : lines) all.append(line).append("\r\n");
+  IoErrorFatal(ctx, text.Write(all), text.Path);
+  IoErrorFatal(ctx, text.Flush(), text.Path);
+  CloseText(ctx, text);
+}
+
 }  // namespace
 
 DataFileCloser::~DataFileCloser() {
@@ -124,35 +151,21 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   // the new header stays on a record boundary.
   const uint32_t count = base.RecordCount();
   const uint16_t number = static_cast<uint16_t>(low + count);
+
+  // The text goes in before the header that points at it: a run killed
+  // between the two leaves a text without a header, which the next post
+  // into the file cuts off, never a header without its text.
+  WriteText(ctx, conf, number, lines);
+
   header.Number = static_cast<int16_t>(number);
   EncodeMessageHeader(header, record);
   IoErrorFatal(ctx, base.WriteRecord(count, record), base.Path);
+  if (posted) ++*posted;
   // The reply link is a read-modify-write of another record: under the same
   // lock, two replies to one message keep both links.
   bool didLink = reference != 0 && LinkReply(ctx, base, low, reference, number);
   if (linked) *linked = didLink;
-
-  // The text file is locked before the header lock is given up, so a node
-  // that numbers the next message cannot write its text first: the markers
-  // of a file stay in ascending order, which the readers rely on.
-  TextLocation loc = LocateText(number);
-  const std::string textPath = conf.Directory + "\\" + loc.File;
-  TextFile text;
-  uint16_t r = OpenText(ctx, text, textPath, TextAppend, OnFailure::Report);
-  if (r == dos::FileNotFound) r = OpenText(ctx, text, textPath, TextCreate, OnFailure::Report);
-  IoErrorFatal(ctx, r, textPath);
-  TextFileCloser textCloser(ctx, text);
   CloseData(ctx, base);
-
-  // Marker and text in one write: a run killed here leaves the header with
-  // the whole text or with none, never with part of it (the duplicate
-  // check knows a header without text for what it is).
-  std::string all = loc.Marker + "\r\n";
-  for (const std::string& line : lines) all.append(line).append("\r\n");
-  IoErrorFatal(ctx, text.Write(all), text.Path);
-  IoErrorFatal(ctx, text.Flush(), text.Path);
-  if (posted) ++*posted;
-  CloseText(ctx, text);
 
   conf.Low = low;
   conf.High = number;
