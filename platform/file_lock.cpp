@@ -2,10 +2,12 @@
 // open of the file (as a DOS lock belongs to its handle) and is released
 // when that descriptor is closed.
 //
-// A conflict is waited out in the kernel (F_OFD_SETLKW), so a waiter has
-// the lock the moment its holder lets go: posts into one conference follow
-// each other without a gap. The wait is bounded by a timer whose signal
-// breaks it off; DOS's retry count becomes the time those tries took.
+// A conflict is waited out without a fixed pause: a waiter looks again
+// after a few microseconds, more and more rarely, for a short while (a post
+// holds its lock for microseconds, less than a sleeping waiter takes to be
+// woken), then waits in the kernel's queue (F_OFD_SETLKW), bounded by a
+// timer whose signal breaks the wait off. DOS's retry count becomes the
+// time its tries took.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -26,6 +28,12 @@ using Clock = std::chrono::steady_clock;
 
 // One DOS try and its pause: the time bound of `tries` tries.
 constexpr std::chrono::milliseconds TryPause{1};
+// A lock is held for a few microseconds (a post's header and text), far
+// less than a sleeping waiter takes to be woken: a waiter first tries
+// again for this long before it sleeps in the kernel's queue.
+constexpr std::chrono::microseconds SpinFor{200};
+constexpr std::chrono::nanoseconds SpinPause{1000};  // doubled after each look, up to
+constexpr std::chrono::nanoseconds SpinPauseMax{8000};
 // How often the timer breaks into a wait to look at the clock: the bound
 // is kept to within this, and a signal that came before the wait began
 // cannot leave it waiting for good.
@@ -98,33 +106,62 @@ class WaitTimer {
   bool masked_ = false;
 };
 
-// Takes a lock of `type` on the whole file, waiting for a conflicting one
-// to go for as long as `tries` tries would have. 0, LockViolation when the
-// time ran out, or the system's error.
-uint16_t TakeWithin(int fd, short type, int tries) {
+// One try at a lock of `type` on the whole file: 0, LockViolation while
+// another open holds a conflicting one, or the system's error.
+uint16_t TryLock(int fd, short type) {
   flock range = WholeFile(type);
   if (fcntl(fd, F_OFD_SETLK, &range) == 0) return Ok;
-  if (!IsConflict(errno)) return ErrorFromErrno(errno);
-  if (tries <= 1) return LockViolation;
-  const auto bound = TryPause * (tries - 1);
-  const auto deadline = Clock::now() + bound;
-  WaitTimer timer(std::min<Clock::duration>(bound, TimerPeriod));
+  if (IsConflict(errno)) return LockViolation;
+  return ErrorFromErrno(errno);
+}
+
+// Whether another open holds a write lock on the file (an error: no).
+bool LockedByOther(int fd) {
+  flock range = WholeFile(F_RDLCK);
+  return fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
+void Pause(std::chrono::nanoseconds span) {
+  const auto until = Clock::now() + span;
+  while (Clock::now() < until) {
+  }
+}
+
+// Asks `done` again after growing pauses, for SpinFor at most (and not
+// past `deadline`): true as soon as it says so.
+template <class Done>
+bool Spin(Clock::time_point deadline, Done done) {
+  std::chrono::nanoseconds pause = SpinPause;
+  for (const auto end = std::min(Clock::now() + SpinFor, deadline); Clock::now() < end;) {
+    Pause(pause);
+    if (done()) return true;
+    pause = std::min(pause * 2, SpinPauseMax);
+  }
+  return false;
+}
+
+// Waits in the kernel's queue for a lock of `type` until `deadline`: 0,
+// LockViolation when the time ran out, or the system's error.
+uint16_t TakeBy(int fd, short type, Clock::time_point deadline) {
+  if (Clock::now() >= deadline) return LockViolation;
+  WaitTimer timer(std::min<Clock::duration>(deadline - Clock::now(), TimerPeriod));
   for (;;) {
     if (timer.Armed()) {
-      range = WholeFile(type);
+      flock range = WholeFile(type);
       if (fcntl(fd, F_OFD_SETLKW, &range) == 0) return Ok;
       if (errno != EINTR) return ErrorFromErrno(errno);
     } else {
       // No timer to be had: short tries instead.
       timespec pause = Span(std::chrono::microseconds(50));
       nanosleep(&pause, nullptr);
-      range = WholeFile(type);
-      if (fcntl(fd, F_OFD_SETLK, &range) == 0) return Ok;
-      if (!IsConflict(errno)) return ErrorFromErrno(errno);
+      if (uint16_t r = TryLock(fd, type); r != LockViolation) return r;
     }
     if (Clock::now() >= deadline) return LockViolation;
   }
 }
+
+// The end of a wait of `tries` tries.
+Clock::time_point Deadline(int tries) { return Clock::now() + TryPause * (tries - 1); }
 
 }  // namespace
 
@@ -134,19 +171,25 @@ uint16_t LockWholeFile(int fd, bool lock, int tries) {
     fcntl(fd, F_OFD_SETLK, &range);
     return Ok;
   }
-  return TakeWithin(fd, F_WRLCK, tries);
+  uint16_t r = TryLock(fd, F_WRLCK);
+  if (r != LockViolation || tries <= 1) return r;
+  const auto deadline = Deadline(tries);
+  if (Spin(deadline, [&] { return (r = TryLock(fd, F_WRLCK)) != LockViolation; })) return r;
+  return TakeBy(fd, F_WRLCK, deadline);
 }
 
 bool WaitUnlocked(int fd, int tries) {
-  flock range = WholeFile(F_RDLCK);
-  if (fcntl(fd, F_OFD_GETLK, &range) != 0) return true;  // cannot tell: go on
-  if (range.l_type == F_UNLCK) return true;
+  if (!LockedByOther(fd)) return true;
+  if (tries <= 1) return false;
+  // Looking takes no lock, so it never stands in a writer's way.
+  const auto deadline = Deadline(tries);
+  if (Spin(deadline, [&] { return !LockedByOther(fd); })) return true;
   // A read lock is granted once no other open holds a write lock; it is
   // let go at once (this descriptor held none before: the other's write
   // lock excluded that).
-  const uint16_t r = TakeWithin(fd, F_RDLCK, tries);
+  const uint16_t r = TakeBy(fd, F_RDLCK, deadline);
   if (r == Ok) {
-    range = WholeFile(F_UNLCK);
+    flock range = WholeFile(F_UNLCK);
     fcntl(fd, F_OFD_SETLK, &range);
   }
   return r != LockViolation;  // another error (a descriptor not open for reading): go on

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_internal.h"
 #include "platform/dos_handles.h"
 
 namespace kavel {
@@ -94,17 +95,7 @@ uint64_t TextFile::Size() const {
 uint16_t TextFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const {
   got = 0;
   if (Handle < 0) return dos::InvalidHandle;
-  char* out = static_cast<char*>(buffer);
-  while (got < length) {
-    ssize_t n = pread(Handle, out + got, length - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return dos::ErrorFromErrno(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return dos::Ok;
+  return dos::detail::ReadAll(Handle, offset, buffer, length, got);
 }
 
 uint16_t TextFile::Truncate(uint64_t length) {

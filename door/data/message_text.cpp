@@ -111,51 +111,77 @@ constexpr size_t BackwardRead = 4096;
 
 enum class MarkerKind : uint8_t { Earlier, LaterOrUnfinished, NotAMarker };
 
-// The line that begins with 0x18 at `at`: the marker of a message before
-// `digit`, the marker of `digit` or a later one or a marker line that the
-// end of the file cuts short, or another line.
-uint16_t ClassifyMarker(const TextFile& file, uint64_t at, char digit, MarkerKind& kind) {
-  char line[MarkerStart.size() + 3];  // the marker and CR LF
-  size_t got = 0;
-  if (uint16_t e = file.ReadAt(at, line, sizeof line, got)) return e;
+// A marker line and its CR LF.
+constexpr size_t MarkerLineSize = MarkerStart.size() + 3;
+
+// The line that begins with 0x18 in `line` (`got` bytes of it, fewer than
+// MarkerLineSize only where the file ends): the marker of a message
+// before `digit`, the marker of `digit` or a later one or a marker line
+// that the end of the file cuts short, or another line.
+MarkerKind ClassifyMarker(const char* line, size_t got, char digit) {
+  const size_t head = std::min(got, MarkerStart.size());
+  const bool started = std::string_view(line, head) == MarkerStart.substr(0, head);
   const bool digitSeen = got > 4 && line[4] >= '0' && line[4] <= '9';
-  const bool started = std::string_view(line, std::min<size_t>(got, 4)) == MarkerStart.substr(0, std::min<size_t>(got, 4));
-  kind = MarkerKind::NotAMarker;
-  if (started && digitSeen && got >= 6 && (line[5] == '\n' || (got == 7 && line[5] == '\r' && line[6] == '\n'))) {
-    kind = line[4] < digit ? MarkerKind::Earlier : MarkerKind::LaterOrUnfinished;
-  } else if (started && (got <= 4 || digitSeen) && got < sizeof line && (got < 6 || line[5] == '\r') &&
-             std::string_view(line, got).find('\n') == std::string_view::npos) {
-    kind = MarkerKind::LaterOrUnfinished;  // the file ends inside the marker line
-  }
-  return 0;
+  if (started && digitSeen && got >= 6 &&
+      (line[5] == '\n' || (got == MarkerLineSize && line[5] == '\r' && line[6] == '\n')))
+    return line[4] < digit ? MarkerKind::Earlier : MarkerKind::LaterOrUnfinished;
+  // The file ends inside the marker line.
+  if (started && (got <= 4 || digitSeen) && got < MarkerLineSize && (got < 6 || line[5] == '\r'))
+    return MarkerKind::LaterOrUnfinished;
+  return MarkerKind::NotAMarker;
 }
 
 }  // namespace
 
 uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail) {
-  const uint64_t size = file.Size();
-  tail = TextTail{size, false};
+  tail = TextTail{};
+  tail.Size = tail.Cut = file.Size();
+  uint64_t textEnd = tail.Size;  // before a closing Ctrl-Z
   const char digit = MarkerDigit(number);
   char buffer[BackwardRead + 1];
   // From the end backwards, marker by marker, until the marker of a
   // message before this one: every marker of this one or a later one on
   // the way, and a marker line the end of the file cuts short, begins text
   // that no header points at.
-  for (uint64_t end = size; end > 0;) {
+  for (uint64_t end = tail.Size; end > 0;) {
     // One byte more in front, to tell whether the first byte starts a line.
     const uint64_t start = end > BackwardRead ? end - BackwardRead : 0;
     const uint64_t from = start > 0 ? start - 1 : 0;
     size_t got = 0;
     if (uint16_t e = file.ReadAt(from, buffer, static_cast<size_t>(end - from), got)) return e;
     if (got != end - from) return dos::ReadFault;  // the poster holds the file: nobody cuts it
-    if (end == size) tail.InLine = buffer[got - 1] != '\n';
+    if (end == tail.Size) {
+      // The text ends before a closing Ctrl-Z, as DOS text files end.
+      if (buffer[got - 1] == '\x1A') {
+        textEnd = --tail.Cut;
+        --got;
+        if (--end == start) {
+          tail.InLine = tail.Cut > 0 && buffer[got - 1] != '\n';
+          continue;
+        }
+      }
+      tail.InLine = buffer[got - 1] != '\n';
+    }
     for (uint64_t p = end; p-- > start;) {
       const size_t i = static_cast<size_t>(p - from);
       if (buffer[i] != '\x18' || (p > 0 && buffer[i - 1] != '\n')) continue;
-      MarkerKind kind;
-      if (uint16_t e = ClassifyMarker(file, p, digit, kind)) return e;
+      // The marker line from the buffer, or read again where it runs on
+      // into the part of the file read before.
+      const char* line = buffer + i;
+      size_t have = static_cast<size_t>(std::min<uint64_t>(end - p, MarkerLineSize));
+      char again[MarkerLineSize];
+      if (have < MarkerLineSize && end < textEnd) {
+        if (uint16_t e = file.ReadAt(p, again, sizeof again, have)) return e;
+        have = static_cast<size_t>(std::min<uint64_t>(have, textEnd - p));
+        line = again;
+      }
+      const MarkerKind kind = ClassifyMarker(line, have, digit);
       if (kind == MarkerKind::Earlier) return 0;
-      if (kind == MarkerKind::LaterOrUnfinished) tail = TextTail{p, false};
+      if (kind == MarkerKind::LaterOrUnfinished) {
+        tail.Cut = p;
+        tail.WithoutHeader = true;
+        tail.InLine = false;
+      }
     }
     end = start;
   }

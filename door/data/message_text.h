@@ -61,12 +61,15 @@ TextState ReadSettledText(Context& ctx, MessageTextReader& reader, const Confere
                           const DataFile& base, uint16_t number, std::vector<std::string>& lines);
 
 // The end of the text file of message `number`, the next one its base
-// numbers: where the texts begin that no header points at (a post cut
-// short between its text and its header), or the file's length when there
-// are none; and whether the file ends inside a line there (damage from
-// elsewhere: a new marker must not be joined to it).
+// numbers, opened for appending: where the texts begin that no header
+// points at (a post cut short between its text and its header), or where
+// a closing Ctrl-Z is, or the file's length; and whether the file ends
+// inside a line there (damage from elsewhere: a new marker must not be
+// joined to it).
 struct TextTail {
-  uint64_t Cut = 0;
+  uint64_t Size = 0;          // the file's length
+  uint64_t Cut = 0;           // where the text of the new message goes
+  bool WithoutHeader = false;  // what lies past Cut is texts without a header
   bool InLine = false;
 };
 [[nodiscard]] uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail);

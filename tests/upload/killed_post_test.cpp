@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,7 +22,6 @@
 
 #include "door/data/message_text.h"
 #include "door/records/message_header.h"
-#include "door/records/qwk_format.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 #include "tests/support/temp_dir.h"
@@ -34,26 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int Replies = 30;
-
-// Reply i to conference 1, with 1 to 5 lines of text.
-std::string Reply(int i) {
-  QwkHeader h;
-  h.Number = "1";
-  h.Date = "12-22-26";
-  h.Time = "13:00";
-  h.To = "ALL";
-  h.From = "JOHN DOE";
-  h.Subject = "Reply " + std::to_string(i);
-  h.Conference = 1;
-  std::string text;
-  for (int line = 0; line <= i % 5; ++line)
-    text += "Line " + std::to_string(line) + " of reply " + std::to_string(i) + ", written offline.\xE3";
-  text.resize((text.size() + QwkBlockSize - 1) / QwkBlockSize * QwkBlockSize, ' ');
-  h.Blocks = std::to_string(1 + text.size() / QwkBlockSize);
-  std::string header(QwkBlockSize, ' ');
-  EncodeQwkHeader(h, reinterpret_cast<uint8_t*>(header.data()));
-  return header + text;
-}
 
 // What the tracer stops at: a system call that writes into an open file.
 bool IsWrite(long call) {
@@ -221,10 +199,9 @@ TEST_F(KilledPost, ARerunAfterAKillAtAnyWriteLeavesEveryHeaderWithItsWholeText) 
 #if !defined(__x86_64__)
   GTEST_SKIP() << "the tracer reads x86-64 registers";
 #endif
-  std::string rep(QwkBlockSize, ' ');
-  std::memcpy(rep.data(), "NONAME", 6);
-  for (int i = 0; i < Replies; ++i) rep += Reply(i);
-  board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", rep}}));
+  std::vector<ReplySpec> replies;
+  for (int i = 0; i < Replies; ++i) replies.push_back({1, "Reply " + std::to_string(i)});
+  board.AddFile("C:\\UPLOADS\\NONAME.REP", MakeZip({{"NONAME.MSG", ReplyPacketFile(replies)}}));
   WriteBoard();
   const std::vector<std::string> args = {".", "D:", "/PU:John", "Doe", "C:\\UPLOADS"};
   const std::string conference = fs::canonical(board.Native(board.FindConference(1)->Dir)).string();
