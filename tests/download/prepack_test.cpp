@@ -151,12 +151,13 @@ TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
   for (const Case& c : cases) {
     ctx().download.PacketsBuilt = c.builtBefore;
     ASSERT_EQ(Run([](Context& x) {
-                if (BuildPacket(x).Result == BuildResult::Ready) { EXPECT_EQ(CompressPacket(x), DownloadOutcome::Sent); }
+                const PacketBuild build = BuildPacket(x);
+                if (build.Result == BuildResult::Ready) { EXPECT_EQ(DeliverPacket(x, build).Outcome(), DownloadOutcome::Sent); }
               }),
               std::nullopt)
         << shown;
     EXPECT_TRUE(Exists(out / c.name)) << c.name << "\n" << shown;
-    EXPECT_EQ(PacketFileName(ctx()), c.name);
+    EXPECT_EQ(ctx().download.PacketName, c.name);
     ctx().download.PacketsBuilt = c.builtBefore;  // and the pointers back for the next build
     for (Conference& conf : ctx().conferences.Entries) conf.LastRead = conf.NewLastRead = 0;
   }
