@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "door/core/download_state.h"
+#include "door/core/fatal_error.h"
 #include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"
+#include "door/startup/call_end.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/clock.h"
@@ -211,6 +214,51 @@ TEST_F(Prepack, NoTimeLeftRefusesThePacket) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_EQ(CallerLastRead(), 0);
+}
+
+// The host accounts for a transfer by GT_XMIT.LST: when it cannot be
+// written, nothing is sent or committed, the run fails and its summary
+// says why; the next D offers the same packet again.
+TEST_F(Prepack, ATransferListThatCannotBeWrittenStopsTheDownload) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  std::filesystem::create_directories(HostFile("GT_XMIT.LST"));  // a directory where the list goes
+  const std::string hostBefore = HostUserBytes();
+  const uint32_t lastDownload = ctx().control.LastDownload;  // log-off writes the rest of the record
+  const size_t logBefore = Log().size();
+
+  std::string summary;
+  ASSERT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
+
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+  EXPECT_FALSE(Has(shown, "TRANSMIT")) << shown;
+  EXPECT_FALSE(Exists(out / "NONAME.QWK"));
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_EQ(HostUserBytes(), hostBefore);
+  EXPECT_EQ(ctx().control.LastDownload, lastDownload);
+  const std::string log = Log().substr(logBefore);
+  EXPECT_TRUE(Has(log, "Transfer list [C:\\GT\\GT_XMIT.LST] could not be written (" + HostFile("GT_XMIT.LST") + ")"))
+      << log;
+  EXPECT_FALSE(Has(log, "Transmitted")) << log;
+  EXPECT_EQ(summary, "Prepack download for John Doe: no packet: the host's transfer list C:\\GT\\GT_XMIT.LST (" +
+                         HostFile("GT_XMIT.LST") + ") could not be written\n");
+}
+
+TEST_F(Prepack, AfterAnUnwrittenTransferListTheSamePacketIsOfferedAgain) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  std::filesystem::create_directories(HostFile("GT_XMIT.LST"));
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
+  EXPECT_FALSE(ctx().download.BuildNeeded);
+  ASSERT_FALSE(ctx().download.LastTransferSucceeded) << "the next D would ask whether to resend";
+
+  std::filesystem::remove(HostFile("GT_XMIT.LST"));
+  shown.clear();
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Your first download attempt was unsuccessful. Prepare to receive packet")) << shown;
+  EXPECT_TRUE(Exists(out / "NONAME.QWK"));
+  EXPECT_EQ(CallerLastRead(), Messages);
+  EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
 }
 
 // The built door, started as the sysop starts it: /PD writes the packet,
