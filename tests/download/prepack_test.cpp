@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,58 @@ TEST_F(Prepack, AfterAnUnwrittenTransferListTheSamePacketIsOfferedAgain) {
   EXPECT_TRUE(Exists(out / "NONAME.QWK"));
   EXPECT_EQ(CallerLastRead(), Messages);
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
+}
+
+// A failed prepack download's summary names what went wrong, whatever
+// the run left on the disk.
+TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
+  struct Case {
+    const char* name;
+    const char* dir;  // the download directory on the command line
+    std::function<void(Prepack&)> setUp;
+    std::function<std::string(Prepack&)> summary;  // a regex of it
+  } cases[] = {
+      {"compression failed, and no download directory", "C:\\NOPE",
+       [](Prepack& t) { t.ctx().session.ZipPath = "/bin/false"; },
+       [](Prepack&) { return std::string("no packet: the packet could not be compressed \\(the log has the archiver's error\\)"); }},
+      {"refused for time", "C:\\QWK",
+       [](Prepack& t) {
+         t.ctx().session.TimeLimit = 0;
+         t.ctx().terminal.LastClockMinute = 0xFFFF;
+       },
+       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+      {"copy failed", "C:\\QWK", [](Prepack& t) { t.ctx().session.ShellPath = "/bin/false"; },
+       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+      {"HS/Link brought no REP back", "C:\\QWK", [](Prepack& t) { t.ctx().control.Protocol = 'H'; },
+       [](Prepack& t) {
+         return "C:\\\\QWK\\\\NONAME\\.QWK \\(" + t.out.native +
+                "/NONAME\\.QWK\\), 4 messages, [1-9][0-9]* bytes; the reply packet that came back could not be read "
+                "\\(see above and the log\\)";
+       }},
+      // last: the directory stays a file
+      {"pointers not saved", "C:\\QWK",
+       [](Prepack& t) {
+         const std::string dir = t.board.Native(t.ctx().session.Host.DataDir + "\\KAVELUSR");
+         std::filesystem::remove_all(dir);
+         WriteFile(dir, "a file where the directory was");
+       },
+       [](Prepack& t) {
+         return "no packet: the pointers could not be saved, so the packet copied into C:\\\\QWK \\(" + t.out.native +
+                "\\) does not count \\(the log has the error\\)";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((out / "NONAME.QWK").c_str());
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", c.dir}));
+    c.setUp(*this);
+    std::string summary;
+    EXPECT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
+    const std::string pattern = "Prepack download for John Doe: " + c.summary(*this) + "\n";
+    EXPECT_TRUE(std::regex_match(summary, std::regex(pattern))) << summary << pattern;
+    shown.clear();
+  }
 }
 
 // The built door, started as the sysop starts it: /PD writes the packet,
