@@ -8,8 +8,6 @@
 #include "door/records/bytes.h"
 #include "door/records/qwk_index_record.h"
 #include "door/records/text_helpers.h"
-#include "door/terminal/activity_log.h"
-#include "door/terminal/output.h"
 #include "platform/dos.h"
 
 namespace kavel {

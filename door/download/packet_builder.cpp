@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/conference_table.h"
 #include "door/data/work_dir.h"
 #include "door/download/bulletin_scan.h"
 #include "door/download/display_files.h"
