@@ -30,9 +30,11 @@ void DropUnnamed(Context& ctx);
 // "(" + Number + ") " + Name without trailing blanks.
 std::string ConferenceTitle(const Conference& conference);
 void ClampPointer(Conference& conference);
-// The conference being worked on: whether it is a net-status conference
-// of the caller's.
-void SetCurrentConference(Context& ctx, const Conference* conference);
+// The caller has net status in the network `netId` (KAVEL.CNF NS): their
+// mail there is the network's traffic.
+bool IsNetStatusNetwork(const Context& ctx, std::string_view netId);
+// The same for the network of `conference`, the conference at hand.
+bool IsNetStatusConference(const Context& ctx, const Conference& conference);
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback);
 
 }  // namespace kavel

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "door/core/context.h"
-#include "door/data/conference_table.h"
 #include "door/data/message_text.h"
 #include "door/download/mail_scan.h"
 #include "door/terminal/activity_log.h"
@@ -135,7 +134,6 @@ SelectionResult Walk::Run() {
 
   for (size_t i = 0; i < entries.size(); ++i) {
     Conference& conf = entries[i];
-    SetCurrentConference(ctx_, &conf);
     bool looked = conf.State == Joined;
     if (intoPacket) {
       conf.NewLastRead = conf.LastRead;
@@ -146,7 +144,6 @@ SelectionResult Walk::Run() {
     }
     if (looked && conf.LastRead < conf.High && !(intoPacket ? Scan<true>(conf) : Scan<false>(conf))) {
       if (intoPacket) Restore();  // nothing of this walk may reach a later commit
-      SetCurrentConference(ctx_, nullptr);
       result_.End = SelectionEnd::Aborted;
       return result_;
     }
@@ -155,7 +152,6 @@ SelectionResult Walk::Run() {
       break;
     }
   }
-  SetCurrentConference(ctx_, nullptr);
   result_.ConferencesLeft = result_.Full ? left : 0;
   return result_;
 }

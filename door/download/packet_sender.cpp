@@ -276,8 +276,10 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   if (ctx.control.Protocol == 'H')
     SendText(ctx, "\r\n" + c.ColourText + "Permission granted to receive simultaneously: " + c.ColourValue +
                       ctx.config.BoardId + ".REP" + "\r\n");
-  SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
-                    "\r\n" + c.ColourReset);
+  // A prepack run copies the packet: there is nobody to begin or abort.
+  if (!s.PrepackMode)
+    SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
+                      "\r\n" + c.ColourReset);
   Transfer transfer = RunTransfer(ctx, lists, send.ArchiveName);
   send.Seconds = transfer.Sent.Seconds;
   send.Reply = std::move(transfer.Reply);

@@ -139,7 +139,6 @@ TEST(MailSelection, Rules) {
     Conference conf;
     conf.ScanMode = k.mode;
     if (k.netmail) conf.Flags |= FlagNetmail;
-    SetCurrentConference(ctx, &conf);
     MessageHeader h;
     h.From = k.from;
     h.To = k.to;
@@ -163,7 +162,6 @@ TEST(MailSelection, NetStatusLetsPrivateMailThroughOnlyWithTheOption) {
     Conference conf;
     conf.ScanMode = 3;
     conf.NetId = "FN";
-    SetCurrentConference(ctx, &conf);
     MessageHeader h;
     h.From = "Ann Lee";
     h.To = "Bob";
