@@ -46,18 +46,6 @@ struct Kept {
   }
 };
 
-DownloadReason SendFailure(SendResult result) {
-  switch (result) {
-    case SendResult::Refused: return DownloadReason::Refused;
-    case SendResult::TransferListNotWritten: return DownloadReason::TransferListNotWritten;
-    case SendResult::Cancelled: return DownloadReason::SendCancelled;
-    case SendResult::NoDownloadDirectory: return DownloadReason::NoDownloadDirectory;
-    case SendResult::Sent:
-    case SendResult::Failed: break;
-  }
-  return DownloadReason::TransferFailed;
-}
-
 // The chain after the build: compress (a packet just built; none for a
 // resend of the last one), send, commit, read the REP that came back,
 // then store what the call keeps and offer the hang-up.
@@ -91,19 +79,30 @@ DownloadReport Deliver(Context& ctx, const PacketBuild* build) {
   }
 
   SentPacket sent = SendPacket(ctx, packet);
+  // Nothing committed: the next D offers the same packet again.
+  auto failed = [&](DownloadReason why) {
+    report.Why = why;
+    DeleteTransferList(ctx);
+    kept.BuildNeeded = false;
+    kept.LastTransferSucceeded = false;
+  };
   switch (sent.Result) {
     case SendResult::Refused:
+      report.Why = DownloadReason::Refused;
       kept.BuildNeeded = false;
       break;
     case SendResult::Cancelled:
+      report.Why = DownloadReason::SendCancelled;
       DeleteTransferList(ctx);
       break;
     case SendResult::TransferListNotWritten:
+      failed(DownloadReason::TransferListNotWritten);
+      break;
     case SendResult::NoDownloadDirectory:
+      failed(DownloadReason::NoDownloadDirectory);
+      break;
     case SendResult::Failed:
-      DeleteTransferList(ctx);
-      kept.BuildNeeded = false;
-      kept.LastTransferSucceeded = false;
+      failed(DownloadReason::TransferFailed);
       break;
     case SendResult::Sent: {
       const CommittedPacket committed = CommitTransfer(ctx, sent, kept.PacketMessages);
@@ -121,7 +120,6 @@ DownloadReport Deliver(Context& ctx, const PacketBuild* build) {
       break;
     }
   }
-  if (sent.Result != SendResult::Sent) report.Why = SendFailure(sent.Result);
   const bool offerHangUp = sent.Result == SendResult::Sent && kept.LastTransferSucceeded;
   // Stored before the hang-up prompt, which may end the call.
   kept.Store(ctx.download);
