@@ -241,9 +241,9 @@ int Build(const std::string& dir, int conferences, int perConference, int runs) 
     auto ctx = BuildContext(dir, conferences, perConference);
     double cpu = CpuNow();
     auto start = Clock::now();
-    BuildResult result = BuildPacket(*ctx).Result;
+    const PacketBuild build = BuildPacket(*ctx);
     Timing t{Seconds(start), CpuNow() - cpu};
-    if (result != BuildResult::Ready) {
+    if (build.Result != BuildResult::Ready) {
       std::cerr << "no packet built\n";
       return 1;
     }
@@ -251,7 +251,7 @@ int Build(const std::string& dir, int conferences, int perConference, int runs) 
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       doorPeak = usage.ru_maxrss;  // before the reference ran at all
-      messages = ctx->download.PacketMessages;
+      messages = build.Messages;
       for (const Conference& c : ctx->conferences.Entries)
         if (c.NewLastRead > 0) ++scanned;
     }

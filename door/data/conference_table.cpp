@@ -128,8 +128,6 @@ bool IsNetStatusConference(const Context& ctx, const Conference& conference) {
   return IsNetStatusNetwork(ctx, conference.NetId);
 }
 
-void SetCurrentConference(Context&, const Conference*) {}
-
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback) {
   int i = NetworkIndex(ctx.config, netId);
   if (i == 0) return fallback;

@@ -35,9 +35,6 @@ void ClampPointer(Conference& conference);
 bool IsNetStatusNetwork(const Context& ctx, std::string_view netId);
 // The same for the network of `conference`, the conference at hand.
 bool IsNetStatusConference(const Context& ctx, const Conference& conference);
-// Keeps nothing any more: net status is asked of the conference at hand
-// (IsNetStatusConference). Its last calls go with the download's rewrite.
-void SetCurrentConference(Context& ctx, const Conference* conference);
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback);
 
 }  // namespace kavel

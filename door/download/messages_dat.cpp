@@ -8,8 +8,6 @@
 #include "door/records/bytes.h"
 #include "door/records/qwk_index_record.h"
 #include "door/records/text_helpers.h"
-#include "door/terminal/activity_log.h"
-#include "door/terminal/output.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -460,15 +458,7 @@ void WriteQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& heade
   EndQwkMessage(ctx, packet);
 }
 
-void WriteCorruptedMessage(Context& ctx, QwkPacket& packet, const MessageHeader& header,
-                           MessageTextReader& reader) {
-  TextLocation where = LocateText(static_cast<uint16_t>(header.Number));
-  std::string dir = packet.Current ? packet.Current->Directory : std::string();
-  std::string text =
-      "CORRUPTED [" + dos::FullPath(dir + "\\" + where.File) + "] " + where.Marker;
-  CloseMessageText(ctx, reader);
-  WriteLog(ctx, text);
-  SendText(ctx, "\r\n" + text + "\r\n");
+void WriteQwkPlaceholder(Context& ctx, QwkPacket& packet, const MessageHeader& header, std::string_view text) {
   BeginQwkMessage(ctx, packet, header);
   AppendFiltered(ctx, packet, text);
   ++packet.PartLines;

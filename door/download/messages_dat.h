@@ -8,7 +8,7 @@
 // A build goes:
 //   CreateMessagesDat(ctx, packet);
 //   for each conference: BeginQwkConference(ctx, packet, conf);
-//     for each message:  WriteQwkMessage(...) or WriteCorruptedMessage(...)
+//     for each message:  WriteQwkMessage(...) or WriteQwkPlaceholder(...)
 //                        (or BeginQwkMessage, AddQwkLine..., EndQwkMessage)
 //     EndQwkConference(ctx, packet);
 //   AddNetStatus(ctx, packet);   // when wanted (net_status.h)
@@ -118,11 +118,9 @@ void EndQwkMessage(Context& ctx, QwkPacket& packet);
 // the caller wants hidden message headers.
 void WriteQwkMessage(Context& ctx, QwkPacket& packet, const MessageHeader& header,
                      const std::vector<std::string>& lines);
-// A message whose text is missing: stored with the single text
-// "CORRUPTED [path] " + marker, shown and logged; the reader is rewound so
-// the next message is looked for from the top of its file.
-void WriteCorruptedMessage(Context& ctx, QwkPacket& packet, const MessageHeader& header,
-                           MessageTextReader& reader);
+// A message stored with the single text `text` in place of its own (the
+// notice of a message whose text is missing).
+void WriteQwkPlaceholder(Context& ctx, QwkPacket& packet, const MessageHeader& header, std::string_view text);
 
 // Size of MESSAGES.DAT in 128-byte blocks and in whole K bytes.
 uint32_t PacketBlocks(const QwkPacket& packet);

@@ -4,21 +4,11 @@
 #include <string>
 
 #include "door/core/context.h"
+#include "door/data/conference_table.h"
 #include "door/download/messages_dat.h"
 #include "door/records/text_helpers.h"
 
 namespace kavel {
-
-namespace {
-
-// The same test the conference table uses for the caller's net status in
-// the current conference.
-bool NetStatusNetwork(const Context& ctx, const Conference& conference) {
-  return !conference.NetId.empty() &&
-         ctx.config.NetStatusNets.find(conference.NetId) != std::string::npos;
-}
-
-}  // namespace
 
 bool NetStatusConfigured(const Context& ctx) {
   return ctx.config.NetStatusCaller && !TrimRight(ctx.config.NetStatusNets).empty();
@@ -31,7 +21,7 @@ void AddNetStatus(Context& ctx, QwkPacket& packet) {
   size_t blocks = highest / QwkBlockSize + 1;
   std::string flags(blocks * QwkBlockSize, '\0');
   for (const Conference& c : ctx.conferences.Entries)
-    if (NetStatusNetwork(ctx, c)) flags[c.Number] = 1;
+    if (IsNetStatusConference(ctx, c)) flags[c.Number] = 1;
 
   for (size_t b = blocks; b-- > 0;)
     AppendPacketBytes(ctx, packet.Messages, std::string_view(flags).substr(b * QwkBlockSize, QwkBlockSize));

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/core/context.h"
-#include "door/data/conference_table.h"
 #include "door/data/node_activity.h"
 #include "door/download/mail_scan.h"
+#include "door/download/message_selection.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
@@ -21,88 +21,85 @@ std::string Messages(uint32_t n, size_t width) {
   return PadLeft(NumberText(n), width) + " message" + (n == 1 ? "" : "s");
 }
 
+// The check's table, its paging and its totals.
+class MailCount final : public SelectionListener {
+ public:
+  explicit MailCount(Context& ctx) : ctx_(ctx) {}
+
+  void ConferenceStarts(const Conference& conf) override {
+    const ColourTable& c = ctx_.session.Colours;
+    if (!headShown_) {
+      SendText(ctx_, " \r\n" + c.ColourText + "  Num Net/Conference    Flags Personal   Total\r\n" +
+                         RepeatChar(46, '\xC4') + "\r\n");
+      headShown_ = true;
+    }
+    SendText(ctx_, c.ColourValue + PadLeft(NumberText(conf.Number), 5) + "  " + conf.NetId + "/" + conf.Name +
+                       "  " + std::string(ScanModeText(conf.ScanMode)) + "  ");
+    lineOpen_ = true;
+  }
+
+  void ConferenceEnds(const Conference& conf, const ConferenceTally& tally) override {
+    total_ += tally.Taken;
+    personal_ += tally.Personal;
+    if (tally.Taken > 0) {
+      SendText(ctx_, PadLeft(NumberText(tally.Personal), 8) + PadLeft(NumberText(tally.Taken), 8) + "\r\n");
+      ++lines_;
+      lineOpen_ = false;
+    } else if (conf.ScanMode != 0) {
+      SendText(ctx_, "\r");
+    } else {
+      SendText(ctx_, "Area skipped\r\n");
+      ++lines_;
+      lineOpen_ = false;
+    }
+  }
+
+  bool EntryDone(bool lastEntry) override {
+    if (lines_ > 22 || (lastEntry && lines_ >= 20)) {
+      SendText(ctx_, std::string(ClearLine));
+      lineOpen_ = false;
+      if (!AskMore(ctx_)) {
+        SendText(ctx_, std::string(ClearLine));
+        return false;
+      }
+      lines_ = 0;
+    }
+    return true;
+  }
+
+  void ShowTotals() {
+    const ColourTable& c = ctx_.session.Colours;
+    if (lineOpen_) SendText(ctx_, std::string(ClearLine));
+    if (total_ > 0) {
+      size_t width = NumberText(total_).size();
+      SendText(ctx_, "\r\n" + c.ColourText + "Personal: " + Messages(personal_, width) + "\r\n" +
+                         "   Total: " + Messages(total_, width) + "\r\n");
+    } else {
+      SendText(ctx_, "\r\n" + c.ColourBold + c.ColourRed +
+                         "SORRY: No new messages are available for downloading at this time.\r\n");
+    }
+  }
+
+ private:
+  Context& ctx_;
+  int lines_ = 2;
+  uint32_t total_ = 0, personal_ = 0;
+  bool headShown_ = false;
+  bool lineOpen_ = false;
+};
+
 }  // namespace
 
 void NewMailCheck(Context& ctx) {
   WriteLog(ctx, "N)ew mail");
   SetNodeActivity(ctx, "NEW MAIL");
-  const ColourTable& c = ctx.session.Colours;
-  int lines = 2;
-  uint32_t total = 0, personalTotal = 0;
-  bool headShown = false;
-  bool lineOpen = false;
-
-  auto& entries = ctx.conferences.Entries;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    Conference& conf = entries[i];
-    SetCurrentConference(ctx, &conf);
-    if (conf.State == Joined && conf.LastRead < conf.High) {
-      if (!headShown) {
-        SendText(ctx, " \r\n" + c.ColourText + "  Num Net/Conference    Flags Personal   Total\r\n" +
-                          RepeatChar(46, '\xC4') + "\r\n");
-        headShown = true;
-      }
-      SendText(ctx, c.ColourValue + PadLeft(NumberText(conf.Number), 5) + "  " + conf.NetId + "/" +
-                        conf.Name + "  " + std::string(ScanModeText(conf.ScanMode)) + "  ");
-      lineOpen = true;
-
-      if (conf.LastRead < conf.Low) conf.LastRead = conf.Low;
-      uint32_t count = 0, personal = 0;
-      {
-        HeaderScan scan(ctx, conf);
-        scan.Start(conf.LastRead);
-        MessageHeader h;
-        while (conf.ScanMode != 0 && scan.Next(h)) {
-          if (ScanAbortKey(ctx)) {
-            scan.Close();
-            SetCurrentConference(ctx, nullptr);
-            SendText(ctx, "\r\n\r\n" + c.ColourBold + c.ColourRed + "Mail check aborted by user\r\n");
-            return;
-          }
-          if (!SelectMessage(ctx, conf, h)) continue;
-          ++count;
-          // Only mail to the caller by name is personal here; 0x15 mail is
-          // counted in the total.
-          if (ToCallerByName(ctx, h)) ++personal;
-        }
-      }
-      total += count;
-      personalTotal += personal;
-      if (count > 0) {
-        SendText(ctx, PadLeft(NumberText(personal), 8) + PadLeft(NumberText(count), 8) + "\r\n");
-        ++lines;
-        lineOpen = false;
-      } else if (conf.ScanMode != 0) {
-        SendText(ctx, "\r");
-      } else {
-        SendText(ctx, "Area skipped\r\n");
-        ++lines;
-        lineOpen = false;
-      }
-    }
-
-    bool last = i + 1 == entries.size();
-    if (lines > 22 || (last && lines >= 20)) {
-      SendText(ctx, std::string(ClearLine));
-      lineOpen = false;
-      if (!AskMore(ctx)) {
-        SendText(ctx, std::string(ClearLine));
-        break;
-      }
-      lines = 0;
-    }
+  MailCount count(ctx);
+  if (CountNewMessages(ctx, count).End == SelectionEnd::Aborted) {
+    const ColourTable& c = ctx.session.Colours;
+    SendText(ctx, "\r\n\r\n" + c.ColourBold + c.ColourRed + "Mail check aborted by user\r\n");
+    return;
   }
-  SetCurrentConference(ctx, nullptr);
-  if (lineOpen) SendText(ctx, std::string(ClearLine));
-
-  if (total > 0) {
-    size_t width = NumberText(total).size();
-    SendText(ctx, "\r\n" + c.ColourText + "Personal: " + Messages(personalTotal, width) + "\r\n" +
-                      "   Total: " + Messages(total, width) + "\r\n");
-  } else {
-    SendText(ctx, "\r\n" + c.ColourBold + c.ColourRed +
-                      "SORRY: No new messages are available for downloading at this time.\r\n");
-  }
+  count.ShowTotals();
 }
 
 }  // namespace kavel

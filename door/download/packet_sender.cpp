@@ -16,11 +16,9 @@
 #include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
-#include "door/terminal/auto_logoff.h"
 #include "door/terminal/clock.h"
 #include "door/terminal/countdown.h"
 #include "door/terminal/output.h"
-#include "door/upload/rep_receive.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -39,25 +37,14 @@ uint64_t FileSize(std::string_view path, bool& found) {
 
 std::string TagListPath(const Context& ctx) { return ctx.session.HostDir + "\\GT_TAG.LST"; }
 
-// A tagged file that went into the transfer: its GT_TAG.LST line as
-// GT_XMIT.LST holds it.
-struct TaggedFile {
-  std::string Line;
-  std::string Name;
-  uint64_t Size = 0;
+// The files of one send: KAVEL.LST, their sizes, GT_XMIT.LST.
+struct SendLists {
+  std::vector<std::string> Transmit;
+  std::vector<uint64_t> Sizes;
+  std::vector<std::string> Transfer;
 };
 
-// The packet and the accepted tagged files of one send.
-struct Send {
-  std::string PacketName;
-  TransferTotals Totals;
-  std::vector<std::string> TransmitList;  // KAVEL.LST
-  std::vector<uint64_t> TransmitSizes;    // the size of each listed file
-  std::vector<std::string> TransferList;  // GT_XMIT.LST
-  std::vector<TaggedFile> Tagged;
-};
-
-void AddTaggedFiles(Context& ctx, Send& send) {
+void AddTaggedFiles(Context& ctx, SentPacket& send, SendLists& lists) {
   std::vector<std::string> lines;
   if (!ReadTextLines(ctx, TagListPath(ctx), lines)) return;
   for (const std::string& line : lines) {
@@ -73,9 +60,9 @@ void AddTaggedFiles(Context& ctx, Send& send) {
     // Whether the files database marks the file free is not known here:
     // every tagged file counts against the allowance.
     if (CheckDownload(ctx, send.Totals, name, size, false, true) != DownloadCheck::Accepted) continue;
-    send.TransmitList.push_back(path);
-    send.TransmitSizes.push_back(size);
-    send.TransferList.push_back(line);
+    lists.Transmit.push_back(path);
+    lists.Sizes.push_back(size);
+    lists.Transfer.push_back(line);
     send.Tagged.push_back({line, name, size});
   }
 }
@@ -106,51 +93,61 @@ bool DownloadDirReady(Context& ctx) {
   return false;
 }
 
-// The transfer program's result; of a local send, the copies': their
-// seconds together, and the first failure. The copy that brings an HS/Link
-// REP back is `rep`.
-ProgramResult RunTransfer(Context& ctx, const Send& send, ProgramResult& rep) {
+// What a transfer came to: the transfer program's result, or of a local
+// send the copies' (their seconds together, and the first failure); the
+// copy that brought an HS/Link REP back.
+struct Transfer {
+  ProgramResult Sent;
+  ProgramResult Reply;
+  bool NoDownloadDirectory = false;
+};
+
+Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& packetName) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
   const std::string repName = ctx.config.BoardId + ".REP";
+  Transfer t;
+  t.Reply.ExitCode = 0;
   if (s.LocalSession) {
-    if (!DownloadDirReady(ctx)) return ProgramResult{};
+    if (!DownloadDirReady(ctx)) {
+      t.NoDownloadDirectory = true;
+      return t;
+    }
     // The tagged files are copied beside the packet: on success their tags
     // are deleted and they are charged, so they must have been delivered.
-    ProgramResult copies;
+    ProgramResult& copies = t.Sent;
     copies.ExitCode = 0;
     copies.Seconds = 0;
-    for (size_t i = 0; i < send.TransmitList.size() && copies.ExitCode == 0; ++i) {
-      const std::string& path = send.TransmitList[i];
+    for (size_t i = 0; i < lists.Transmit.size() && copies.ExitCode == 0; ++i) {
+      const std::string& path = lists.Transmit[i];
       ProgramResult copy = RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
       copies.Seconds += copy.Seconds;
       copies.ExitCode = copy.ExitCode;
       copies.Errors = std::move(copy.Errors);
       const std::string target = LocalSendTarget(ctx, path);
-      if (copies.ExitCode == 0 && !CopiedWhole(target, send.TransmitSizes[i])) {
+      if (copies.ExitCode == 0 && !CopiedWhole(target, lists.Sizes[i])) {
         (void)dos::DeleteFile(target);  // the copy counts as failed either way
         copies.ExitCode = CopyIncomplete;
       }
     }
     if (protocol == 'H' && copies.ExitCode == 0)
-      rep = RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, repName));
-    rep.Seconds = copies.Seconds;
-    return copies;  // the copies out decide
+      t.Reply = RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, repName));
+    t.Reply.Seconds = copies.Seconds;
+    return t;  // the copies out decide
   }
-  ProgramResult result;
   if (protocol == 'H') {
     (void)dos::DeleteFile(s.WorkDir + "\\" + repName);  // there is none unless an earlier transfer left one
-    result = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
+    t.Sent = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
   } else {
-    result = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, send.PacketName));
+    t.Sent = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, packetName));
   }
   PauseAfterTransfer(ctx);
-  rep.Seconds = result.Seconds;
-  return result;
+  t.Reply.Seconds = t.Sent.Seconds;
+  return t;
 }
 
 // The host's GT.LOG lines of a transfer that carried tagged files.
-void LogTaggedFiles(Context& ctx, const Send& send, uint32_t run, uint64_t rate) {
+void LogTaggedFiles(Context& ctx, const SentPacket& send, uint32_t run, uint64_t rate) {
   const Session& s = ctx.session;
   const std::string stamp = HostLogStamp(ClockNow(ctx));
   const std::string time = NumberText(run / 3600) + ":" + ZeroPad(NumberText(run / 60 % 60), 2) + "." +
@@ -173,9 +170,10 @@ void LogTaggedFiles(Context& ctx, const Send& send, uint32_t run, uint64_t rate)
   CloseText(ctx, file);
 }
 
-void SettleTimeBank(Context& ctx, uint32_t countedK, uint32_t countedFiles) {
+// True when the packet's `messages` were paid for.
+bool SettleTimeBank(Context& ctx, uint32_t countedK, uint32_t countedFiles, uint32_t messages) {
   const TimeBankRates& bank = ctx.session.TimeBank;
-  if (!bank.BankOn) return;
+  if (!bank.BankOn) return false;
   const ColourTable& c = ctx.session.Colours;
   HostUser& user = ctx.hostUser;
   auto credits = [&](uint32_t n, const char* before, const char* after) {
@@ -194,7 +192,7 @@ void SettleTimeBank(Context& ctx, uint32_t countedK, uint32_t countedFiles) {
     credits(static_cast<uint32_t>(withdrawal), "Withdrawing ", " from time bank account");
   }
 
-  uint64_t deposit = (static_cast<uint64_t>(ctx.download.PacketMessages) * bank.DepositPerMessage + 50) / 100;
+  uint64_t deposit = (static_cast<uint64_t>(messages) * bank.DepositPerMessage + 50) / 100;
   const uint32_t depositRoom = user.BankDeposits < bank.DepositCap ? bank.DepositCap - user.BankDeposits : 0;
   if (deposit > depositRoom) deposit = depositRoom;
   if (deposit > 65535u - user.BankCredits) deposit = 65535u - user.BankCredits;
@@ -202,8 +200,9 @@ void SettleTimeBank(Context& ctx, uint32_t countedK, uint32_t countedFiles) {
     user.BankCredits = static_cast<uint16_t>(user.BankCredits + deposit);
     user.BankDeposits = static_cast<uint16_t>(user.BankDeposits + deposit);
     credits(static_cast<uint32_t>(deposit), "Depositing ", " into time bank account");
-    ctx.download.PacketMessages = 0;  // a resend of this packet earns nothing
+    return true;
   }
+  return false;
 }
 
 uint16_t AddWord(uint16_t a, uint64_t b) {
@@ -211,104 +210,67 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
   return static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
 }
 
-// The transfer went through: pointers, accounts and the host's logs. An
-// HS/Link REP that came along (`rep`) is read last. When the pointers
-// cannot be committed, nothing of the download is counted and it failed.
-DownloadOutcome CommitTransfer(Context& ctx, const Send& send, uint32_t run, ProgramResult rep) {
-  const Session& s = ctx.session;
-  const ColourTable& c = s.Colours;
-  const TransferTotals& t = send.Totals;
-
-  const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
-  const uint32_t seconds = run == 0 ? 1 : run;
-  const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
-  std::string report = "Transmitted " + NumberText(t.PacketBytes) + " bytes of [" + send.PacketName + "]";
-  if (!s.LocalSession) {
-    report += " at " + NumberText(rate) + " cps";
-    SendText(ctx, "\r\n" + c.ColourText + "Average transfer speed: " + c.ColourValue + NumberText(rate) +
-                      c.ColourText + " bytes/second" + "\r\n");
-  }
-  WriteLog(ctx, report);
-
-  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
-    WriteLog(ctx, "I/O error [" + NumberText(e) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
-    RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
-    ctx.download.LastTransferSucceeded = false;
-    return DownloadOutcome::Failed;
-  }
-  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
-  if (!send.Tagged.empty()) LogTaggedFiles(ctx, send, run, rate);
-  if (s.HostFileDatabase) RunAccounting(ctx);
-
-  ctx.control.LastDownload = PackDateTime(ClockNow(ctx));
-  ctx.control.KbDownloaded += static_cast<int32_t>((t.PacketBytes + 512) / 1024);
-  WriteCallerRecord(ctx);
-
-  SettleTimeBank(ctx, countedK, t.CountedFiles);
-  HostUser& user = ctx.hostUser;
-  user.KbTotal = AddWord(user.KbTotal, countedK);
-  user.KbToday = AddWord(user.KbToday, countedK);
-  user.FilesTotal = AddWord(user.FilesTotal, t.CountedFiles);
-  PutHostUser(ctx);
-
-  if (ctx.control.Protocol == 'H' && ReadUploadedPacket(ctx, std::move(rep)) == UploadOutcome::Failed)
-    return DownloadOutcome::Failed;
-  return DownloadOutcome::Sent;
-}
-
 }  // namespace
 
-std::string PacketFileName(const Context& ctx) {
-  std::string name = ctx.config.BoardId + ".QWK";
-  const uint16_t built = ctx.download.PacketsBuilt;
-  if (built >= 2 && built <= 10) name.back() = static_cast<char>('0' + built - 1);
+std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds) {
+  std::string name(archiveName);
+  if (builds >= 2 && builds <= 10 && !name.empty()) name.back() = static_cast<char>('0' + builds - 1);
   return name;
 }
 
-DownloadOutcome CompressPacket(Context& ctx) {
+CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t buildsBefore) {
   const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, "\r\n" + c.ColourText + "Compressing QWK packet..." + "\r\n" +
+  SendText(ctx, "\r\n" + c.ColourText + "Compressing " + build.FormatName + " packet..." + "\r\n" +
                     "This may take a while, please remain online" + "\r\n");
-  ++ctx.download.PacketsBuilt;
+  CompressedPacket packed;
+  packed.Builds = static_cast<uint16_t>(buildsBefore + 1);
+  packed.ArchiveName = NumberedArchiveName(build.ArchiveName, packed.Builds);
   const char archiver = ctx.control.Archiver;
   (void)dos::ChangeDir(ctx.session.WorkDir);  // entered at start-up; this only makes sure
-  ProgramResult packed = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, PacketFileName(ctx)));
-  const uint16_t code = packed.ExitCode;
+  ProgramResult run = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, packed.ArchiveName));
+  const uint16_t code = run.ExitCode;
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "Compression program exited with errorlevel " + NumberText(code), LineBreak::Before);
     WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ArchiverTag(archiver));
-    LogProgramErrors(ctx, packed);
-    return DownloadOutcome::Failed;
+    LogProgramErrors(ctx, run);
+    return packed;
   }
-  return SendPacket(ctx);
+  packed.Packed = true;
+  return packed;
 }
 
-DownloadOutcome SendPacket(Context& ctx) {
+SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   const Session& s = ctx.session;
-  DownloadState& d = ctx.download;
-  Send send;
-  send.PacketName = PacketFileName(ctx);
-  const std::string packetPath = s.WorkDir + "\\" + send.PacketName;
+  SentPacket send;
+  send.ArchiveName = packet.ArchiveName;
+  const std::string packetPath = s.WorkDir + "\\" + send.ArchiveName;
   bool found = false;
   const uint64_t size = FileSize(packetPath, found);
 
-  if (CheckDownload(ctx, send.Totals, send.PacketName, size, true, false) != DownloadCheck::Accepted) {
-    d.BuildNeeded = false;
-    return DownloadOutcome::Failed;
+  if (CheckDownload(ctx, send.Totals, send.ArchiveName, size, true, false) != DownloadCheck::Accepted) {
+    send.Result = SendResult::Refused;
+    return send;
   }
-  send.TransmitList.push_back(send.PacketName);
-  send.TransmitSizes.push_back(size);
-  send.TransferList = {TransferListCallerLine(ctx), TransferListFileLine(size, packetPath)};
-  if (d.TaggedFiles) AddTaggedFiles(ctx, send);
-  WritePacketText(ctx, "KAVEL.LST", send.TransmitList);
-  WriteTransferList(ctx, send.TransferList);
+  SendLists lists;
+  lists.Transmit.push_back(send.ArchiveName);
+  lists.Sizes.push_back(size);
+  lists.Transfer = {TransferListCallerLine(ctx), TransferListFileLine(size, packetPath)};
+  if (packet.TaggedFiles) AddTaggedFiles(ctx, send, lists);
+  WritePacketText(ctx, "KAVEL.LST", lists.Transmit);
+  // The host accounts for a transfer by this list: none goes without it.
+  if (!WriteTransferList(ctx, lists.Transfer)) {
+    const std::string path = TransferListPath(ctx);
+    WriteLog(ctx, "Transfer list [" + path + "] could not be written (" + dos::NativeSpelling(path) + ")");
+    RedLine(ctx, "WARNING: " + send.ArchiveName + " file download failed", LineBreak::Before);
+    send.Result = SendResult::TransferListNotWritten;
+    return send;
+  }
 
-  bool hangUpAfter = false;
-  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx, hangUpAfter)) {
-    DeleteTransferList(ctx);
-    return DownloadOutcome::NotSent;
+  if (!ctx.control.AutoDownload && !s.PrepackMode && !StartPrompt(ctx, send.HangUpAfter)) {
+    send.Result = SendResult::Cancelled;
+    return send;
   }
-  if (ctx.control.AutoLogoff) hangUpAfter = true;
+  if (ctx.control.AutoLogoff) send.HangUpAfter = true;
 
   const ColourTable& c = s.Colours;
   if (ctx.control.Protocol == 'H')
@@ -318,33 +280,68 @@ DownloadOutcome SendPacket(Context& ctx) {
   if (!s.PrepackMode)
     SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
                       "\r\n" + c.ColourReset);
-  ProgramResult rep;
-  rep.ExitCode = 0;
-  ProgramResult sent = RunTransfer(ctx, send, rep);
+  Transfer transfer = RunTransfer(ctx, lists, send.ArchiveName);
+  send.Seconds = transfer.Sent.Seconds;
+  send.Reply = std::move(transfer.Reply);
 
-  DownloadOutcome outcome = DownloadOutcome::Failed;
-  const uint16_t code = sent.ExitCode;
+  const uint16_t code = transfer.Sent.ExitCode;
   if (!ProgramSucceeded(code)) {
-    RedLine(ctx, "WARNING: " + send.PacketName + " file download failed", LineBreak::Before);
+    RedLine(ctx, "WARNING: " + send.ArchiveName + " file download failed", LineBreak::Before);
     if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx, sent);
-    d.LastTransferSucceeded = false;
-  } else {
-    d.LastTransferSucceeded = true;
-    if (s.LocalSession) {
-      // The sysop's own run: where the copy went, the Linux path with it.
-      const std::string copied = s.DownloadDir + "\\" + send.PacketName;
-      const std::string text = "Packet copied to " + copied + " (" + dos::NativeSpelling(copied) + ")";
-      SendText(ctx, "\r\n" + c.ColourText + text + c.ColourReset + "\r\n");
-      WriteLog(ctx, text);
-    }
-    outcome = CommitTransfer(ctx, send, sent.Seconds, std::move(rep));
+    LogProgramErrors(ctx, transfer.Sent);
+    send.Result = transfer.NoDownloadDirectory ? SendResult::NoDownloadDirectory : SendResult::Failed;
+    return send;
   }
-  // Cleared before the hang-up prompt, which may end the call.
-  DeleteTransferList(ctx);
-  d.BuildNeeded = false;
-  if (d.LastTransferSucceeded) AutoLogoffPrompt(ctx, hangUpAfter);
-  return outcome;
+  if (s.LocalSession) {
+    // The sysop's own run: where the copy went, the Linux path with it.
+    const std::string copied = s.DownloadDir + "\\" + send.ArchiveName;
+    const std::string text = "Packet copied to " + copied + " (" + dos::NativeSpelling(copied) + ")";
+    SendText(ctx, "\r\n" + c.ColourText + text + c.ColourReset + "\r\n");
+    WriteLog(ctx, text);
+  }
+  send.Result = SendResult::Sent;
+  return send;
+}
+
+CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages) {
+  const Session& s = ctx.session;
+  const ColourTable& c = s.Colours;
+  const TransferTotals& t = sent.Totals;
+  const uint32_t run = sent.Seconds;
+
+  const uint32_t countedK = static_cast<uint32_t>((t.CountedBytes + 512) / 1024);
+  const uint32_t seconds = run == 0 ? 1 : run;
+  const uint64_t rate = (t.PacketBytes + t.TaggedBytes) / seconds;
+  std::string report = "Transmitted " + NumberText(t.PacketBytes) + " bytes of [" + sent.ArchiveName + "]";
+  if (!s.LocalSession) {
+    report += " at " + NumberText(rate) + " cps";
+    SendText(ctx, "\r\n" + c.ColourText + "Average transfer speed: " + c.ColourValue + NumberText(rate) +
+                      c.ColourText + " bytes/second" + "\r\n");
+  }
+  WriteLog(ctx, report);
+
+  CommittedPacket committed;
+  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
+    WriteLog(ctx, "I/O error [" + NumberText(e) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
+    RedLine(ctx, "WARNING: " + sent.ArchiveName + " file download failed", LineBreak::Before);
+    return committed;
+  }
+  committed.Committed = true;
+  (void)dos::DeleteFile(TagListPath(ctx));  // there is none when no file was tagged
+  if (!sent.Tagged.empty()) LogTaggedFiles(ctx, sent, run, rate);
+  if (s.HostFileDatabase) RunAccounting(ctx);
+
+  ctx.control.LastDownload = PackDateTime(ClockNow(ctx));
+  ctx.control.KbDownloaded += static_cast<int32_t>((t.PacketBytes + 512) / 1024);
+  WriteCallerRecord(ctx);
+
+  committed.Deposited = SettleTimeBank(ctx, countedK, t.CountedFiles, messages);
+  HostUser& user = ctx.hostUser;
+  user.KbTotal = AddWord(user.KbTotal, countedK);
+  user.KbToday = AddWord(user.KbToday, countedK);
+  user.FilesTotal = AddWord(user.FilesTotal, t.CountedFiles);
+  PutHostUser(ctx);
+  return committed;
 }
 
 }  // namespace kavel

@@ -1,23 +1,75 @@
-// Compression of the packet files into the archive and sending it with the
-// caller's protocol, and the pointer commit after a successful transfer.
+// The steps of a download after the build: compression of the packet
+// files into the archive, sending it with the caller's protocol, and the
+// commit after a successful transfer. Each returns what the next needs;
+// download_command.cpp runs them in order.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "door/download/download_outcome.h"
+#include "door/external/program_runner.h"
+#include "door/external/transfer_programs.h"
 
 namespace kavel {
 
 struct Context;
+struct PacketBuild;
 
-// Compresses the work directory's packet files, then sends the archive.
-DownloadOutcome CompressPacket(Context& ctx);
-// Sends the archive built last (also for a repeated download). Failed
-// when the time or allowance check refused the packet or the transfer
-// failed.
-DownloadOutcome SendPacket(Context& ctx);
+// `archiveName` (the writer's) for the call's build number `builds`: the
+// 2nd to 10th end in 1-9 instead of their last character.
+std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds);
 
-// BoardId + ".QWK"; the 2nd to 10th build of a call end in 1-9 instead.
-std::string PacketFileName(const Context& ctx);
+struct [[nodiscard]] CompressedPacket {
+  bool Packed = false;
+  uint16_t Builds = 0;      // the call's builds, this one counted
+  std::string ArchiveName;  // with the build number in it
+};
+// Packs the work directory's packet files into the archive.
+CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t buildsBefore);
+
+// The archive to send, and whether GT_TAG.LST's files go with it.
+struct PacketToSend {
+  std::string ArchiveName;
+  bool TaggedFiles = false;
+};
+
+// A tagged file that went into the transfer: its GT_TAG.LST line as
+// GT_XMIT.LST holds it.
+struct TaggedFile {
+  std::string Line;
+  std::string Name;
+  uint64_t Size = 0;
+};
+
+enum class SendResult : uint8_t {
+  Sent,
+  Refused,              // by the time or allowance check; nothing written
+  TransferListNotWritten,
+  Cancelled,            // Esc at the start prompt
+  NoDownloadDirectory,  // a local send had nowhere to copy to
+  Failed,               // the transfer program (or the copy) failed
+};
+// What a send came to. Unless it was refused, the host's transfer list
+// is left for the caller to delete after the commit.
+struct [[nodiscard]] SentPacket {
+  SendResult Result = SendResult::Failed;
+  std::string ArchiveName;
+  TransferTotals Totals;
+  std::vector<TaggedFile> Tagged;  // the tagged files that went along
+  uint32_t Seconds = 1;            // the transfer's run time
+  ProgramResult Reply;             // HS/Link: what brought the REP back
+  bool HangUpAfter = false;
+};
+SentPacket SendPacket(Context& ctx, const PacketToSend& packet);
+
+struct [[nodiscard]] CommittedPacket {
+  bool Committed = false;  // false: the pointers could not be saved; nothing was counted
+  bool Deposited = false;  // the time bank paid for `messages`: a resend earns nothing
+};
+// The transfer went through: pointers, accounts and the host's logs;
+// `messages` are the packet's, for the time bank.
+CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages);
 
 }  // namespace kavel

@@ -8,7 +8,7 @@
 #include "door/core/context.h"
 #include "door/core/door_output.h"
 #include "door/download/download_command.h"
-#include "door/download/packet_sender.h"
+#include "door/external/transfer_programs.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
@@ -37,24 +37,41 @@ std::string Head(const Context& ctx) {
   return std::string(s.PrepackCommand == 'U' ? "Prepack upload" : "Prepack download") + " for " + s.CallerName + ": ";
 }
 
-// Why a download left no packet, from what it left behind.
-std::string WhyNoPacket(Context& ctx) {
-  const Session& s = ctx.session;
-  if (!dos::DirectoryExists(s.DownloadDir)) return "the download directory " + Located(s.DownloadDir) + " is not there";
-  if (!dos::FileExists(s.WorkDir + "\\" + PacketFileName(ctx)))
-    return "the packet could not be compressed (the log has the archiver's error)";
-  return "the packet was refused or not copied whole into " + Located(s.DownloadDir);
-}
-
 std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
-  if (report.Outcome == DownloadOutcome::Sent) {
-    const std::string packet = ctx.session.DownloadDir + "\\" + PacketFileName(ctx);
+  const Session& s = ctx.session;
+  auto written = [&] {
+    const std::string packet = s.DownloadDir + "\\" + report.ArchiveName;
     return Head(ctx) + Located(packet) + ", " + Count(report.Build.Messages, "message", "messages") + ", " +
            Count(static_cast<uint32_t>(SizeOf(packet)), "byte", "bytes");
+  };
+  std::string why;
+  switch (report.Why) {
+    case DownloadReason::Sent: return written();
+    case DownloadReason::ReplyFailed:
+      return written() + "; the reply packet that came back could not be read (see above and the log)";
+    case DownloadReason::NothingNew: return Head(ctx) + "no packet, no new messages";
+    case DownloadReason::BuildStopped: return Head(ctx) + "no packet, the build was stopped";
+    case DownloadReason::BackToMenu:
+    case DownloadReason::SendCancelled: return Head(ctx) + "no packet, the send was cancelled";
+    case DownloadReason::NoDownloadDirectory:
+      why = "the download directory " + Located(s.DownloadDir) + " is not there";
+      break;
+    case DownloadReason::CompressionFailed:
+      why = "the packet could not be compressed (the log has the archiver's error)";
+      break;
+    case DownloadReason::Refused:
+    case DownloadReason::TransferFailed:
+      why = "the packet was refused or not copied whole into " + Located(s.DownloadDir);
+      break;
+    case DownloadReason::TransferListNotWritten:
+      why = "the host's transfer list " + Located(TransferListPath(ctx)) + " could not be written";
+      break;
+    case DownloadReason::CommitFailed:
+      why = "the pointers could not be saved, so the packet copied into " + Located(s.DownloadDir) +
+            " does not count (the log has the error)";
+      break;
   }
-  if (report.Built && report.Build.Result == BuildResult::NothingToSend) return Head(ctx) + "no packet, no new messages";
-  if (report.Built && report.Build.Result == BuildResult::Aborted) return Head(ctx) + "no packet, the build was stopped";
-  return Head(ctx) + "no packet: " + WhyNoPacket(ctx);
+  return Head(ctx) + "no packet: " + why;
 }
 
 std::string UploadSummary(Context& ctx, UploadOutcome outcome, const UploadTally& t) {
@@ -129,7 +146,7 @@ WaitingReply FindWaitingReply(Context& ctx) {
 PrepackEnd RunPrepackCommand(Context& ctx) {
   if (ctx.session.PrepackCommand == 'D') {
     const DownloadReport report = DownloadWithReport(ctx);
-    return Ended(ctx, report.Outcome == DownloadOutcome::Failed, DownloadSummary(ctx, report));
+    return Ended(ctx, report.Outcome() == DownloadOutcome::Failed, DownloadSummary(ctx, report));
   }
   const std::string& dir = ctx.session.UploadDir;
   switch (FindWaitingReply(ctx)) {

@@ -9,6 +9,7 @@
 
 #include "door/data/message_base.h"
 #include "door/data/message_text.h"
+#include "door/download/message_selection.h"
 #include "door/download/messages_dat.h"
 #include "platform/dos.h"
 #include "tests/support/msg_board.h"
@@ -47,7 +48,7 @@ struct PacketBoard : MsgBoard {
       if (ReadMessageText(ctx, reader, conf, n, lines))
         WriteQwkMessage(ctx, packet, h, lines);
       else
-        WriteCorruptedMessage(ctx, packet, h, reader);
+        WriteQwkPlaceholder(ctx, packet, h, CorruptedNotice(ctx, conf, h, reader));
     }
     CloseMessageText(ctx, reader);
     EndQwkConference(ctx, packet);

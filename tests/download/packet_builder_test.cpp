@@ -139,7 +139,6 @@ TEST(MailSelection, Rules) {
     Conference conf;
     conf.ScanMode = k.mode;
     if (k.netmail) conf.Flags |= FlagNetmail;
-    SetCurrentConference(ctx, &conf);
     MessageHeader h;
     h.From = k.from;
     h.To = k.to;
@@ -163,7 +162,6 @@ TEST(MailSelection, NetStatusLetsPrivateMailThroughOnlyWithTheOption) {
     Conference conf;
     conf.ScanMode = 3;
     conf.NetId = "FN";
-    SetCurrentConference(ctx, &conf);
     MessageHeader h;
     h.From = "Ann Lee";
     h.To = "Bob";
@@ -297,8 +295,9 @@ TEST(PacketBuilder, TaggedFilesGoWithTheProtocolsThatBatch) {
     b.Join(1);
     b.ctx.control.Protocol = k.protocol;
     b.ctx.session.Opt.TaggedFiles = k.optionOn;
-    BuildResult r = BuildPacket(b.ctx).Result;
-    EXPECT_EQ(b.ctx.download.TaggedFiles, k.tagged) << k.protocol;
+    const PacketBuild build = BuildPacket(b.ctx);
+    const BuildResult r = build.Result;
+    EXPECT_EQ(build.TaggedFiles, k.tagged) << k.protocol;
     EXPECT_EQ(Contains(b.shown, "The files you tagged will be appended to this packet"), k.tagged);
     // With tagged files an empty packet is still sent.
     EXPECT_EQ(r, k.tagged ? BuildResult::Ready : BuildResult::NothingToSend) << k.protocol;

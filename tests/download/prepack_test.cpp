@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "door/core/download_state.h"
+#include "door/core/fatal_error.h"
 #include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"
+#include "door/startup/call_end.h"
 #include "door/startup/early_phase.h"
 #include "door/startup/start_session.h"
 #include "door/terminal/clock.h"
@@ -153,12 +158,13 @@ TEST_F(Prepack, RepeatedBuildsNameTheArchiveAfterTheBuildCount) {
   for (const Case& c : cases) {
     ctx().download.PacketsBuilt = c.builtBefore;
     ASSERT_EQ(Run([](Context& x) {
-                if (BuildPacket(x).Result == BuildResult::Ready) { EXPECT_EQ(CompressPacket(x), DownloadOutcome::Sent); }
+                const PacketBuild build = BuildPacket(x);
+                if (build.Result == BuildResult::Ready) { EXPECT_EQ(DeliverPacket(x, build).Outcome(), DownloadOutcome::Sent); }
               }),
               std::nullopt)
         << shown;
     EXPECT_TRUE(Exists(out / c.name)) << c.name << "\n" << shown;
-    EXPECT_EQ(PacketFileName(ctx()), c.name);
+    EXPECT_EQ(ctx().download.PacketName, c.name);
     ctx().download.PacketsBuilt = c.builtBefore;  // and the pointers back for the next build
     for (Conference& conf : ctx().conferences.Entries) conf.LastRead = conf.NewLastRead = 0;
   }
@@ -212,6 +218,103 @@ TEST_F(Prepack, NoTimeLeftRefusesThePacket) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_EQ(CallerLastRead(), 0);
+}
+
+// The host accounts for a transfer by GT_XMIT.LST: when it cannot be
+// written, nothing is sent or committed, the run fails and its summary
+// says why; the next D offers the same packet again.
+TEST_F(Prepack, ATransferListThatCannotBeWrittenStopsTheDownload) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  std::filesystem::create_directories(HostFile("GT_XMIT.LST"));  // a directory where the list goes
+  const std::string hostBefore = HostUserBytes();
+  const uint32_t lastDownload = ctx().control.LastDownload;  // log-off writes the rest of the record
+  const size_t logBefore = Log().size();
+
+  std::string summary;
+  ASSERT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
+
+  EXPECT_TRUE(Has(shown, "WARNING: NONAME.QWK file download failed")) << shown;
+  EXPECT_FALSE(Has(shown, "Packet copied to")) << shown;
+  EXPECT_FALSE(Exists(out / "NONAME.QWK"));
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_EQ(HostUserBytes(), hostBefore);
+  EXPECT_EQ(ctx().control.LastDownload, lastDownload);
+  const std::string log = Log().substr(logBefore);
+  EXPECT_TRUE(Has(log, "Transfer list [C:\\GT\\GT_XMIT.LST] could not be written (" + HostFile("GT_XMIT.LST") + ")"))
+      << log;
+  EXPECT_FALSE(Has(log, "Transmitted")) << log;
+  EXPECT_EQ(summary, "Prepack download for John Doe: no packet: the host's transfer list C:\\GT\\GT_XMIT.LST (" +
+                         HostFile("GT_XMIT.LST") + ") could not be written\n");
+}
+
+TEST_F(Prepack, AfterAnUnwrittenTransferListTheSamePacketIsOfferedAgain) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  std::filesystem::create_directories(HostFile("GT_XMIT.LST"));
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
+  EXPECT_FALSE(ctx().download.BuildNeeded);
+  ASSERT_FALSE(ctx().download.LastTransferSucceeded) << "the next D would ask whether to resend";
+
+  std::filesystem::remove(HostFile("GT_XMIT.LST"));
+  shown.clear();
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Your first download attempt was unsuccessful. Prepare to receive packet")) << shown;
+  EXPECT_TRUE(Exists(out / "NONAME.QWK"));
+  EXPECT_EQ(CallerLastRead(), Messages);
+  EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
+}
+
+// A failed prepack download's summary names what went wrong, whatever
+// the run left on the disk.
+TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
+  struct Case {
+    const char* name;
+    const char* dir;  // the download directory on the command line
+    std::function<void(Prepack&)> setUp;
+    std::function<std::string(Prepack&)> summary;  // a regex of it
+  } cases[] = {
+      {"compression failed, and no download directory", "C:\\NOPE",
+       [](Prepack& t) { t.ctx().session.ZipPath = "/bin/false"; },
+       [](Prepack&) { return std::string("no packet: the packet could not be compressed \\(the log has the archiver's error\\)"); }},
+      {"refused for time", "C:\\QWK",
+       [](Prepack& t) {
+         t.ctx().session.TimeLimit = 0;
+         t.ctx().terminal.LastClockMinute = 0xFFFF;
+       },
+       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+      {"copy failed", "C:\\QWK", [](Prepack& t) { t.ctx().session.ShellPath = "/bin/false"; },
+       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+      {"HS/Link brought no REP back", "C:\\QWK", [](Prepack& t) { t.ctx().control.Protocol = 'H'; },
+       [](Prepack& t) {
+         return "C:\\\\QWK\\\\NONAME\\.QWK \\(" + t.out.native +
+                "/NONAME\\.QWK\\), 4 messages, [1-9][0-9]* bytes; the reply packet that came back could not be read "
+                "\\(see above and the log\\)";
+       }},
+      // last: the directory stays a file
+      {"pointers not saved", "C:\\QWK",
+       [](Prepack& t) {
+         const std::string dir = t.board.Native(t.ctx().session.Host.DataDir + "\\KAVELUSR");
+         std::filesystem::remove_all(dir);
+         WriteFile(dir, "a file where the directory was");
+       },
+       [](Prepack& t) {
+         return "no packet: the pointers could not be saved, so the packet copied into C:\\\\QWK \\(" + t.out.native +
+                "\\) does not count \\(the log has the error\\)";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((out / "NONAME.QWK").c_str());
+    WriteBoard();
+    ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", c.dir}));
+    c.setUp(*this);
+    std::string summary;
+    EXPECT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
+    const std::string pattern = "Prepack download for John Doe: " + c.summary(*this) + "\n";
+    EXPECT_TRUE(std::regex_match(summary, std::regex(pattern))) << summary << pattern;
+    shown.clear();
+  }
 }
 
 // The built door, started as the sysop starts it: /PD writes the packet,

@@ -36,9 +36,10 @@ struct LocalDownload : SendingTest {
   // (the build itself takes keys as a request to stop).
   std::optional<int> DownloadTyping(const std::string& keys) {
     return Run([&](Context& c) {
-      ASSERT_EQ(BuildPacket(c).Result, BuildResult::Ready);
+      const PacketBuild build = BuildPacket(c);
+      ASSERT_EQ(build.Result, BuildResult::Ready);
       Keys(keys);
-      static_cast<void>(CompressPacket(c));
+      static_cast<void>(DeliverPacket(c, build));
     });
   }
   std::string Copied() const { return root / "QWK/NONAME.QWK"; }
