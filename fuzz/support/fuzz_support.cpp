@@ -9,7 +9,9 @@
 #include <iterator>
 
 #include "door/records/bytes.h"
+#include "door/line/serial_port.h"
 #include "door/records/message_header.h"
+#include "door/terminal/activity_log.h"
 #include "fixtures/context/door_context.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/host_dates.h"
@@ -99,8 +101,14 @@ void WriteFreshBoard(const fixture::Board& board) {
     setenv(name.c_str(), value.c_str(), 1);
 }
 
-std::unique_ptr<Context> QuietDoorContext() {
-  std::unique_ptr<Context> ctx = fixture::NewDoorContext();
+void EndOfInput::operator()(Context* ctx) const {
+  PortClose(*ctx, false);
+  CloseLog(*ctx);
+  delete ctx;
+}
+
+DoorRun QuietDoorContext() {
+  DoorRun ctx(fixture::NewDoorContext().release());
   // KAVEL_FUZZ_SHOW=1 shows what the door shows, for looking into an input.
   if (std::getenv("KAVEL_FUZZ_SHOW"))
     fixture::ShowTranscript(*ctx, [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
@@ -114,9 +122,8 @@ std::unique_ptr<Context> QuietDoorContext() {
   return ctx;
 }
 
-std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args,
-                                     const std::function<void(Context&)>& prepare) {
-  std::unique_ptr<Context> ctx = QuietDoorContext();
+DoorRun StartedDoor(const std::vector<std::string>& args, const std::function<void(Context&)>& prepare) {
+  DoorRun ctx = QuietDoorContext();
   if (prepare) prepare(*ctx);
   if (std::optional<int> code = fixture::StartDoorSession(*ctx, args)) {
     if (std::getenv("KAVEL_FUZZ_SHOW")) std::fprintf(stderr, "\n[start-up ended with %d]\n", *code);

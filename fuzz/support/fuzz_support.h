@@ -55,14 +55,21 @@ std::string Native(std::string_view dosPath);
 // set for it.
 void WriteFreshBoard(const fixture::Board& board);
 
+// A door context of one input. When it goes it lets go of the caller's
+// line and the log, as log-off would: an input whose call did not end
+// would otherwise leave their descriptors open for good.
+struct EndOfInput {
+  void operator()(Context* ctx) const;
+};
+using DoorRun = std::unique_ptr<Context, EndOfInput>;
+
 // A door context with its screen thrown away (shown on standard error with
 // KAVEL_FUZZ_SHOW set), no pauses after transfers and short lock retries.
-std::unique_ptr<Context> QuietDoorContext();
+DoorRun QuietDoorContext();
 
 // A door context started on the board with `args` (early phase and
 // start-up), `prepare` run on it first; nullptr when the run ended there.
-std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args,
-                                     const std::function<void(Context&)>& prepare = {});
+DoorRun StartedDoor(const std::vector<std::string>& args, const std::function<void(Context&)>& prepare = {});
 
 // Every archiver, transfer program and the command interpreter become
 // /bin/true: they end at once with 0 and leave the files as they are.
