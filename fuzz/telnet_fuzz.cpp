@@ -28,60 +28,6 @@
 
 using namespace kavel;
 
-namespace {
-
-constexpr char Iac = '\xff';
-
-std::string Accept() {
-  return std::string{Iac, '\xfd', '\x01', Iac, '\xfd', '\x03', Iac, '\xfd', '\x00', Iac, '\xfb', '\x00'};
-}
-
-// The caller's side: what the door sent, read as a telnet client reads it,
-// and the checks of its form.
-struct CallerReading {
-  std::string data;
-  bool crWithoutNul = false, commandCut = false;
-};
-
-CallerReading ReadAsCaller(const std::string& line, bool doorBinary) {
-  CallerReading r;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == Iac) {
-      if (i + 1 >= line.size()) {
-        r.commandCut = true;
-        break;
-      }
-      const auto verb = static_cast<uint8_t>(line[i + 1]);
-      if (verb == 0xff) {
-        r.data += Iac;
-        ++i;
-      } else if (verb >= 251 && verb <= 254) {
-        if (i + 2 >= line.size()) r.commandCut = true;
-        i += 2;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    r.data += c;
-    if (c == '\r' && !doorBinary && i + 1 < line.size()) {
-      if (line[i + 1] == '\0') ++i;
-      else if (line[i + 1] != '\n') r.crWithoutNul = true;
-    }
-  }
-  return r;
-}
-
-std::string Drain(int fd) {
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, static_cast<size_t>(n));
-  return got;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 32768) return 0;  // what the sockets hold at once
   const bool binary = data[0] & 1;
@@ -89,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Split(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), "\n~~\n", 4096);
 
   // The codec alone, the caller's bytes in one piece and byte by byte.
-  std::string callerStream = binary ? Accept() : std::string();
+  std::string callerStream = binary ? fuzz::TelnetAcceptance() : std::string();
   for (const std::string& step : steps)
     if (step.empty() || step[0] != 'D') callerStream += step;
   TelnetState wholeState, byteState;
@@ -123,17 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Finding("the socket took less");
     for (int i = 0; i < 64 && PortReceivedCount(*ctx) == 0; ++i) readKeys();
     readKeys();
-    line += Drain(caller);
+    line += fuzz::DrainSocket(caller);
   };
-  if (binary) send(Accept());
+  if (binary) send(fuzz::TelnetAcceptance());
   for (const std::string& step : steps) {
     if (!step.empty() && step[0] == 'D') {
+      // The caller reads as the door writes: each byte goes out on its own,
+      // and a local socket holds only so many small writes unread.
       for (char c : step.substr(1)) {
-        while (!PortWriteByte(*ctx, static_cast<uint8_t>(c))) line += Drain(caller);
+        while (!PortWriteByte(*ctx, static_cast<uint8_t>(c))) line += fuzz::DrainSocket(caller);
+        line += fuzz::DrainSocket(caller);
         doorBytes += c;
       }
       (void)PortTransmitCount(*ctx);  // sends what it can
-      line += Drain(caller);
+      line += fuzz::DrainSocket(caller);
     } else {
       send(step);
     }
@@ -143,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 1000 && (PortTransmitCount(*ctx) > 0 || keys.size() < wholeKeys.size()); ++i) {
     (void)PortTransmitCount(*ctx);
     readKeys();
-    line += Drain(caller);
+    line += fuzz::DrainSocket(caller);
   }
-  line += Drain(caller);
+  line += fuzz::DrainSocket(caller);
 
   if (keys != wholeKeys) fuzz::Finding("the port's keys are not the codec's");
   if (line.compare(0, offers.size(), offers) != 0) fuzz::Finding("the line does not begin with the door's offers");
@@ -155,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsetenv("DOS_COM3");
   if (modeChanged) return 0;
 
-  const CallerReading r = ReadAsCaller(line.substr(offers.size()), binary);
+  const fuzz::TelnetReading r = fuzz::ReadTelnetLine(line.substr(offers.size()), binary);
   if (std::getenv("KAVEL_FUZZ_SHOW")) {  // the line, then the door's bytes, in hex
     for (unsigned char c : line) std::fprintf(stderr, "%02x ", c);
     std::fprintf(stderr, "\n");

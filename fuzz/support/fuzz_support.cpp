@@ -1,5 +1,6 @@
 #include "fuzz/support/fuzz_support.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -138,6 +139,48 @@ void QuickPrograms(Context& ctx) {
   for (std::string* path : {&s.ZipPath, &s.UnzipPath, &s.ArjPath, &s.LhaPath, &s.ZmodemPath, &s.HsLinkPath,
                             &s.ShellPath})
     *path = "/bin/true";
+}
+
+TelnetReading ReadTelnetLine(std::string_view line, bool doorBinary) {
+  constexpr char Iac = '\xff';
+  TelnetReading r;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == Iac) {
+      if (i + 1 >= line.size()) {
+        r.commandCut = true;
+        break;
+      }
+      const auto verb = static_cast<uint8_t>(line[i + 1]);
+      if (verb == 0xff) {
+        r.data += Iac;
+        ++i;
+      } else if (verb >= 251 && verb <= 254) {  // WILL, WONT, DO, DONT and an option
+        if (i + 2 >= line.size()) r.commandCut = true;
+        i += 2;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    r.data += c;
+    if (c == '\r' && !doorBinary && i + 1 < line.size()) {
+      if (line[i + 1] == '\0') ++i;
+      else if (line[i + 1] != '\n') r.crWithoutNul = true;
+    }
+  }
+  return r;
+}
+
+std::string TelnetAcceptance() {
+  return std::string{'\xff', '\xfd', '\x01', '\xff', '\xfd', '\x03', '\xff', '\xfd', '\x00', '\xff', '\xfb', '\x00'};
+}
+
+std::string DrainSocket(int fd) {
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, static_cast<size_t>(n));
+  return got;
 }
 
 void CheckMessageBase(const std::string& nativeDir) {

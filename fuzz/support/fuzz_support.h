@@ -75,6 +75,20 @@ DoorRun StartedDoor(const std::vector<std::string>& args, const std::function<vo
 // /bin/true: they end at once with 0 and leave the files as they are.
 void QuickPrograms(Context& ctx);
 
+// What the door sent on a telnet line, read as a telnet client reads it:
+// the data (IAC IAC one FFh, commands dropped, and when the door's side is
+// not binary CR NUL one CR), and what breaks the line's form: a CR followed
+// by neither NUL nor LF, a command cut off at the end.
+struct TelnetReading {
+  std::string data;
+  bool crWithoutNul = false, commandCut = false;
+};
+TelnetReading ReadTelnetLine(std::string_view line, bool doorBinary);
+// The caller's side taking every offer of the door: both sides binary.
+std::string TelnetAcceptance();
+// What a socket holds now, read without waiting.
+std::string DrainSocket(int fd);
+
 // A message base is whole: MESSAGE.CTL is a number of 128-byte records
 // numbered one after the other. Finding otherwise.
 void CheckMessageBase(const std::string& nativeDir);
