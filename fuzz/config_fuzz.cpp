@@ -34,16 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const size_t star = name.find('*'); star != std::string::npos)
     name.replace(star, 1, std::to_string(board.FindUser("John Doe")->Stamp));
   const std::string path = board.Native(board.HostDir) + "/" + name;
-  std::string bytes = fuzz::ReadNative(path);
-  if (data[1] & 1) {
-    bytes.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
-  } else if (size >= 4) {
-    const size_t at = (data[2] | data[3] << 8) % (bytes.size() + 1);
-    const std::string_view patch(reinterpret_cast<const char*>(data) + 4, size - 4);
-    if (bytes.size() < at + patch.size()) bytes.resize(at + patch.size());
-    bytes.replace(at, patch.size(), patch);
-  }
-  fuzz::WriteNative(path, bytes);
+  fuzz::DamageFile(path, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   fuzz::StartedDoor({".", "D:"});
   return 0;

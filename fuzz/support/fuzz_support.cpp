@@ -86,6 +86,20 @@ void WriteNative(const std::string& path, std::string_view bytes) {
   if (!out) Finding("cannot write " + path);
 }
 
+void DamageFile(const std::string& path, std::string_view input) {
+  if (input.empty()) return;
+  std::string bytes = ReadNative(path);
+  if (input[0] & 1) {
+    bytes.assign(input.substr(1));
+  } else if (input.size() >= 3) {
+    const size_t at = (static_cast<uint8_t>(input[1]) | static_cast<uint8_t>(input[2]) << 8) % (bytes.size() + 1);
+    const std::string_view patch = input.substr(3);
+    if (bytes.size() < at + patch.size()) bytes.resize(at + patch.size());
+    bytes.replace(at, patch.size(), patch);
+  }
+  WriteNative(path, bytes);
+}
+
 std::string Native(std::string_view dosPath) {
   std::string native;
   if (dos::ToNative(dosPath, native) != dos::Ok) Finding("no native path for " + std::string(dosPath));

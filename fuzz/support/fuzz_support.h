@@ -47,6 +47,11 @@ std::vector<std::string> Split(std::string_view input, std::string_view separato
 
 std::string ReadNative(const std::string& path);
 void WriteNative(const std::string& path, std::string_view bytes);
+// A board file damaged by an input: its first byte says how (odd: the rest
+// replaces the file; even: the next two bytes are an offset and the rest
+// overwrites the file there, growing it as needed).
+void DamageFile(const std::string& path, std::string_view input);
+
 // The native path of a DOS path; Finding when it does not map.
 std::string Native(std::string_view dosPath);
 
