@@ -7,11 +7,11 @@
 // The check may report anything; it must change nothing: a file made,
 // changed or removed on either drive is a finding, as are a crash, a
 // sanitizer report and a hang.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "door/startup/setup_check.h"
 #include "fuzz/support/fuzz_support.h"
@@ -21,7 +21,7 @@ using namespace kavel;
 namespace {
 
 // Below the host directory; "*" is the caller's stamp.
-constexpr std::array<const char*, 10> Files = {
+const std::vector<std::string> Files = {
     "GT.CNF",   "GTUSER.BBS", "KAVEL.CNF", "GTMDIR.BBS", "GTPASSWD.BBS",
     "SCHEDULE.BBS", "USER.CTL", "USER.IDX", "KAVEL.CTL", "KAVELUSR/*.CTL",
 };
@@ -41,16 +41,8 @@ std::map<std::string, std::string> Snapshot() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  fuzz::InputRun run;
-  static const fixture::Board board = fuzz::UploadBoard();
-  fuzz::WriteFreshBoard(board);
-
-  std::string name = Files[data[0] % Files.size()];
-  if (const size_t star = name.find('*'); star != std::string::npos)
-    name.replace(star, 1, std::to_string(board.FindUser("John Doe")->Stamp));
-  const std::string path = board.Native(board.HostDir) + "/" + name;
-  fuzz::DamageFile(path, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const fuzz::DamagedBoard damaged(Files, data, size);
+  if (!damaged.Written()) return 0;
 
   const std::map<std::string, std::string> before = Snapshot();
   const SetupReport report = CheckSetup({"D:"});

@@ -7,8 +7,8 @@
 // line each in the same order; a line that is not "AREA <number>" and
 // its flags (at most one of a, g, p, then P, O, R and E in that order);
 // a crash, a sanitizer report or a hang.
-#include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,15 +21,14 @@ using namespace kavel;
 namespace {
 
 // Below the host directory; "*" is the caller's stamp.
-constexpr std::array<const char*, 5> Files = {"GTMDIR.BBS", "KAVEL.CNF", "KAVEL.CTL", "KAVELUSR/*.CTL", "USER.CTL"};
+const std::vector<std::string> Files = {"GTMDIR.BBS", "KAVEL.CNF", "KAVEL.CTL", "KAVELUSR/*.CTL", "USER.CTL"};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
   }
   return lines;
 }
@@ -49,15 +48,9 @@ bool FlagsInOrder(const std::string& flags) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  fuzz::InputRun run;
-  static const fixture::Board board = fuzz::UploadBoard();
-  fuzz::WriteFreshBoard(board);
-  std::string name = Files[data[0] % Files.size()];
-  if (const size_t star = name.find('*'); star != std::string::npos)
-    name.replace(star, 1, std::to_string(board.FindUser("John Doe")->Stamp));
-  fuzz::DamageFile(board.Native(board.HostDir) + "/" + name,
-                   std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const fuzz::DamagedBoard damaged(Files, data, size);
+  if (!damaged.Written()) return 0;
+  const fixture::Board& board = damaged.Board();
 
   fuzz::DoorRun ctx = fuzz::StartedDoor({".", "D:", "/PD:John", "Doe", board.HostDir + "\\QWK"});
   if (!ctx) return 0;  // a damaged setup may stop the start-up

@@ -197,6 +197,23 @@ std::string DrainSocket(int fd) {
   return got;
 }
 
+DamagedBoard::DamagedBoard(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+  if (size < 2 || files.empty()) return;
+  const fixture::Board& board = Board();
+  WriteFreshBoard(board);
+  std::string name = files[data[0] % files.size()];
+  if (const size_t star = name.find('*'); star != std::string::npos)
+    name.replace(star, 1, std::to_string(board.FindUser("John Doe")->Stamp));
+  DamageFile(board.Native(board.HostDir) + "/" + name,
+             std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  written_ = true;
+}
+
+const fixture::Board& DamagedBoard::Board() const {
+  static const fixture::Board board = UploadBoard();
+  return board;
+}
+
 void CheckMessageBase(const std::string& nativeDir) {
   const std::string ctl = ReadNative(nativeDir + "/MESSAGE.CTL");
   if (ctl.empty() || ctl.size() % MessageHeaderSize != 0) Finding("MESSAGE.CTL cut in " + nativeDir);

@@ -94,6 +94,22 @@ std::string TelnetAcceptance();
 // What a socket holds now, read without waiting.
 std::string DrainSocket(int fd);
 
+// One input on the upload board (below) with one of its files below the
+// host directory damaged: the input's first byte picks it from `files`
+// ("*" stands for John Doe's stamp), the rest goes to DamageFile. Holds
+// the input's InputRun.
+class DamagedBoard {
+ public:
+  DamagedBoard(const std::vector<std::string>& files, const uint8_t* data, size_t size);
+  // False: the input is too short to name a file and a way.
+  bool Written() const { return written_; }
+  const fixture::Board& Board() const;
+
+ private:
+  InputRun run_;
+  bool written_ = false;
+};
+
 // A message base is whole: MESSAGE.CTL is a number of 128-byte records
 // numbered one after the other. Finding otherwise.
 void CheckMessageBase(const std::string& nativeDir);
