@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<int> ended = fixture::RunJob(
       *ctx,
       [&] {
-        RunEarlyPhase(*ctx, args);
-        StartSession(*ctx);
+        StartSession(*ctx, RunEarlyPhase(*ctx, args));
         menu = true;
         code = RunMainMenu(*ctx, &summary);
       },

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::map<std::string, std::string> before = Snapshot();
   const SetupReport report = CheckSetup({"D:"});
-  (void)SetupReportText(report);
+  (void)FormatSetupReport(report, true);
   if (Snapshot() != before) fuzz::Finding("the setup check changed the board");
   return 0;
 }

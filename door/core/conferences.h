@@ -52,9 +52,6 @@ struct ConferenceTable {
   // Netmail conference of each network, indexed like NetworkList (1-10).
   std::array<uint16_t, 11> NetmailRoute;
   uint16_t JoinedCount = 0;
-  // The conference being worked on is one of the caller's net-status
-  // conferences (SetCurrentConference).
-  bool NetStatusConference = false;
 
   ConferenceTable() { NetmailRoute.fill(NoConference); }
 };

@@ -119,16 +119,16 @@ void ClampPointer(Conference& conference) {
   if (conference.NewLastRead > conference.High) conference.NewLastRead = conference.High;
 }
 
-void SetCurrentConference(Context& ctx, const Conference* conference) {
-  ConferenceTable& table = ctx.conferences;
-  if (!conference) {
-    table.NetStatusConference = false;
-    return;
-  }
-  table.NetStatusConference =
-      ctx.config.NetStatusCaller && !conference->NetId.empty() &&
-      ctx.config.NetStatusNets.find(conference->NetId) != std::string::npos;
+bool IsNetStatusNetwork(const Context& ctx, std::string_view netId) {
+  return ctx.config.NetStatusCaller && !netId.empty() &&
+         ctx.config.NetStatusNets.find(netId) != std::string::npos;
 }
+
+bool IsNetStatusConference(const Context& ctx, const Conference& conference) {
+  return IsNetStatusNetwork(ctx, conference.NetId);
+}
+
+void SetCurrentConference(Context&, const Conference*) {}
 
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback) {
   int i = NetworkIndex(ctx.config, netId);

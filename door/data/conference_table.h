@@ -30,8 +30,13 @@ void DropUnnamed(Context& ctx);
 // "(" + Number + ") " + Name without trailing blanks.
 std::string ConferenceTitle(const Conference& conference);
 void ClampPointer(Conference& conference);
-// The conference being worked on: whether it is a net-status conference
-// of the caller's.
+// The caller has net status in the network `netId` (KAVEL.CNF NS): their
+// mail there is the network's traffic.
+bool IsNetStatusNetwork(const Context& ctx, std::string_view netId);
+// The same for the network of `conference`, the conference at hand.
+bool IsNetStatusConference(const Context& ctx, const Conference& conference);
+// Keeps nothing any more: net status is asked of the conference at hand
+// (IsNetStatusConference). Its last calls go with the download's rewrite.
 void SetCurrentConference(Context& ctx, const Conference* conference);
 Conference* NetmailConferenceOf(Context& ctx, std::string_view netId, Conference* fallback);
 

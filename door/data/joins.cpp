@@ -7,6 +7,7 @@
 #include "door/core/fatal_error.h"
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
+#include "door/data/file_access.h"
 #include "door/data/message_base.h"
 #include "door/data/user_msg_file.h"
 #include "door/records/join_record.h"
@@ -100,7 +101,6 @@ bool JoinConference(Context& ctx, Conference& conf) {
     IndexHit own = LookupCaller(ctx, ctl, idx, userNumber, userStamp);
     if (own.Result == ProbeResult::Found) return false;
 
-    SetCurrentConference(ctx, &conf);
     const bool pending = (conf.Flags & FlagNeedsApproval) != 0 && !ctx.board.IsSysop;
     if (pending) {
       conf.State = JoinPending;
@@ -222,6 +222,12 @@ bool WriteHostPointer(Context& ctx, const Conference& conf) {
   return true;
 }
 
+std::string PointerNotWritten(Context& ctx, const Conference& conf) {
+  const std::string what = "Last read pointer for conference " + ConferenceTitle(conf) + " not saved";
+  LogLine(ctx, what + " in [" + DataFilePath(ctx, conf.Directory, KindUserMsgCtl) + "]");
+  return "WARNING: " + what;
+}
+
 uint16_t CommitPointers(Context& ctx, bool save) {
   const ColourTable& c = ctx.session.Colours;
   ShowText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
@@ -242,13 +248,15 @@ uint16_t CommitPointers(Context& ctx, bool save) {
       return e;
     }
   }
+  std::vector<const Conference*> unwritten;
   for (Conference& conf : entries) {
     if (conf.NewLastRead != conf.LastRead) {
       conf.LastRead = conf.NewLastRead;
-      WriteHostPointer(ctx, conf);
+      if (!WriteHostPointer(ctx, conf)) unwritten.push_back(&conf);
     }
   }
   ShowText(ctx, "\r\n");
+  for (const Conference* conf : unwritten) RedLine(ctx, PointerNotWritten(ctx, *conf));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kavel {
 
@@ -29,12 +30,18 @@ bool UnjoinConference(Context& ctx, Conference& conf);
 // Stores the entry's LastRead in the caller's USER_MSG.CTL record. Nothing
 // is written when that record no longer belongs to the caller; the result
 // tells whether it was written.
-bool WriteHostPointer(Context& ctx, const Conference& conf);
+[[nodiscard]] bool WriteHostPointer(Context& ctx, const Conference& conf);
+// After WriteHostPointer's false: logs the pointer that was not written,
+// with the file, and returns the caller's "WARNING: " line for the caller
+// to show where its screen wants it.
+std::string PointerNotWritten(Context& ctx, const Conference& conf);
 
 // Writes every changed pointer; with save the pointers before this commit
 // first become SavedLastRead in the caller's conference settings, rewritten
 // before any pointer moves. Returns 0, or the DOS error of writing that
-// file (WriteConferenceSettings), in which case nothing was changed.
+// file (WriteConferenceSettings), in which case nothing was changed. A
+// pointer the host no longer keeps for the caller is warned about after
+// the others (it stays moved in the entry).
 [[nodiscard]] uint16_t CommitPointers(Context& ctx, bool save);
 
 }  // namespace kavel

@@ -59,7 +59,7 @@ bool SelectMessage(const Context& ctx, const Conference& conf, const MessageHead
   if (FromCaller(ctx, h) && !ctx.control.SendOwnReplies) return false;
 
   if ((h.Privacy & 0x01) != 0 && !ctx.board.IsSysop) {
-    bool netStatusSees = ctx.conferences.NetStatusConference && ctx.session.Opt.NetStatusPrivate;
+    bool netStatusSees = IsNetStatusConference(ctx, conf) && ctx.session.Opt.NetStatusPrivate;
     if ((!personal && !netStatusSees) || (netmail && h.Net != 0)) return false;
   }
   return true;

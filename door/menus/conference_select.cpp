@@ -207,9 +207,17 @@ void LastReadOnPage(Context& ctx, Selection& sel) {
                                         e->Low, e->High, true, pointer);
   if (status == NumberAnswer::AskAgain) return Resume(ctx, sel, 'L', *e);
   if (status == NumberAnswer::Escape) return;
+  const uint16_t lastRead = e->LastRead, newLastRead = e->NewLastRead;
   e->NewLastRead = pointer;
   e->LastRead = pointer;
-  WriteHostPointer(ctx, *e);
+  if (!WriteHostPointer(ctx, *e)) {
+    // The host no longer keeps a pointer of the caller's here: the page
+    // keeps showing the one the caller had.
+    e->LastRead = lastRead;
+    e->NewLastRead = newLastRead;
+    SendText(ctx, RowHome(ReplyRow) + Red(ctx) + PointerNotWritten(ctx, *e));
+    return;
+  }
   ShowLastRead(ctx, *e);
 }
 

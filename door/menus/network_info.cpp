@@ -20,10 +20,6 @@ std::string RouteText(Context& ctx, const std::string& netId) {
   return route->NetId + "/" + PadRight(route->Name, 13).substr(0, 13);
 }
 
-bool NetStatusEnabled(const Context& ctx, const std::string& netId) {
-  return ctx.config.NetStatusCaller && ctx.config.NetStatusNets.find(netId) != std::string::npos;
-}
-
 }  // namespace
 
 void ShowNetworkInfo(Context& ctx) {
@@ -40,7 +36,7 @@ void ShowNetworkInfo(Context& ctx) {
     const uint16_t length = i ? config.MessageLength[i] : NoMessageLength;
     const uint16_t width = i ? config.MessageWidth[i] : NoMessageWidth;
     SendText(ctx, c.ColourText + " " + id + "   " + RouteText(ctx, id) + "   " +
-                      (NetStatusEnabled(ctx, id) ? "Enabled " : "Disabled") + "     " +
+                      (IsNetStatusNetwork(ctx, id) ? "Enabled " : "Disabled") + "     " +
                       (length == NoMessageLength ? "----      " : PadRight(NumberText(length), 10)) +
                       (width == NoMessageWidth ? "---" : NumberText(width)) + "\r\n");
   }

@@ -57,7 +57,9 @@ int HandleFatalError(Context& ctx, const FatalErrorRaised& error) {
     if (!line.empty()) IgnoringFatalErrors([&] { ShowSysopLine(ctx, line); });
   IgnoringFatalErrors([&] { WriteLog(ctx, facts.LogDetail.empty() ? text : text + " (" + facts.LogDetail + ")"); });
   if (!facts.Note.empty()) IgnoringFatalErrors([&] { WriteLog(ctx, facts.Note); });
-  if (ctx.terminal.FatalPauseMs > 0)
+  // The pause lets a caller read the message; a prepack run has none, and
+  // cron waits on its end.
+  if (ctx.terminal.FatalPauseMs > 0 && !ctx.session.PrepackMode)
     std::this_thread::sleep_for(std::chrono::milliseconds(ctx.terminal.FatalPauseMs));
   const int code = LogOff(ctx, 'Q', error.Unsettled);  // the quit form: the caller is not hung up on
   // Cron and the sysop's scripts run the prepack runs and must learn that

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "door/core/context.h"
@@ -10,6 +11,7 @@
 #include "door/download/packet_sender.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
+#include "door/terminal/clock.h"
 #include "door/terminal/output.h"
 #include "door/upload/rep_receive.h"
 #include "platform/dos.h"
@@ -63,6 +65,38 @@ std::string UploadSummary(Context& ctx, UploadOutcome outcome, const UploadTally
          " refused as duplicates, " + Count(t.ControlMessages, "control message", "control messages") + " handled";
 }
 
+// The name a posted REP is kept under: NONAME.REP.20240501-041502.OK, and
+// -2, -3... after the stamp when one run follows another within a second.
+std::string PostedName(Context& ctx, const std::string& rep) {
+  const DateTime t = ClockNow(ctx);
+  auto two = [](int n) { return ZeroPad(std::to_string(n), 2); };
+  const std::string stamped = rep + "." + std::to_string(t.Year) + two(t.Month) + two(t.Day) + "-" + two(t.Hour) +
+                              two(t.Minute) + two(t.Second);
+  std::string name = stamped + ".OK";
+  for (int n = 2; n < 100 && dos::FileExists(ctx.session.UploadDir + "\\" + name); ++n)
+    name = stamped + "-" + std::to_string(n) + ".OK";
+  return name;
+}
+
+// A REP whose replies have all been dealt with goes out of the way of the
+// next run, which would only refuse each one again as a duplicate; the
+// sysop keeps it, renamed. What the summary adds about it.
+std::string SetAsidePostedRep(Context& ctx) {
+  const std::string rep = ctx.config.BoardId + ".REP";
+  const std::string from = ctx.session.UploadDir + "\\" + rep;
+  const std::string name = PostedName(ctx, rep);
+  const std::string to = ctx.session.UploadDir + "\\" + name;
+  if (uint16_t e = dos::RenameFile(from, to); e != 0) {
+    const int err = errno;
+    const std::string facts = dos::ErrorFacts(from, e, err);
+    WriteLog(ctx, "Cannot rename [" + from + "] to [" + name + "] (" + facts + ")");
+    return "; not renamed to " + name + " (" + facts + ")" +
+           (dos::FileExists(from) ? ", so the next run reads it again" : "");
+  }
+  WriteLog(ctx, "Renamed [" + from + "] to [" + name + "]");
+  return "; renamed to " + name;
+}
+
 PrepackEnd Ended(Context& ctx, bool failed, const std::string& line) {
   WriteLog(ctx, line);
   return PrepackEnd{failed, line + "\n"};
@@ -108,7 +142,11 @@ PrepackEnd RunPrepackCommand(Context& ctx) {
   }
   UploadTally tally;
   const UploadOutcome outcome = UploadPacket(ctx, &tally);
-  return Ended(ctx, outcome == UploadOutcome::Failed, UploadSummary(ctx, outcome, tally));
+  // Done: every reply was posted, refused or handled. A packet that could
+  // not be read, or one a fatal error cut short, stays for the next run.
+  std::string summary = UploadSummary(ctx, outcome, tally);  // names the REP as found
+  if (outcome == UploadOutcome::Done) summary += SetAsidePostedRep(ctx);
+  return Ended(ctx, outcome == UploadOutcome::Failed, summary);
 }
 
 std::string PrepackFatalSummary(const Context& ctx, const std::string& fatalText) {

@@ -27,7 +27,8 @@ struct PrepackEnd {
   std::string Summary;
 };
 
-// The /PD: download or the /PU: upload, then its summary.
+// The /PD: download or the /PU: upload, then its summary. An upload that
+// read its REP to the end renames it in the upload directory.
 PrepackEnd RunPrepackCommand(Context& ctx);
 
 // The summary of a prepack run that a fatal error ended.

@@ -15,7 +15,7 @@
 #include "door/terminal/activity_log.h"
 #include "door/terminal/conference_welcome.h"
 #include "door/terminal/output.h"
-#include "door/upload/reply_file.h"
+#include "door/upload/reply_source.h"
 
 namespace kavel {
 
@@ -95,10 +95,10 @@ void ControlCommand(Context& ctx, Conference& conference, std::string_view comma
   OneCommand(ctx, conference, command);
 }
 
-void ControlLines(Context& ctx, ReplyFile& reader, Conference& conference) {
+void ControlLines(Context& ctx, ReplyText& text, Conference& conference) {
   bool atEnd = false;
   while (!atEnd) {
-    const std::string line = reader.NextLine(atEnd);
+    const std::string line = text.NextLine(atEnd);
     OneCommand(ctx, conference, line);
   }
 }
@@ -128,13 +128,20 @@ void ResetCommand(Context& ctx, Conference& conference, std::string_view argumen
                    ConferenceTitle(conference));
     return;
   }
+  const uint16_t lastRead = conference.LastRead, newLastRead = conference.NewLastRead;
   conference.NewLastRead = static_cast<uint16_t>(p);
   ClampPointer(conference);
   conference.LastRead = conference.NewLastRead;
+  if (!WriteHostPointer(ctx, conference)) {
+    // The host no longer keeps a pointer of the caller's here: nothing was reset.
+    conference.LastRead = lastRead;
+    conference.NewLastRead = newLastRead;
+    RedLine(ctx, PointerNotWritten(ctx, conference));
+    return;
+  }
   SendText(ctx, c.ColourText + "Reset conference " + c.ColourValue + ConferenceTitle(conference) +
                     c.ColourText + " to " + c.ColourValue + NumberText(conference.LastRead) +
                     "\r\n");
-  WriteHostPointer(ctx, conference);
 }
 
 void FileRequest(Context& ctx, std::string_view command) {

@@ -13,13 +13,12 @@ namespace kavel {
 
 struct Context;
 struct Conference;
-class ReplyFile;
+class ReplyText;
 
 // One command (trailing blanks removed, upper case) for `conference`.
 void ControlCommand(Context& ctx, Conference& conference, std::string_view command);
-// A "CONFIG" message: every text line of the reply the reader stands in
-// is a command.
-void ControlLines(Context& ctx, ReplyFile& reader, Conference& conference);
+// A "CONFIG" message: every line of its text is a command.
+void ControlLines(Context& ctx, ReplyText& text, Conference& conference);
 
 // RESET for one conference: an empty argument is 0, a negative one moves
 // the pointer back from LastRead. The pointer is written to the host at

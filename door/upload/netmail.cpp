@@ -12,7 +12,7 @@
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/output.h"
-#include "door/upload/reply_file.h"
+#include "door/upload/reply_source.h"
 
 namespace kavel {
 
@@ -70,16 +70,14 @@ void CheckNodelist(Context& ctx, NetmailRoute& route) {
 }
 
 // True when a text line of the reply is a "." netmail command (.FR, .FA,
-// ...); the reader stays where it is, for the poster.
-bool FindRedirectCommand(Context& ctx, ReplyFile& reader) {
+// ...); the text stays where it is, for the poster.
+bool FindRedirectCommand(Context& ctx, ReplyText& text) {
   static constexpr std::string_view Codes[] = {"FA", "FR", "RA", "DX", "CS",
                                                "CY", "RR", "GM", "GQ", "GL"};
   const ColourTable& c = ctx.session.Colours;
-  ReplyLookAhead ahead = reader.LookAhead();
   bool found = false;
-  for (bool atEnd = false; !atEnd && !found;) {
-    std::string line = ahead.NextLine(atEnd);
-    if (line.size() <= 2 || line[0] != '.') continue;
+  text.ReadAhead([&](const std::string& line) {
+    if (line.size() <= 2 || line[0] != '.') return true;
     const std::string code = UpperText(line.substr(1, 2));
     for (std::string_view known : Codes) {
       if (code != known) continue;
@@ -88,7 +86,8 @@ bool FindRedirectCommand(Context& ctx, ReplyFile& reader) {
       found = true;
       break;
     }
-  }
+    return !found;
+  });
   return found;
 }
 
@@ -146,13 +145,13 @@ bool NodelistByName(Context& ctx, const Reply& reply, NetmailRoute& route) {
 
 }  // namespace
 
-NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, Conference& conference,
+NetmailRoute RouteNetmail(Context& ctx, ReplyText& text, const Reply& reply, Conference& conference,
                           uint16_t creditsUsed) {
   NetmailRoute route;
   route.Target = &conference;
   route.Reference = reply.Reference;
 
-  std::string first = reader.FirstLineAhead();
+  std::string first = text.FirstLine();
   bool verify = true;
   if (first.starts_with("->")) {
     first.erase(0, 2);
@@ -169,7 +168,7 @@ NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, C
     }
   } else if (UpperText(first.substr(0, 4)) != ";NM:") {
     const bool netmailConference = InNetmailConference(conference);
-    const bool redirect = netmailConference ? false : FindRedirectCommand(ctx, reader);
+    const bool redirect = netmailConference ? false : FindRedirectCommand(ctx, text);
     if ((netmailConference || redirect) && route.Reference != 0) {
       route.IsNetmail = OriginOfReply(ctx, reply, conference, route);
       if (route.IsNetmail)
@@ -206,7 +205,6 @@ NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, C
         route.Note = "Network does not have a Netmail conference";
       } else if (target != &conference) {
         route.Target = target;
-        SetCurrentConference(ctx, target);
         route.Reference = 0;
       }
       if (ctx.session.Opt.NodelistCheck && verify && route.Note.empty()) CheckNodelist(ctx, route);
@@ -216,7 +214,7 @@ NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, C
     if (InNetmailConference(*route.Target) && route.Note.empty()) route.Note = "Netmail Net/Node not specified";
   }
 
-  if (ctx.conferences.NetStatusConference) {
+  if (IsNetStatusConference(ctx, *route.Target)) {
     const auto user = static_cast<int16_t>(ctx.hostUser.UserNumber);
     if (InNetmailConference(*route.Target))
       route.NetStatusSender = user;

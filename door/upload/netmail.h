@@ -14,7 +14,7 @@ namespace kavel {
 struct Context;
 struct Conference;
 struct Reply;
-class ReplyFile;
+class ReplyText;
 
 inline constexpr std::string_view NodelistName = "NODELIST.BBS";
 
@@ -32,9 +32,10 @@ struct NetmailRoute {
   int16_t NetStatusSender = 0;
 };
 
-// The route of `reply`, read at the top of its text without moving the
-// reader; creditsUsed counts the upload's charged netmails so far.
-NetmailRoute RouteNetmail(Context& ctx, ReplyFile& reader, const Reply& reply, Conference& conference,
+// The route of `reply` from `conference`, read at the top of its text
+// without reading on; creditsUsed counts the upload's charged netmails so
+// far.
+NetmailRoute RouteNetmail(Context& ctx, ReplyText& text, const Reply& reply, Conference& conference,
                           uint16_t creditsUsed);
 
 }  // namespace kavel

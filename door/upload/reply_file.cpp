@@ -6,13 +6,37 @@
 #include "door/core/door_output.h"
 #include "door/core/fatal_error.h"
 #include "door/data/file_access.h"
+#include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
+#include "door/upload/reply_long_fields.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
 namespace {
 
 constexpr size_t LongestLine = 255;
+
+bool IsControlAddressee(const std::string& name) {
+  return name == "QMAIL" || name == "KAVEL" || name == "HUSKO" || name == "TELDO";
+}
+
+// A reply as its header block gives it, before its text is read.
+Reply ReplyOf(const QwkHeader& h) {
+  Reply reply;
+  reply.Conference = TextNumber(TrimRight(h.Number));
+  reply.Private = h.Status == '*' || h.Status == '+';
+  reply.Date = h.Date;
+  reply.Time = h.Time;
+  reply.From = TrimRight(h.From);
+  reply.Addressee = UpperText(TrimRight(h.To));
+  reply.Subject = TrimRight(h.Subject);
+  reply.LoggedTo = h.To;
+  reply.LoggedSubject = h.Subject;
+  const int32_t ref = TextNumber(TrimRight(h.Reference));
+  reply.Reference = ref > 0 && ref <= 65535 ? static_cast<uint16_t>(ref) : 0;
+  return reply;
+}
 
 }  // namespace
 
@@ -29,6 +53,7 @@ void ReplyFile::ReadBlock(uint32_t index, uint8_t* out) {
 
 bool ReplyFile::Open(const std::string& path, const std::string& boardId) {
   if (file_.IsOpen()) CloseData(ctx_, file_);
+  path_ = path;
   boardId_ = boardId;
   blocks_ = 0;
   next_ = 1;
@@ -52,16 +77,20 @@ void ReplyFile::Close() {
   if (file_.IsOpen()) CloseData(ctx_, file_);
 }
 
+void ReplyFile::Finish() {
+  Close();
+  (void)dos::DeleteFile(path_);  // the work directory is emptied at log-off too
+}
+
 std::optional<Reply> ReplyFile::NextReply() {
   while (next_ < blocks_) {
     const uint32_t at = next_;
-    uint8_t header[ReplyBlockSize];
-    ReadBlock(at, header);
-    Reply reply;
-    DecodeQwkHeader(header, reply.Header);
-    reply.HeaderBlock = at;
+    uint8_t block[ReplyBlockSize];
+    ReadBlock(at, block);
+    QwkHeader header;
+    DecodeQwkHeader(block, header);
     ++next_;
-    const int32_t blocks = TextNumber(TrimRight(reply.Header.Blocks));
+    const int32_t blocks = TextNumber(TrimRight(header.Blocks));
     if (blocks < 1) {
       // Not a reply's header: try the next block.
       if (badRun_++ == 0)
@@ -76,11 +105,14 @@ std::optional<Reply> ReplyFile::NextReply() {
       next_ = blocks_;
       return std::nullopt;
     }
-    reply.TextBlocks = static_cast<uint16_t>(blocks - 1);
+    textBlocks_ = static_cast<uint16_t>(blocks - 1);
     at_ = ReplyTextPosition{};
     at_.NextBlock = next_;
-    at_.End = next_ + reply.TextBlocks;
+    at_.End = next_ + textBlocks_;
     next_ = at_.End;
+    Reply reply = ReplyOf(header);
+    if (ctx_.config.Qwke) ReadLongFields(*this, reply);
+    if (IsControlAddressee(reply.Addressee)) reply.Kind = ReplyKind::Control;
     return reply;
   }
   return std::nullopt;
@@ -115,7 +147,13 @@ std::string ReplyFile::ReadLine(ReplyTextPosition& at, bool& atEnd) {
 
 std::string ReplyFile::NextLine(bool& atEnd) { return ReadLine(at_, atEnd); }
 
-std::string ReplyFile::FirstLineAhead() {
+void ReplyFile::ReadAhead(const std::function<bool(const std::string& line)>& line) {
+  ReplyLookAhead ahead = LookAhead();
+  for (bool atEnd = false; !atEnd;)
+    if (!line(ahead.NextLine(atEnd))) return;
+}
+
+std::string ReplyFile::FirstLine() {
   if (at_.BlockPos < at_.BlockLength) {
     // QWKE lines were read off the top: the text goes on inside this block.
     bool atEnd = false;

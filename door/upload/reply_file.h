@@ -1,15 +1,16 @@
-// The reply file of a REP packet (BoardId + ".MSG") and its reader: 128-byte
-// blocks, the first naming the board, then each reply's header block and
-// its text blocks. A partial last block counts as a block padded with
-// spaces. The reader owns the open file, the read position in the text of
-// the reply it handed out last and the look-aheads into that text.
+// The REP's reply source: its reply file (BoardId + ".MSG"), 128-byte
+// blocks, the first naming the board, then each reply's header block (in
+// the QWK layout, its Number field holding the conference) and its text
+// blocks, lines ended by E3h. A partial last block counts as a block padded
+// with spaces. The reader owns the open file, the read position in the
+// text of the reply it handed out last and the look-aheads into that text.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "door/records/qwk_format.h"
+#include "door/upload/reply_source.h"
 #include "platform/dos_handles.h"
 
 namespace kavel {
@@ -17,22 +18,6 @@ namespace kavel {
 struct Context;
 
 inline constexpr uint16_t ReplyBlockSize = 128;
-
-// One reply: its header block as the packet holds it (in a reply the
-// Number field holds the conference) and the fields the door reads from
-// it and from the QWKE lines at the top of its text.
-struct Reply {
-  QwkHeader Header;
-  uint32_t HeaderBlock = 0;  // where the header block is
-  uint16_t TextBlocks = 0;   // the block count - 1
-  std::string Addressee;     // To, trailing blanks removed, upper case
-  std::string Subject;       // trailing blanks removed
-  // QWKE: a To: or Subject: line gave Addressee or Subject (at most 30);
-  // FromLine holds a From: line's name.
-  bool LongTo = false, LongSubject = false, HasFromLine = false;
-  std::string FromLine;
-  uint16_t Reference = 0;  // the message it answers; 0 none
-};
 
 // Where a read stands in a reply's text.
 struct ReplyTextPosition {
@@ -60,7 +45,7 @@ class ReplyLookAhead {
   ReplyTextPosition at_;
 };
 
-class ReplyFile {
+class ReplyFile final : public ReplySource, public ReplyText {
  public:
   explicit ReplyFile(Context& ctx) : ctx_(ctx) {}
 
@@ -70,26 +55,34 @@ class ReplyFile {
   void Close();
   uint32_t Blocks() const { return blocks_; }
 
-  // The next reply, its text to be read from its first block. Blocks that
-  // are no header are skipped (the first of a run reported); a reply that
-  // runs past the end of the file ends the reading (reported). nullopt at
-  // the end. Whatever was read of a reply, the next starts after it.
-  std::optional<Reply> NextReply();
+  // The next reply, its text to be read from its first block, after the
+  // QWKE From:, To: and Subject: lines when the door speaks QWKE; a reply
+  // to QMAIL, KAVEL, HUSKO or TELDO is a control message. Blocks that are
+  // no header are skipped (the first of a run reported); a reply that runs
+  // past the end of the file ends the reading (reported). nullopt at the
+  // end.
+  std::optional<Reply> NextReply() override;
+  ReplyText& Text() override { return *this; }
+  // Closes and deletes the file.
+  void Finish() override;
+  // The text blocks of the reply handed out last (its block count - 1).
+  uint16_t TextBlocks() const { return textBlocks_; }
 
   // The next text line of the reply (E3h ends a line and is not returned).
   // At the reply's end atEnd is set and the characters after the last E3h
   // come back (the last block's trailing blanks and NULs removed). A read
   // never runs past the reply or the file; a line is cut to 255 characters.
-  std::string NextLine(bool& atEnd);
+  std::string NextLine(bool& atEnd) override;
+  void ReadAhead(const std::function<bool(const std::string& line)>& line) override;
   // Reads ahead from here; MoveTo takes the reader to where a look-ahead
   // stands, so that what it read counts as read.
   ReplyLookAhead LookAhead() { return ReplyLookAhead(*this, at_); }
   void MoveTo(const ReplyLookAhead& ahead) { at_ = ahead.at_; }
   // The reply's first text line as it stands in the block being read, or
   // in the next block (up to its 127th character) when none is being read.
-  std::string FirstLineAhead();
+  std::string FirstLine() override;
   // Reads past the reply's text blocks that were not read yet.
-  void SkipText();
+  void SkipText() override;
 
  private:
   friend class ReplyLookAhead;
@@ -98,10 +91,12 @@ class ReplyFile {
 
   Context& ctx_;
   DataFile file_;
+  std::string path_;
   std::string boardId_;
   uint32_t blocks_ = 0;  // blocks in the file
   uint32_t next_ = 1;    // the block the next header is looked for in
   uint32_t badRun_ = 0;  // blocks in a row that were no header
+  uint16_t textBlocks_ = 0;
   ReplyTextPosition at_;
 };
 

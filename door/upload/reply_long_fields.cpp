@@ -5,6 +5,7 @@
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
 #include "door/upload/reply_file.h"
+#include "door/upload/reply_source.h"
 
 namespace kavel {
 
@@ -60,12 +61,12 @@ void ReadLongFields(ReplyFile& reader, Reply& reply) {
         reply.FromLine = value;
         break;
       case LongField::To:
-        reply.LongTo = true;
         reply.Addressee = UpperText(value);
+        reply.LoggedTo = reply.Addressee;
         break;
       case LongField::Subject:
-        reply.LongSubject = true;
         reply.Subject = value;
+        reply.LoggedSubject = value;
         break;
       case LongField::None:
         break;

@@ -15,10 +15,11 @@
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
+#include "door/upload/control_messages.h"
 #include "door/upload/netmail.h"
-#include "door/upload/reply_file.h"
 #include "door/upload/reply_long_fields.h"
 #include "door/upload/reply_reader.h"
+#include "door/upload/reply_source.h"
 #include "door/upload/upload_job.h"
 
 namespace kavel {
@@ -34,7 +35,7 @@ bool StartsWithUpper(std::string_view text, std::string_view prefix) {
 struct Post {
   Context& ctx;
   UploadJob& upload;
-  ReplyFile& reader;
+  ReplyText& text;
   const Reply& reply;
   MessageHeader header;
   std::string note;  // at most 79 characters
@@ -73,8 +74,8 @@ void ApplyConferenceRules(Post& p, uint8_t flags, uint8_t& privacy) {
 
 // "MM-DD-YY" and "HH:MM" in the host's form.
 void SetDateAndTime(Post& p) {
-  std::string date = p.reply.Header.Date;
-  std::string time = p.reply.Header.Time;
+  std::string date = p.reply.Date;
+  std::string time = p.reply.Time;
   if (date[0] == '0') date[0] = ' ';
   date[2] = date[5] = '-';
   if (time[0] == '0') time[0] = ' ';
@@ -177,7 +178,7 @@ void DisarmLine(Context& ctx, const Conference& conf, std::string& line) {
 }
 
 // The text lines after the marker.
-std::vector<std::string> ReplyText(Post& p, const Conference& conf) {
+std::vector<std::string> PostedLines(Post& p, const Conference& conf) {
   Context& ctx = p.ctx;
   std::vector<std::string> lines;
   lines.push_back(";rep:" + std::to_string(static_cast<int32_t>(ctx.hostUser.UserStamp)) + ",0");
@@ -189,7 +190,7 @@ std::vector<std::string> ReplyText(Post& p, const Conference& conf) {
   bool first = true;
   for (;;) {
     bool atEnd = false;
-    std::string line = p.reader.NextLine(atEnd);
+    std::string line = p.text.NextLine(atEnd);
     if (atEnd && line.empty()) break;
     const bool skip = first && p.skipAddressLine;
     first = false;
@@ -200,7 +201,7 @@ std::vector<std::string> ReplyText(Post& p, const Conference& conf) {
     }
     if (atEnd) break;
   }
-  if (ctx.session.Opt.DoorTagline && !ctx.conferences.NetStatusConference) {
+  if (ctx.session.Opt.DoorTagline && !IsNetStatusConference(ctx, conf)) {
     if (!tearSeen) lines.emplace_back("---");
     std::string tag = " \xFE " + std::string(DoorNameAndVersion) + " ";
     lines.push_back(CleanReplyLine(conf, tag, tearSeen));
@@ -208,15 +209,15 @@ std::vector<std::string> ReplyText(Post& p, const Conference& conf) {
   return lines;
 }
 
-// From, To and Subject; false when the reply is dropped.
-bool SetNames(Post& p) {
+// From, To and Subject, shown in short in a net-status conference; false
+// when the reply is dropped.
+bool SetNames(Post& p, bool netStatus) {
   Context& ctx = p.ctx;
   const Reply& r = p.reply;
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  const bool netStatus = ctx.conferences.NetStatusConference;
 
-  std::string from = TrimRight(r.Header.From);
+  std::string from = r.From;
   if (netStatus || (ctx.config.NetStatusCaller && !p.note.empty())) {
     from = ProperName(r.HasFromLine ? r.FromLine : from);
   } else {
@@ -251,23 +252,69 @@ bool SetNames(Post& p) {
   return true;
 }
 
+void HandleControlMessage(Context& ctx, ReplyText& text, const Reply& reply, Conference* conf) {
+  if (!conf) {
+    RedLine(ctx, "SORRY: Conference (" + NumberText(reply.Conference) + ") does not exist");
+    return;
+  }
+  ShowReplySeparator(ctx);
+  std::string subject = UpperText(reply.Subject);
+  if (subject == "CONFIG")
+    ControlLines(ctx, text, *conf);
+  else
+    ControlCommand(ctx, *conf, subject);
+}
+
 }  // namespace
 
-PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const Reply& reply,
+void ShowReplySeparator(Context& ctx) {
+  const ColourTable& c = ctx.session.Colours;
+  SendText(ctx, c.ColourReset + c.ColourBold + c.ColourRed + std::string(65, '\xC4') + "\r\n");
+}
+
+void TakeReply(Context& ctx, UploadJob& upload, ReplyText& text, Reply reply) {
+  if (!ctx.session.Opt.ReplyReferences) reply.Reference = 0;
+  const int32_t number = reply.Conference;
+
+  // The route of a reply that goes to the sysop before any routing.
+  NetmailRoute route;
+  route.Reference = reply.Reference;
+  Conference* conf = nullptr;
+  if (number == 0 && ctx.board.MailboxesAllowed) {
+    // The door keeps no mailboxes.
+    route.Note = "User (" + ProperName(reply.Addressee) + ") does not have a mailbox";
+    route.Reference = 0;
+  } else {
+    if (number >= 0 && number < NoConference)
+      conf = FindConference(ctx, static_cast<uint16_t>(number));
+    if (!conf) route.Note = "Conference (" + NumberText(number) + ") does not exist";
+  }
+  route.Target = conf;
+
+  if (reply.Kind == ReplyKind::Control) {
+    if (conf) ++upload.Tally.ControlMessages;
+    HandleControlMessage(ctx, text, reply, conf);
+    return;
+  }
+  if (!conf || !IsNetStatusConference(ctx, *conf)) ShowReplySeparator(ctx);
+  if (route.Note.empty()) route = RouteNetmail(ctx, text, reply, *conf, upload.Accounts.NetmailCreditsUsed);
+  if (PostReply(ctx, upload, text, reply, route) == PostResult::Duplicate) ++upload.Tally.Duplicates;
+}
+
+PostResult PostReply(Context& ctx, UploadJob& upload, ReplyText& text, const Reply& reply,
                      const NetmailRoute& route) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  Post p{ctx, upload, reader, reply, MessageHeader{}, route.Note, route.RemoteAddressee, route.SkipAddressLine};
+  Post p{ctx, upload, text, reply, MessageHeader{}, route.Note, route.RemoteAddressee, route.SkipAddressLine};
   MessageHeader& h = p.header;
   h.Net = route.Net;
   h.Node = route.Node;
   h.Replies[2] = route.NetStatusSender;
   Conference* conference = route.Target;
 
-  const char status = reply.Header.Status;
-  uint8_t privacy = (status == '*' || status == '+') ? PrivacyPrivate
-                    : s.Host.MarkNewPublic          ? PrivacyPublicMarked
-                                                    : PrivacyPublic;
+  uint8_t privacy = reply.Private            ? PrivacyPrivate
+                    : s.Host.MarkNewPublic ? PrivacyPublicMarked
+                                           : PrivacyPublic;
   ApplyConferenceRules(p, conference ? conference->Flags : 0, privacy);
   SetDateAndTime(p);
 
@@ -276,26 +323,26 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const R
   if (diverted) {
     RedLine(ctx, p.note);
     conference = FindConference(ctx, ctx.conferences.SysopConference);
-    SetCurrentConference(ctx, conference);
     privacy = PrivacyPrivate;
     reference = 0;
     if (!conference) {
       // Without the sysop's conference there is nowhere to divert to.
       RedLine(ctx, "SORRY: The Sysop's conference does not exist -- message not posted");
       WriteLog(ctx, "No Sysop conference for a diverted message");
-      reader.SkipText();
+      text.SkipText();
       return PostResult::Dropped;
     }
   }
   Conference& conf = *conference;
   h.Privacy = privacy;
+  const bool netStatus = IsNetStatusConference(ctx, conf);
 
-  if (!ctx.conferences.NetStatusConference)
+  if (!netStatus)
     SendText(ctx, c.ColourText + "Msg Conf: " + c.ColourValue + "(" + NumberText(conf.Number) +
                       ") " + conf.NetId + "/" + conf.Name + " " +
                       (privacy == PrivacyPrivate ? "(Private Msg) " : "") + "\r\n");
-  const std::string toField = (reply.LongTo ? reply.Addressee : reply.Header.To).substr(0, 16);
-  const std::string subjectField = (reply.LongSubject ? reply.Subject : reply.Header.Subject).substr(0, 16);
+  const std::string toField = reply.LoggedTo.substr(0, 16);
+  const std::string subjectField = reply.LoggedSubject.substr(0, 16);
   WriteLog(ctx, "[" + conf.NetId + "/" + TrimRight(conf.Name) + "] To [" +
                     PadRight(ProperName(toField), 16).substr(0, 16) + "] Subj [" +
                     PadRight(subjectField, 16) + "]");
@@ -304,12 +351,12 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const R
   if (conf.State == JoinPending) {
     RedLine(ctx, "Cannot post message because the Sysop must approve access");
     WriteLog(ctx, "Banned user");
-    reader.SkipText();
+    text.SkipText();
     return PostResult::Dropped;
   }
 
-  if (!SetNames(p)) {
-    reader.SkipText();
+  if (!SetNames(p, netStatus)) {
+    text.SkipText();
     return PostResult::Dropped;
   }
 
@@ -328,13 +375,13 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyFile& reader, const R
   if (ctx.board.IsSysop) h.Status |= StatusSysopRead;
 
   if (!PassesDuplicateCheck(p, conf)) {
-    reader.SkipText();
+    text.SkipText();
     return PostResult::Duplicate;
   }
   ChargeNetmail(p, conf);
 
   h.ReplyTo = reference;
-  std::vector<std::string> lines = ReplyText(p, conf);
+  std::vector<std::string> lines = PostedLines(p, conf);
   AppendMessage(ctx, conf, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted);
   if (diverted) ++upload.Tally.Diverted;
 

@@ -13,79 +13,16 @@
 #include "door/records/qwk_format.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/output.h"
-#include "door/upload/control_messages.h"
-#include "door/upload/netmail.h"
 #include "door/upload/reply_file.h"
-#include "door/upload/reply_long_fields.h"
 #include "door/upload/reply_poster.h"
+#include "door/upload/reply_source.h"
 #include "door/upload/upload_job.h"
-#include "platform/dos.h"
 
 namespace kavel {
 
 namespace {
 
 constexpr size_t LongestLine = 255;
-
-void Separator(Context& ctx) {
-  const ColourTable& c = ctx.session.Colours;
-  SendText(ctx, c.ColourReset + c.ColourBold + c.ColourRed + std::string(65, '\xC4') + "\r\n");
-}
-
-bool IsControlAddressee(const std::string& name) {
-  return name == "QMAIL" || name == "KAVEL" || name == "HUSKO" || name == "TELDO";
-}
-
-void HandleControlMessage(Context& ctx, ReplyFile& reader, const Reply& reply, Conference* conf,
-                          int32_t number) {
-  if (!conf) {
-    RedLine(ctx, "SORRY: Conference (" + NumberText(number) + ") does not exist");
-    return;
-  }
-  Separator(ctx);
-  std::string subject = UpperText(reply.Subject);
-  if (subject == "CONFIG")
-    ControlLines(ctx, reader, *conf);
-  else
-    ControlCommand(ctx, *conf, subject);
-}
-
-void HandleReply(Context& ctx, UploadJob& upload, ReplyFile& reader, Reply& reply) {
-  const Session& s = ctx.session;
-  reply.Addressee = UpperText(TrimRight(reply.Header.To));
-  reply.Subject = TrimRight(reply.Header.Subject);
-  if (ctx.config.Qwke) ReadLongFields(reader, reply);
-  if (s.Opt.ReplyReferences) {
-    int32_t ref = TextNumber(TrimRight(reply.Header.Reference));
-    reply.Reference = ref > 0 && ref <= 65535 ? static_cast<uint16_t>(ref) : 0;
-  }
-  const int32_t number = TextNumber(TrimRight(reply.Header.Number));
-
-  // The route of a reply that goes to the sysop before any routing.
-  NetmailRoute route;
-  route.Reference = reply.Reference;
-  Conference* conf = nullptr;
-  if (number == 0 && ctx.board.MailboxesAllowed) {
-    // The door keeps no mailboxes.
-    route.Note = "User (" + ProperName(reply.Addressee) + ") does not have a mailbox";
-    route.Reference = 0;
-  } else {
-    if (number >= 0 && number < NoConference)
-      conf = FindConference(ctx, static_cast<uint16_t>(number));
-    if (!conf) route.Note = "Conference (" + NumberText(number) + ") does not exist";
-  }
-  route.Target = conf;
-  SetCurrentConference(ctx, conf);
-
-  if (IsControlAddressee(reply.Addressee)) {
-    if (conf) ++upload.Tally.ControlMessages;
-    HandleControlMessage(ctx, reader, reply, conf, number);
-    return;
-  }
-  if (!ctx.conferences.NetStatusConference) Separator(ctx);
-  if (route.Note.empty()) route = RouteNetmail(ctx, reader, reply, *conf, upload.Accounts.NetmailCreditsUsed);
-  if (PostReply(ctx, upload, reader, reply, route) == PostResult::Duplicate) ++upload.Tally.Duplicates;
-}
 
 }  // namespace
 
@@ -130,7 +67,6 @@ void SettleUploadAccounts(Context& ctx, UploadAccounts& accounts) {
 UploadOutcome ReadReplies(Context& ctx, UploadTally* tally) {
   const DoorConfig& cfg = ctx.config;
   SendText(ctx, "\r\n");
-  UploadJob upload;
 
   const std::string path = PacketFilePath(ctx, cfg.BoardId + ".MSG");
   ReplyFile reader(ctx);
@@ -145,13 +81,18 @@ UploadOutcome ReadReplies(Context& ctx, UploadTally* tally) {
     reader.Close();
     return UploadOutcome::Done;
   }
+  PostReplies(ctx, reader, tally);
+  return UploadOutcome::Done;
+}
 
+void PostReplies(Context& ctx, ReplySource& source, UploadTally* tally) {
+  UploadJob upload;
   upload.Accounts.Pending = true;
   try {
-    while (std::optional<Reply> reply = reader.NextReply()) HandleReply(ctx, upload, reader, *reply);
-    reader.Close();
-    (void)dos::DeleteFile(path);  // the work directory is emptied at log-off too
-    Separator(ctx);
+    while (std::optional<Reply> reply = source.NextReply())
+      TakeReply(ctx, upload, source.Text(), std::move(*reply));
+    source.Finish();
+    ShowReplySeparator(ctx);
     upload.Tally.Posted = upload.Accounts.RepliesPosted;
     if (tally) *tally = upload.Tally;
     SettleUploadAccounts(ctx, upload.Accounts);
@@ -161,7 +102,6 @@ UploadOutcome ReadReplies(Context& ctx, UploadTally* tally) {
     ending.Unsettled = upload.Accounts;
     throw;
   }
-  return UploadOutcome::Done;
 }
 
 std::string CleanReplyLine(const Conference& conference, std::string_view line, bool& tearSeen) {

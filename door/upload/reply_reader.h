@@ -1,7 +1,7 @@
-// The reply reader: reads BoardId + ".MSG" from the work directory reply by
-// reply, hands control messages to the control-message handler and every
-// other reply to the netmail router and the poster, and settles the
-// caller's counters, time bank and netmail credits at the end.
+// The reading of an upload's replies: the REP's reply file (BoardId +
+// ".MSG" in the work directory) or any other reply source, every reply
+// through the poster, and at the end the caller's counters, time bank and
+// netmail credits.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ namespace kavel {
 
 struct Context;
 struct Conference;
+class ReplySource;
 
 // Reads and posts the whole reply file, then deletes it. Failed when the
 // file does not begin with the board's name. When the call ends in the
@@ -22,6 +23,9 @@ struct Conference;
 // exception for log-off to settle.
 // `tally`, when given, gets what the replies came to.
 UploadOutcome ReadReplies(Context& ctx, UploadTally* tally = nullptr);
+// Every reply of `source` through the poster, then the source's Finish and
+// the accounts; as ReadReplies once its file is open.
+void PostReplies(Context& ctx, ReplySource& source, UploadTally* tally);
 // The end of an upload: the replies posted go to the caller's counters,
 // time bank and netmail credits. Runs once per upload (it clears Pending
 // first), at its end or, when the call ends in the middle of one, at

@@ -189,16 +189,11 @@ TEST_F(ConferenceTableTest, CurrentConferenceFlagsAndNetStatus) {
   const Conference* local = FindConference(ctx, 2);
   ctx.config.NetStatusNets = "IL FN";
   EXPECT_EQ(fido->Flags, FlagNetmail | FlagPrivateOnly);
-  SetCurrentConference(ctx, fido);
-  EXPECT_FALSE(table.NetStatusConference);  // the caller has no net status at all
+  EXPECT_FALSE(IsNetStatusConference(ctx, *fido));  // the caller has no net status at all
   ctx.config.NetStatusCaller = true;
-  SetCurrentConference(ctx, fido);
-  EXPECT_TRUE(table.NetStatusConference);
-  SetCurrentConference(ctx, local);
+  EXPECT_TRUE(IsNetStatusConference(ctx, *fido));
   EXPECT_EQ(local->Flags, FlagSevenBit);
-  EXPECT_FALSE(table.NetStatusConference);
-  SetCurrentConference(ctx, nullptr);
-  EXPECT_FALSE(table.NetStatusConference);
+  EXPECT_FALSE(IsNetStatusConference(ctx, *local));
 }
 
 }  // namespace

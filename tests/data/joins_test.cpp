@@ -13,6 +13,7 @@
 #include "fixtures/lib/hashes.h"
 #include "platform/dos.h"
 #include "tests/support/msg_board.h"
+#include "tests/support/user_msg_edit.h"
 
 namespace kavel {
 namespace {
@@ -420,6 +421,39 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
   EXPECT_EQ(GetWord(Bytes(settings), 2), 15);
   EXPECT_EQ(GetWord(Bytes(settings), 8 + 2), 20);
   EXPECT_NE(b.shown.find("Saving last read pointers..."), std::string::npos);
+}
+
+// A pointer the host no longer keeps for the caller (another node unjoined
+// them) is not written, and the caller and the log are told so, after the
+// pointers that were saved.
+TEST_F(JoinsTest, CommitPointersWarnsOfAPointerItCouldNotWrite) {
+  Board(0, 120);
+  auto& tech = b.board.AddConference(2, "Tech");
+  for (int n = 1; n <= 40; ++n) tech.AddMessage("Ann Lee", "All", "T");
+  for (uint16_t n : {1, 2}) b.board.AddJoin(n, "John Doe", 10);
+  Conference& one = Enter();
+  Conference& two = b.Enter(2);
+  OpenConferenceBase(b.ctx, two);
+  for (Conference* c : {&one, &two}) ASSERT_EQ(FindCallerPointer(b.ctx, *c), 0);
+  test::FreeUserMsgRecord(b.Native(gen->Dir + "\\USER_MSG.CTL"), one.UserMsgRecord);
+  one.NewLastRead = 15;
+  two.NewLastRead = 30;
+  b.ctx.session.Opt.LogEnabled = true;
+  b.shown.clear();
+
+  EXPECT_EQ(CommitPointers(b.ctx, false), 0);
+  EXPECT_EQ(EntryAt(Ctl(), one.UserMsgRecord).LastRead, 10);
+  EXPECT_EQ(EntryAt(b.File(tech.Dir + "\\USER_MSG.CTL"), two.UserMsgRecord).LastRead, 30);
+  const size_t saving = b.shown.find("Saving last read pointers...");
+  const size_t warning = b.shown.find("WARNING: Last read pointer for conference (1) General not saved");
+  ASSERT_NE(saving, std::string::npos) << b.shown;
+  ASSERT_NE(warning, std::string::npos) << b.shown;
+  EXPECT_LT(saving, warning);
+  EXPECT_EQ(b.shown.find("(2) Tech not saved"), std::string::npos) << b.shown;
+  EXPECT_NE(b.Log().find("Last read pointer for conference (1) General not saved in [" + one.Directory +
+                         "\\USER_MSG.CTL]"),
+            std::string::npos)
+      << b.Log();
 }
 
 // The copy R)ecover returns to is written before any pointer moves: when

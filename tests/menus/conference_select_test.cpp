@@ -7,6 +7,7 @@
 #include "door/menus/conference_select.h"
 #include "door/records/text_helpers.h"
 #include "tests/menus/menu_board.h"
+#include "tests/support/user_msg_edit.h"
 
 namespace kavel::test {
 namespace {
@@ -305,6 +306,23 @@ TEST_F(SelectTest, LastReadPointerIsCheckedAgainstTheRangeAndStoredAtOnce) {
   ASSERT_TRUE(host);
   EXPECT_EQ(host->LastRead, 20);
   EXPECT_EQ(Conf(FewMessages).NewLastRead, 20);
+}
+
+// Another node unjoined the caller meanwhile: the pointer cannot be stored,
+// and the page says so instead of showing it set.
+TEST_F(SelectTest, LastReadPointerThatCannotBeStoredIsNotShownAsSet) {
+  Start();
+  const Conference& conf = Conf(FewMessages);
+  const std::string ctl = conf.Directory + "\\USER_MSG.CTL";
+  FreeUserMsgRecord(Native(ctl), conf.UserMsgRecord);
+  const std::string before = ReadFile(Native(ctl));
+  EXPECT_FALSE(Select("IN\rL\r57\r20\r\x1b"));
+  EXPECT_TRUE(Has(shown, "WARNING: Last read pointer for conference (57) Inter 57 not saved")) << shown;
+  EXPECT_EQ(Left(Row(10)), Entry(57, "IN", "Inter 57", 30, 5, "ALL")) << Screen();
+  EXPECT_EQ(conf.LastRead, 5);
+  EXPECT_EQ(conf.NewLastRead, 5);
+  EXPECT_EQ(ReadFile(Native(ctl)), before);
+  EXPECT_TRUE(Has(Log(), "Last read pointer for conference (57) Inter 57 not saved in [" + ctl + "]")) << Log();
 }
 
 TEST_F(SelectTest, RedrawAtThePointerPromptResumesTheSameCommand) {

@@ -55,10 +55,10 @@ TEST_F(NodeLockTest, ASecondRunLeavesTheNodeAlone) {
     const char* name;
     std::vector<std::string> args;
     int code;
-    bool waits;
+    bool waits;  // a prepack run, which ends with its summary
   } cases[] = {
-      {"prepack download", {".", "D:", "/PD:John", "Doe", "C:\\QWK"}, 4, true},
-      {"prepack upload", {".", "D:", "/PU:John", "Doe", "C:\\QWK"}, 4, true},
+      {"Prepack download", {".", "D:", "/PD:John", "Doe", "C:\\QWK"}, 4, true},
+      {"Prepack upload", {".", "D:", "/PU:John", "Doe", "C:\\QWK"}, 4, true},
       {"local logon", {".", "D:", "/LL:John", "Doe"}, 0, false},
       {"host-started call", {".", "D:"}, 0, false},
       {"host-started call, option H", {"H", "D:"}, 1, false},
@@ -77,6 +77,11 @@ TEST_F(NodeLockTest, ASecondRunLeavesTheNodeAlone) {
     EXPECT_EQ(Has(shown, inUse + ": waiting up to 1 seconds"), c.waits) << shown;
     const std::string log = NodeLog().substr(logBefore);
     EXPECT_TRUE(Has(log, "Fatal Error: " + inUse + (c.waits ? " - waited 1 seconds" : ""))) << log;
+    if (c.waits) {
+      EXPECT_TRUE(shown.ends_with(std::string(c.name) + " for John Doe: ended by Fatal Error: " + inUse +
+                                  " - waited 1 seconds\n"))
+          << shown;
+    }
     EXPECT_EQ(ReadFile(WorkDir() + "/MESSAGES.DAT"), "the holder's packet in the making");
     EXPECT_EQ(ReadFile(LockFile()), record) << "the holder's record stays";
     EXPECT_TRUE(holder->Running());

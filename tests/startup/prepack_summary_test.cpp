@@ -111,7 +111,8 @@ TEST_F(PrepackSummaryTest, EveryEndLeavesItsSummaryLast) {
       {"replies posted", up, [](PrepackSummaryTest& t) { t.PutRep({Reply(1, "ALL", "Hello")}); }, "", 0,
        [](PrepackSummaryTest& t) {
          return "Prepack upload for John Doe: C:\\\\UPLOADS\\\\NONAME\\.REP \\(" + t.root / "UPLOADS/NONAME\\.REP" +
-                "\\): 1 reply posted \\(0 diverted to the sysop\\), 0 refused as duplicates, 0 control messages handled";
+                "\\): 1 reply posted \\(0 diverted to the sysop\\), 0 refused as duplicates, 0 control messages handled; "
+                "renamed to NONAME\\.REP\\.[0-9]{8}-[0-9]{6}\\.OK";
        }},
       {"no reply packet", up, {}, "", 0,
        [](PrepackSummaryTest& t) {
@@ -153,7 +154,7 @@ TEST_F(PrepackSummaryTest, TheUploadCountsWhatBecameOfEachReply) {
   std::string summary;
   ASSERT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), 0) << shown;
   EXPECT_TRUE(Has(summary, ": 3 replies posted (1 diverted to the sysop), 1 refused as duplicates, 1 control message "
-                           "handled\n"))
+                           "handled; renamed to NONAME.REP."))
       << summary << shown;
 }
 

@@ -6,6 +6,7 @@
 #include "door/upload/control_messages.h"
 #include "fixtures/lib/hashes.h"
 #include "tests/support/control_board.h"
+#include "tests/support/user_msg_edit.h"
 
 namespace kavel {
 namespace {
@@ -55,6 +56,25 @@ TEST_F(ControlMessagesTest, ResetArguments) {
     EXPECT_EQ(conf.NewLastRead, c.expected);
     EXPECT_EQ(HostRecord(1).LastRead, c.expected);
   }
+}
+
+// Another node unjoined the caller: the host keeps no pointer of theirs to
+// reset, and the reset is not reported as done.
+TEST_F(ControlMessagesTest, ResetThatCannotBeWrittenIsNotReportedAsDone) {
+  Conference& conf = Conf(1);
+  const std::string ctl = conf.Directory + "\\USER_MSG.CTL";
+  test::FreeUserMsgRecord(Native(ctl), conf.UserMsgRecord);
+  const std::string before = File(ctl);
+  shown.clear();
+  ResetCommand(ctx, conf, "115");
+  EXPECT_FALSE(Shown("Reset conference")) << shown;
+  EXPECT_TRUE(Shown("WARNING: Last read pointer for conference (1) General not saved")) << shown;
+  EXPECT_NE(Log().find("Last read pointer for conference (1) General not saved in [" + ctl + "]"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(conf.LastRead, 110);
+  EXPECT_EQ(conf.NewLastRead, 110);
+  EXPECT_EQ(File(ctl), before);
 }
 
 TEST_F(ControlMessagesTest, ResetRefusedOutsideJoinedConferences) {

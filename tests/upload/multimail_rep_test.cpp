@@ -342,10 +342,12 @@ TEST_F(MultiMailRep, RepliesWrittenInMultiMailArePostedByAPrepackUpload) {
   EXPECT_EQ(record.UserName, "JOHN DOE");
   EXPECT_EQ(record.MsgsUploaded, 2);
 
-  // The same packet sent again: both letters are known by the fields the
-  // door stored from the reader's header, and nothing is added.
+  // The same packet sent again (the run renamed the first): both letters
+  // are known by the fields the door stored from the reader's header, and
+  // nothing is added.
   const std::string generalAfter = ReadFile(board.Native(board.FindConference(1)->Dir + "\\MESSAGE.CTL"));
   const std::string swapAfter = ReadFile(board.Native(board.FindConference(3)->Dir + "\\MESSAGE.CTL"));
+  fs::copy_file(rep, board.Native("C:\\QWK") + "/" + fs::path(rep).filename().string());
   shown = RunDoor({".", "D:", "/PU:John", "Doe", "C:\\QWK"});
   const std::string duplicate = "Message not posted as it has been identified as a duplicate";
   const size_t first = shown.find(duplicate);

@@ -10,6 +10,7 @@
 
 #include "door/data/conference_table.h"
 #include "door/data/message_base.h"
+#include "door/upload/reply_source.h"
 #include "tests/upload/reply_board.h"
 
 namespace kavel::test {
@@ -355,12 +356,126 @@ TEST(PostReply, DuplicatesPostedByAnotherNodeAndEarlierInTheUpload) {
   EXPECT_EQ(b.High(1), 3) << "the second C is a duplicate of the first";
 }
 
+// A caller with net status in FN posts the network's traffic there: any
+// name as From, their user number as Node, the short display and no tag
+// line. It is the conference the post goes to that counts: one diverted
+// to the sysop's conference is an ordinary post there.
+TEST(PostReply, NetStatusIsThatOfTheConferenceThePostGoesTo) {
+  ReplyBoard b;
+  b.board.AddConference(5, "Echo").NetId = "FN";
+  auto& closed = b.board.AddConference(6, "Closed echo");
+  closed.NetId = "FN";
+  closed.ReadOnly = true;
+  b.Write();
+  b.ctx.config.NetStatusCaller = true;
+  b.ctx.config.NetStatusNets = "FN";
+  const std::string separator(65, '\xC4');
+  const auto user = static_cast<int16_t>(b.ctx.hostUser.UserNumber);
+  Reply r;
+  r.From = "ANN LEE";
+
+  r.Conference = "5";
+  b.Upload({r});
+  Posted echo = b.Last(5);
+  EXPECT_EQ(echo.Header.From, "Ann Lee");
+  EXPECT_EQ(echo.Header.Node, user);
+  EXPECT_EQ(echo.Lines, (std::vector<std::string>{RepLine(b), "Hello there."}));
+  EXPECT_TRUE(b.Shown("Ann Lee => All (Hello)\r\n")) << b.shown;
+  EXPECT_FALSE(b.Shown("Msg Conf:")) << b.shown;
+  EXPECT_EQ(b.shown.find(separator), b.shown.rfind(separator)) << "only the upload's last separator";
+
+  r.Conference = "6";
+  b.Upload({r});
+  Posted diverted = b.Last(9);
+  EXPECT_EQ(diverted.Header.From, "Ann Lee");
+  EXPECT_EQ(diverted.Header.Privacy, PrivacyPrivate);
+  EXPECT_EQ(diverted.Lines.back(), " \xFE KAVEL 1.9 ");
+  EXPECT_TRUE(b.Shown("Msg Conf: (9) LO/Sysop (Private Msg)")) << b.shown;
+  EXPECT_TRUE(b.Shown("    From: Ann Lee")) << b.shown;
+}
+
 TEST(PostReply, SkippedAreaBecomesForYou) {
   ReplyBoard b;
   b.Write();
   b.Conf(1).ScanMode = 0;
   b.Upload({Reply{}});
   EXPECT_EQ(b.Conf(1).ScanMode, 1);
+}
+
+// Replies held in memory, as another packet format's source hands them
+// out: the poster reaches them only through ReplySource and ReplyText.
+class MemorySource final : public ReplySource, public ReplyText {
+ public:
+  struct Entry {
+    kavel::Reply reply;
+    std::vector<std::string> lines;
+  };
+  explicit MemorySource(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
+  std::optional<kavel::Reply> NextReply() override {
+    if (next_ == entries_.size()) return std::nullopt;
+    lines_ = &entries_[next_].lines;
+    at_ = 0;
+    return entries_[next_++].reply;
+  }
+  ReplyText& Text() override { return *this; }
+  void Finish() override { finished = true; }
+  std::string NextLine(bool& atEnd) override {
+    atEnd = at_ == lines_->size();
+    return atEnd ? std::string() : (*lines_)[at_++];
+  }
+  void ReadAhead(const std::function<bool(const std::string&)>& line) override {
+    for (size_t i = at_; i < lines_->size(); ++i)
+      if (!line((*lines_)[i])) return;
+  }
+  std::string FirstLine() override { return at_ < lines_->size() ? (*lines_)[at_] : std::string(); }
+  void SkipText() override { at_ = lines_->size(); }
+
+  bool finished = false;
+
+ private:
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+  const std::vector<std::string>* lines_ = nullptr;
+  size_t at_ = 0;
+};
+
+TEST(PostReplies, RepliesOfAnotherSourceMeetTheSameRules) {
+  ReplyBoard b;
+  b.Write();
+  kavel::Reply reply;
+  reply.Conference = 1;
+  reply.Date = "03-07-96";
+  reply.Time = "09:05";
+  reply.Addressee = reply.LoggedTo = "ALL";
+  reply.Subject = reply.LoggedSubject = "From memory";
+  kavel::Reply forged = reply;
+  forged.From = "ANN LEE";
+  kavel::Reply mine = reply;
+  mine.From = "JOHN DOE";
+  mine.Private = true;
+  kavel::Reply control = reply;
+  control.Kind = ReplyKind::Control;
+  control.Addressee = "KAVEL";
+  control.Subject = "CONFIG";
+  MemorySource source({{forged, {"not to be posted"}}, {mine, {"first", "second"}}, {control, {"SCAN ALL"}}});
+  const uint16_t before = b.High(1);
+  UploadTally tally;
+  b.shown.clear();
+  PostReplies(b.ctx, source, &tally);
+
+  EXPECT_TRUE(b.Shown("Cannot post message because it is not from the user online")) << b.shown;
+  ASSERT_EQ(b.High(1), before + 1);
+  const Posted p = b.Last(1);
+  EXPECT_EQ(p.Header.From, "John Doe");
+  EXPECT_EQ(p.Header.Privacy, PrivacyPrivate);
+  EXPECT_EQ(p.Header.Date, " 3-07-96");
+  EXPECT_EQ(p.Lines, (std::vector<std::string>{RepLine(b), "first", "second", "---", " \xFE KAVEL 1.9 "}));
+  EXPECT_TRUE(b.Shown("Controltype SCAN ignored")) << b.shown;
+  EXPECT_TRUE(source.finished);
+  EXPECT_EQ(tally.Posted, 1);
+  EXPECT_EQ(tally.ControlMessages, 1);
+  EXPECT_EQ(b.ctx.control.MsgsUploaded, 1);
 }
 
 TEST(ReadReplies, TimeBankDepositIsCappedAndSaved) {

@@ -94,7 +94,7 @@ struct LineReader {
     const std::optional<kavel::Reply> reply = reader.NextReply();
     EXPECT_TRUE(reply.has_value());
     if (reply) {
-      EXPECT_EQ(reply->TextBlocks, PadBlocks(text).size() / 128);
+      EXPECT_EQ(reader.TextBlocks(), PadBlocks(text).size() / 128);
     }
     for (int guard = 0; guard < 1000; ++guard) {
       bool atEnd = false;
