@@ -5,9 +5,9 @@
 // started by the host on the demo board. A start-up may well end with a
 // usage or a fatal error; a crash, a sanitizer report or a hang is a
 // finding.
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/support/fuzz_support.h"
 
@@ -16,7 +16,7 @@ using namespace kavel;
 namespace {
 
 // Below the host directory; "*" is the caller's stamp.
-constexpr std::array<const char*, 13> Files = {
+const std::vector<std::string> Files = {
     "GT.CNF",           "GTUSER.BBS",           "KAVEL.CNF",         "GTMDIR.BBS",   "GTPASSWD.BBS",
     "SCHEDULE.BBS",     "USER.CTL",             "USER.IDX",          "KAVEL.CTL",    "KAVELUSR/*.CTL",
     "GENERAL/USER_MSG.CTL", "GENERAL/USER_MSG.IDX", "GENERAL/MESSAGE.CTL",
@@ -25,25 +25,8 @@ constexpr std::array<const char*, 13> Files = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  fuzz::InputRun run;
-  static const fixture::Board board = fuzz::UploadBoard();
-  fuzz::WriteFreshBoard(board);
-
-  std::string name = Files[data[0] % Files.size()];
-  if (const size_t star = name.find('*'); star != std::string::npos)
-    name.replace(star, 1, std::to_string(board.FindUser("John Doe")->Stamp));
-  const std::string path = board.Native(board.HostDir) + "/" + name;
-  std::string bytes = fuzz::ReadNative(path);
-  if (data[1] & 1) {
-    bytes.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
-  } else if (size >= 4) {
-    const size_t at = (data[2] | data[3] << 8) % (bytes.size() + 1);
-    const std::string_view patch(reinterpret_cast<const char*>(data) + 4, size - 4);
-    if (bytes.size() < at + patch.size()) bytes.resize(at + patch.size());
-    bytes.replace(at, patch.size(), patch);
-  }
-  fuzz::WriteNative(path, bytes);
+  const fuzz::DamagedBoard damaged(Files, data, size);
+  if (!damaged.Written()) return 0;
 
   fuzz::StartedDoor({".", "D:"});
   return 0;

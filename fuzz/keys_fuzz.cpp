@@ -15,6 +15,7 @@
 #include "door/core/fatal_error.h"
 #include "door/startup/call_end.h"
 #include "door/startup/main_menu.h"
+#include "fixtures/context/door_context.h"
 #include "fuzz/support/fuzz_support.h"
 
 using namespace kavel;
@@ -54,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const time_t start = std::time(nullptr);
   long readings = 0;
-  std::unique_ptr<Context> ctx = fuzz::StartedDoor({".", "D:"}, [&](Context& c) {
+  fuzz::DoorRun ctx = fuzz::StartedDoor({".", "D:"}, [&](Context& c) {
     c.terminal.ReadClock = [start, &readings] { return ClockAt(start, readings++); };
   });
   if (!ctx) fuzz::Finding("the remote call does not start");
   fuzz::QuickPrograms(*ctx);
-  (void)RunToCallEnd(*ctx, [&] { (void)RunMainMenu(*ctx); });  // any end of the call will do
+  (void)fixture::RunJob(*ctx, [&] { (void)RunMainMenu(*ctx); });  // any end of the call will do
   ctx.reset();
   close(keys[0]);
   close(keys[1]);

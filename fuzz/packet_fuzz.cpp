@@ -14,7 +14,7 @@
 #include "door/core/fatal_error.h"
 #include "door/download/packet_builder.h"
 #include "door/records/qwk_format.h"
-#include "door/startup/call_end.h"
+#include "fixtures/context/door_context.h"
 #include "fuzz/support/fuzz_support.h"
 
 using namespace kavel;
@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            BaseFiles[file % BaseFiles.size()];
   Damage(path, data[1], std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
 
-  std::unique_ptr<Context> ctx = fuzz::StartedDoor({".", "D:", "/PD:John", "Doe", board.HostDir + "\\QWK"});
+  fuzz::DoorRun ctx = fuzz::StartedDoor({".", "D:", "/PD:John", "Doe", board.HostDir + "\\QWK"});
   if (!ctx) return 0;  // a damaged base may stop the start-up
   // A damaged base may end the call; what was written must still chain.
-  (void)RunToCallEnd(*ctx, [&] { (void)BuildPacket(*ctx); });
+  (void)fixture::RunJob(*ctx, [&] { (void)BuildPacket(*ctx); });
   CheckMessagesDat(fuzz::Native(ctx->session.WorkDir) + "/MESSAGES.DAT");
   return 0;
 }

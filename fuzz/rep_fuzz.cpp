@@ -13,8 +13,8 @@
 #include <string>
 
 #include "door/core/fatal_error.h"
-#include "door/startup/call_end.h"
 #include "door/upload/rep_receive.h"
+#include "fixtures/context/door_context.h"
 #include "fuzz/support/fuzz_support.h"
 
 using namespace kavel;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = fuzz::Split(input, "\n--TODOOR.EXT--\n", 2);
 
   fuzz::WriteFreshBoard(board);
-  std::unique_ptr<Context> ctx = fuzz::StartedDoor({".", "D:", "/LL:John", "Doe"});
+  fuzz::DoorRun ctx = fuzz::StartedDoor({".", "D:", "/LL:John", "Doe"});
   if (!ctx) fuzz::Finding("the upload board does not start");
   fuzz::QuickPrograms(*ctx);
   ctx->config.Qwke = (switches & 1) != 0;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.size() > 1) fuzz::WriteNative(work + "/TODOOR.EXT", parts[1]);
 
   // The REP is in the work directory already, as after a transfer.
-  if (RunToCallEnd(*ctx, [&] { (void)ReadUploadedPacket(*ctx, ProgramResult{}); }))
+  if (fixture::RunJob(*ctx, [&] { (void)ReadUploadedPacket(*ctx, ProgramResult{}); }))
     fuzz::Finding("fatal error on a REP packet");
   for (const fixture::Conference& c : board.Conferences)
     if (c.WriteBase) fuzz::CheckMessageBase(board.Native(c.Dir));

@@ -10,7 +10,6 @@
 #include "door/data/conference_table.h"
 #include "door/data/control_file.h"
 #include "door/data/message_base.h"
-#include "door/startup/call_end.h"
 #include "door/upload/reply_reader.h"
 #include "fixtures/context/door_context.h"
 #include "fuzz/support/fuzz_support.h"
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fixture::Board board = MakeBoard();
   fuzz::WriteFreshBoard(board);
 
-  std::unique_ptr<Context> owned = fuzz::QuietDoorContext();
+  fuzz::DoorRun owned = fuzz::QuietDoorContext();
   Context& ctx = *owned;
   fixture::PointAtBoard(ctx, board, [](std::string_view) {});
   Session& s = ctx.session;
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteNative(fuzz::DriveD() + "/WORK/TESTBBS.MSG", file);
   MakeUserSettingsDir(ctx);
 
-  if (RunToCallEnd(ctx, [&] {
+  if (fixture::RunJob(ctx, [&] {
         for (Conference& c : ctx.conferences.Entries) OpenConferenceBase(ctx, c);
         (void)ReadReplies(ctx);
       }))

@@ -102,6 +102,12 @@ void TelnetCodec::Negotiate(uint8_t verb, uint8_t option, std::string& toPeer) {
   const bool mayAnswer = (!wanted && option == TimingMark) || answers < (wanted ? MaxAnswers : 1);
   auto answer = [&](uint8_t reply) {
     if (!mayAnswer) return;
+    // Answers share the line with the door's bytes: a CR's NUL goes first,
+    // so a command never splits the CR NUL pair.
+    if (s_.CrSent) {
+      toPeer += '\0';
+      s_.CrSent = false;
+    }
     Send(toPeer, reply, option);
     if (answers < 255) ++answers;
   };

@@ -36,8 +36,9 @@ class TelnetCodec {
 
   // The door's offers, once per call.
   void Start(std::string& toPeer);
-  // The caller's bytes: data appended to `data`, answers to `toPeer`. A
-  // command cut off at the end of `in` goes on with the next call.
+  // The caller's bytes: data appended to `data`, answers to `toPeer`, the
+  // same stream Encode writes to (an answer after a CR sends its NUL
+  // first). A command cut off at the end of `in` goes on with the next call.
   void Decode(std::string_view in, TelnetInput kind, std::string& data, std::string& toPeer);
   // The door's bytes as they go on the line: IAC doubled, and while the
   // door's side is not binary a CR not followed by LF sent as CR NUL. The

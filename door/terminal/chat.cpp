@@ -53,7 +53,8 @@ void RunChat(Context& ctx) {
     // The sysop back from the shell is not a character of the chat.
     if (key == '\xff') continue;
     if (key == '\x1a' || key == '\x1b') break;
-    if (key == '\b') {
+    // DEL is Backspace on a Linux terminal.
+    if (key == '\b' || key == '\x7f') {
       if (!line.empty()) {
         line.pop_back();
         SendText(ctx, "\b \b");

@@ -19,6 +19,9 @@ namespace {
 
 constexpr char CtrlU = 0x15;
 constexpr char Backspace = 0x08;
+// What a Linux terminal (xterm, tmux, telnet) sends for Backspace; a DOS
+// caller never sends it for anything else.
+constexpr char Delete = 0x7f;
 constexpr char CtrlP = 0x10;
 constexpr char Esc = 0x1b;
 constexpr char ShellReturn = '\xff';
@@ -50,7 +53,7 @@ std::string ReadLine(Context& ctx, bool newlineAfter, std::string_view preset) {
         SendText(ctx, rub);
         line.clear();
       }
-    } else if (key == Backspace) {
+    } else if (key == Backspace || key == Delete) {
       if (!line.empty()) {
         SendText(ctx, "\b \b");
         line.pop_back();
@@ -61,7 +64,7 @@ std::string ReadLine(Context& ctx, bool newlineAfter, std::string_view preset) {
       RunChat(ctx);
       ctx.terminal.TypeAhead.clear();
       return std::string(1, ShellReturn);
-    } else if (static_cast<unsigned char>(key) >= 0x20 && static_cast<unsigned char>(key) <= 0x7f) {
+    } else if (static_cast<unsigned char>(key) >= 0x20 && static_cast<unsigned char>(key) < 0x7f) {
       if (line.size() < room) {
         SendText(ctx, std::string(1, key));
         line += Upper(key);

@@ -1,5 +1,6 @@
 #include "fuzz/support/fuzz_support.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <iterator>
 
 #include "door/records/bytes.h"
+#include "door/line/serial_port.h"
 #include "door/records/message_header.h"
+#include "door/terminal/activity_log.h"
 #include "fixtures/context/door_context.h"
 #include "fixtures/lib/board_writer.h"
 #include "fixtures/lib/host_dates.h"
@@ -83,6 +86,20 @@ void WriteNative(const std::string& path, std::string_view bytes) {
   if (!out) Finding("cannot write " + path);
 }
 
+void DamageFile(const std::string& path, std::string_view input) {
+  if (input.empty()) return;
+  std::string bytes = ReadNative(path);
+  if (input[0] & 1) {
+    bytes.assign(input.substr(1));
+  } else if (input.size() >= 3) {
+    const size_t at = (static_cast<uint8_t>(input[1]) | static_cast<uint8_t>(input[2]) << 8) % (bytes.size() + 1);
+    const std::string_view patch = input.substr(3);
+    if (bytes.size() < at + patch.size()) bytes.resize(at + patch.size());
+    bytes.replace(at, patch.size(), patch);
+  }
+  WriteNative(path, bytes);
+}
+
 std::string Native(std::string_view dosPath) {
   std::string native;
   if (dos::ToNative(dosPath, native) != dos::Ok) Finding("no native path for " + std::string(dosPath));
@@ -99,8 +116,14 @@ void WriteFreshBoard(const fixture::Board& board) {
     setenv(name.c_str(), value.c_str(), 1);
 }
 
-std::unique_ptr<Context> QuietDoorContext() {
-  std::unique_ptr<Context> ctx = fixture::NewDoorContext();
+void EndOfInput::operator()(Context* ctx) const {
+  PortClose(*ctx, false);
+  CloseLog(*ctx);
+  delete ctx;
+}
+
+DoorRun QuietDoorContext() {
+  DoorRun ctx(fixture::NewDoorContext().release());
   // KAVEL_FUZZ_SHOW=1 shows what the door shows, for looking into an input.
   if (std::getenv("KAVEL_FUZZ_SHOW"))
     fixture::ShowTranscript(*ctx, [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
@@ -114,9 +137,8 @@ std::unique_ptr<Context> QuietDoorContext() {
   return ctx;
 }
 
-std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args,
-                                     const std::function<void(Context&)>& prepare) {
-  std::unique_ptr<Context> ctx = QuietDoorContext();
+DoorRun StartedDoor(const std::vector<std::string>& args, const std::function<void(Context&)>& prepare) {
+  DoorRun ctx = QuietDoorContext();
   if (prepare) prepare(*ctx);
   if (std::optional<int> code = fixture::StartDoorSession(*ctx, args)) {
     if (std::getenv("KAVEL_FUZZ_SHOW")) std::fprintf(stderr, "\n[start-up ended with %d]\n", *code);
@@ -131,6 +153,65 @@ void QuickPrograms(Context& ctx) {
   for (std::string* path : {&s.ZipPath, &s.UnzipPath, &s.ArjPath, &s.LhaPath, &s.ZmodemPath, &s.HsLinkPath,
                             &s.ShellPath})
     *path = "/bin/true";
+}
+
+TelnetReading ReadTelnetLine(std::string_view line, bool doorBinary) {
+  constexpr char Iac = '\xff';
+  TelnetReading r;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == Iac) {
+      if (i + 1 >= line.size()) {
+        r.commandCut = true;
+        break;
+      }
+      const auto verb = static_cast<uint8_t>(line[i + 1]);
+      if (verb == 0xff) {
+        r.data += Iac;
+        ++i;
+      } else if (verb >= 251 && verb <= 254) {  // WILL, WONT, DO, DONT and an option
+        if (i + 2 >= line.size()) r.commandCut = true;
+        i += 2;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    r.data += c;
+    if (c == '\r' && !doorBinary && i + 1 < line.size()) {
+      if (line[i + 1] == '\0') ++i;
+      else if (line[i + 1] != '\n') r.crWithoutNul = true;
+    }
+  }
+  return r;
+}
+
+std::string TelnetAcceptance() {
+  return std::string{'\xff', '\xfd', '\x01', '\xff', '\xfd', '\x03', '\xff', '\xfd', '\x00', '\xff', '\xfb', '\x00'};
+}
+
+std::string DrainSocket(int fd) {
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, static_cast<size_t>(n));
+  return got;
+}
+
+DamagedBoard::DamagedBoard(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+  if (size < 2 || files.empty()) return;
+  const fixture::Board& board = Board();
+  WriteFreshBoard(board);
+  std::string name = files[data[0] % files.size()];
+  if (const size_t star = name.find('*'); star != std::string::npos)
+    name.replace(star, 1, std::to_string(board.FindUser("John Doe")->Stamp));
+  DamageFile(board.Native(board.HostDir) + "/" + name,
+             std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  written_ = true;
+}
+
+const fixture::Board& DamagedBoard::Board() const {
+  static const fixture::Board board = UploadBoard();
+  return board;
 }
 
 void CheckMessageBase(const std::string& nativeDir) {

@@ -47,6 +47,11 @@ std::vector<std::string> Split(std::string_view input, std::string_view separato
 
 std::string ReadNative(const std::string& path);
 void WriteNative(const std::string& path, std::string_view bytes);
+// A board file damaged by an input: its first byte says how (odd: the rest
+// replaces the file; even: the next two bytes are an offset and the rest
+// overwrites the file there, growing it as needed).
+void DamageFile(const std::string& path, std::string_view input);
+
 // The native path of a DOS path; Finding when it does not map.
 std::string Native(std::string_view dosPath);
 
@@ -55,18 +60,55 @@ std::string Native(std::string_view dosPath);
 // set for it.
 void WriteFreshBoard(const fixture::Board& board);
 
+// A door context of one input. When it goes it lets go of the caller's
+// line and the log, as log-off would: an input whose call did not end
+// would otherwise leave their descriptors open for good.
+struct EndOfInput {
+  void operator()(Context* ctx) const;
+};
+using DoorRun = std::unique_ptr<Context, EndOfInput>;
+
 // A door context with its screen thrown away (shown on standard error with
 // KAVEL_FUZZ_SHOW set), no pauses after transfers and short lock retries.
-std::unique_ptr<Context> QuietDoorContext();
+DoorRun QuietDoorContext();
 
 // A door context started on the board with `args` (early phase and
 // start-up), `prepare` run on it first; nullptr when the run ended there.
-std::unique_ptr<Context> StartedDoor(const std::vector<std::string>& args,
-                                     const std::function<void(Context&)>& prepare = {});
+DoorRun StartedDoor(const std::vector<std::string>& args, const std::function<void(Context&)>& prepare = {});
 
 // Every archiver, transfer program and the command interpreter become
 // /bin/true: they end at once with 0 and leave the files as they are.
 void QuickPrograms(Context& ctx);
+
+// What the door sent on a telnet line, read as a telnet client reads it:
+// the data (IAC IAC one FFh, commands dropped, and when the door's side is
+// not binary CR NUL one CR), and what breaks the line's form: a CR followed
+// by neither NUL nor LF, a command cut off at the end.
+struct TelnetReading {
+  std::string data;
+  bool crWithoutNul = false, commandCut = false;
+};
+TelnetReading ReadTelnetLine(std::string_view line, bool doorBinary);
+// The caller's side taking every offer of the door: both sides binary.
+std::string TelnetAcceptance();
+// What a socket holds now, read without waiting.
+std::string DrainSocket(int fd);
+
+// One input on the upload board (below) with one of its files below the
+// host directory damaged: the input's first byte picks it from `files`
+// ("*" stands for John Doe's stamp), the rest goes to DamageFile. Holds
+// the input's InputRun.
+class DamagedBoard {
+ public:
+  DamagedBoard(const std::vector<std::string>& files, const uint8_t* data, size_t size);
+  // False: the input is too short to name a file and a way.
+  bool Written() const { return written_; }
+  const fixture::Board& Board() const;
+
+ private:
+  InputRun run_;
+  bool written_ = false;
+};
 
 // A message base is whole: MESSAGE.CTL is a number of 128-byte records
 // numbered one after the other. Finding otherwise.

@@ -1,17 +1,31 @@
 // The Debian package built with cpack from this build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
 
 #include "tests/install/install_fixture.h"
 
 namespace kavel::test {
 namespace {
 
+// The words of a text, one space apart; the paragraph marks (a line of
+// a lone dot) of a Debian copyright file are no words.
+std::string Words(const std::string& text) {
+  std::istringstream in(text);
+  std::string words;
+  for (std::string word; in >> word;)
+    if (word != ".") words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
 // One test, so that no two cpack runs share the build's staging directory.
 // The maintainer is whoever packages it (DEBEMAIL at packaging time); with
 // lintian installed the package passes it without an error or a warning.
 TEST(DebianPackage, HoldsTheInstallNamesItsDependenciesAndPassesLintian) {
+  const std::string licence = ReadFile(KAVEL_SOURCE_DIR "/LICENSE");
+  ASSERT_TRUE(Contains(licence, "MIT License\n\nCopyright (c) 2026-2027 the KAVEL developers\n")) << licence;
   TempDir out;
   ShellResult made = RunShell("DEBFULLNAME='Rita Vance' DEBEMAIL=rita@harbour-light.example cpack -G DEB -B " +
                               ShellQuoted(out.path()) + " --config " + ShellQuoted(BuildDir() + "/CPackConfig.cmake") +
@@ -41,6 +55,11 @@ TEST(DebianPackage, HoldsTheInstallNamesItsDependenciesAndPassesLintian) {
 
   TempDir root;
   ASSERT_EQ(RunShell("dpkg-deb -x " + ShellQuoted(deb) + " " + ShellQuoted(root.path())).exitCode, 0);
+  // The machine-readable copyright file grants the tree's own licence.
+  const std::string copyright = ReadFile(root / "usr/share/doc/kavel/copyright");
+  EXPECT_TRUE(Contains(copyright, "\nFiles: *\nCopyright: 2026-2027 the KAVEL developers\nLicense: MIT\n")) << copyright;
+  EXPECT_EQ(Words(copyright.substr(std::min(copyright.size(), copyright.find("\nLicense: MIT\n Permission")))),
+            "License: MIT " + Words(licence.substr(std::min(licence.size(), licence.find("Permission")))));
   ShellResult version = RunShell(CleanEnvironment() + " " + ShellQuoted(root / "usr/bin/kavel") + " --version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "KAVEL 1.9\n");

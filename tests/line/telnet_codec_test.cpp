@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kavel {
 namespace {
@@ -195,6 +196,47 @@ TEST(TelnetCodecTest, BinaryTakesEffectPerDirection) {
   EXPECT_FALSE(half.codec.PeerBinary());
   EXPECT_EQ(half.Encode("\r"), "\r");
   EXPECT_EQ(half.Decode("\r\0"s, TelnetInput::Data).data, "\r");
+}
+
+// The door's bytes and the answers to the caller share one line: in NVT
+// an answer never comes between a CR and its NUL.
+TEST(TelnetCodecTest, AnswersKeepTheCrNulPairWhole) {
+  struct Step {
+    bool door;  // the door's bytes (Encode); else the caller's (Decode)
+    std::string bytes;
+  };
+  const std::string tm = Cmd(telnet::Wont, telnet::TimingMark);
+  struct Case {
+    const char* name;
+    bool binary;
+    std::vector<Step> steps;
+    std::string line;
+  } cases[] = {
+      {"an answer after a CR goes after its NUL", false,
+       {{true, "A\r"}, {false, Cmd(telnet::Do, telnet::TimingMark)}, {true, "B"}}, "A\r\0"s + tm + "B"},
+      {"a CR LF cut by an answer is CR NUL, answer, LF", false,
+       {{true, "\r"}, {false, Cmd(telnet::Will, 24)}, {true, "\n"}}, "\r\0"s + Cmd(telnet::Dont, 24) + "\n"},
+      {"two answers after a CR: one NUL before both", false,
+       {{true, "x\r"}, {false, Cmd(telnet::Do, 6) + Cmd(telnet::Do, 6)}, {true, "\r"}, {true, "y"}},
+       "x\r\0"s + tm + tm + "\r\0y"s},
+      {"keys without an answer leave the CR waiting for its LF", false,
+       {{true, "\r"}, {false, "k" + Cmd(telnet::Dont, 31)}, {true, "\n"}}, "\r\n"},
+      {"an answer after other bytes adds no NUL", false,
+       {{true, "A"}, {false, Cmd(telnet::Do, 6)}, {true, "\r\n"}}, "A"s + tm + "\r\n"},
+      {"in binary a CR has no NUL, answered or not", true,
+       {{true, "A\r"}, {false, Cmd(telnet::Do, 6)}, {true, "B"}}, "A\r"s + tm + "B"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Codec c;
+    if (k.binary) c.AcceptAll();
+    std::string line, keys;
+    for (const Step& step : k.steps) {
+      if (step.door) c.codec.Encode(step.bytes, line);
+      else c.codec.Decode(step.bytes, TelnetInput::Keys, keys, line);
+    }
+    EXPECT_EQ(line, k.line);
+  }
 }
 
 TEST(TelnetCodecTest, ACallerThatRefusesTheOffersGetsNoAnswer) {

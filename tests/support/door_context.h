@@ -19,9 +19,10 @@ using fixture::NewDoorContext;
 
 // Runs `body` as the program entry runs a call: when a fatal error or the
 // end of the call unwinds out of it, the fatal-error handler and log-off
-// run and the run ends in DoorExit with its exit code.
+// run and the run ends in DoorExit with its exit code. The log is closed
+// at the end either way.
 inline void AsDoorCall(Context& ctx, const std::function<void()>& body) {
-  if (const std::optional<int> code = RunToCallEnd(ctx, body)) throw DoorExit{*code};
+  if (const std::optional<int> code = fixture::RunJob(ctx, body)) throw DoorExit{*code};
 }
 
 // The main menu and log-off as the program entry runs them: ends in

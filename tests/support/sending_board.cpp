@@ -138,7 +138,7 @@ bool SendingTest::Start(const std::vector<std::string>& args) {
 }
 
 std::optional<int> SendingTest::Run(const std::function<void(Context&)>& body) {
-  return RunToCallEnd(*ctx_, [&] { body(*ctx_); });
+  return fixture::RunJob(*ctx_, [&] { body(*ctx_); });
 }
 
 std::string SendingTest::Log() const {

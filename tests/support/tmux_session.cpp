@@ -1,5 +1,6 @@
 #include "tests/support/tmux_session.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,10 @@ namespace kavel::test {
 
 TmuxSession::TmuxSession(const std::string& stateDir, const std::string& dir,
                          const std::string& command, int width, int height) {
-  tmux_ = "tmux -S " + ShellQuoted(stateDir + "/tmux.sock") + " ";
+  // A socket of its own: the server of a session killed just before may
+  // still be on its way out, and a new session on its socket dies with it.
+  static std::atomic<unsigned> sessions{0};
+  tmux_ = "tmux -S " + ShellQuoted(stateDir + "/tmux" + std::to_string(sessions++) + ".sock") + " ";
   rcFile_ = stateDir + "/exit-code";
   std::filesystem::remove(rcFile_);
   const std::string line = "cd " + ShellQuoted(dir) + " && " + command + "; echo $? > " + ShellQuoted(rcFile_ + ".tmp") +

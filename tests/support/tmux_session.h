@@ -1,5 +1,5 @@
-// A program run on a real terminal: a tmux session (80 x 25 unless told) on its own
-// server socket, keys sent, the screen read back, the exit code collected.
+// A program run on a real terminal: a tmux session (80 x 25 unless told) on a
+// server socket of its own, keys sent, the screen read back, the exit code collected.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace kavel::test {
 class TmuxSession {
  public:
   // Runs `command` (a shell command line) in `dir`; `stateDir` holds the
-  // socket and the exit-code file.
+  // sockets (one per session) and the exit-code file.
   TmuxSession(const std::string& stateDir, const std::string& dir, const std::string& command, int width = 80,
               int height = 25);
   ~TmuxSession();

@@ -61,8 +61,8 @@ TEST_F(ChatTest, SpaceAtAFullLineStartsANewLine) {
 
 TEST_F(ChatTest, EditingKeysAndTheEnd) {
   ctx.terminal.TypeAhead = "LEFT OVER";
-  std::string sent = Chat("ab\x03\x0b\x10\b\bc\rde");
-  // Ctrl-C, Ctrl-K and Ctrl-P do nothing; two backspaces erase a and b.
+  std::string sent = Chat("ab\x03\x0b\x10\b\x7f" "c\rde");
+  // Ctrl-C, Ctrl-K and Ctrl-P do nothing; Backspace and DEL erase a and b.
   EXPECT_NE(sent.find("ab\b \b\b \bc\r\nde"), std::string::npos) << sent;
   EXPECT_NE(sent.find("Chat mode active\r\n\xC4\xC4\xC4"), std::string::npos);
   EXPECT_NE(sent.find("End of Chat\r\n\r\nPress [ENTER] to continue"), std::string::npos);

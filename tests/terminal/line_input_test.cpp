@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/terminal/line_input.h"
+#include "door/terminal/prompts.h"
 #include "tests/terminal/input_fixture.h"
 #include "tests/terminal/socket_caller.h"
 
@@ -41,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EscDropsTheLine", "abc def\x1b", "\x1b", ""},
         LineCase{"BackspaceRemovesOne", "abx\bc\r", "ABC", ""},
         LineCase{"BackspaceOnEmptyLine", "\b\ba\r", "A", ""},
+        LineCase{"DeleteErasesAsBackspaceDoes", "q\x7fl\r", "L", ""},
+        LineCase{"DeleteOnEmptyLine", "\x7f" "a\r", "A", ""},
         LineCase{"CtrlUClearsTheLine", "abc\x15xy\r", "XY", ""},
         LineCase{"ControlKeysIgnored", "\x01" "a\t\x02" "b\n\r", "AB", ""},
         LineCase{"ShellReturnKeepsTyping", "ab c\xff", "\xff", "AB C"}),
@@ -161,6 +164,17 @@ TEST_F(LineInputTest, KeyAvailableTakesTheLocalKeyBeforeTheCallers) {
   ASSERT_TRUE(got);
   EXPECT_EQ(key, 'r');
   EXPECT_FALSE(KeyAvailable(ctx, key));
+}
+
+TEST_F(LineInputTest, CallersDeleteRubsOutAtAPrompt) {
+  // A Linux terminal's Backspace: Q, Backspace, L at the main prompt is L,
+  // not the QL that would log the caller off.
+  SocketCaller caller(ctx);
+  caller.Send("q\x7fl\r");
+  EXPECT_EQ(AskLine(ctx, "Command", ": "), "L");
+  std::string sent = caller.Received();
+  EXPECT_NE(sent.find("q\b \bl\r\n"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find('\x7f'), std::string::npos);
 }
 
 TEST_F(LineInputTest, CallersLineIsEchoedToTheCaller) {

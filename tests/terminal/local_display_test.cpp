@@ -65,11 +65,18 @@ TEST(LocalDisplayTest, HeadlessLocalLogonReadsKeysFromStdinAndWritesATranscript)
 
 std::string Shell(const std::string& command) { return RunShell(command).out; }
 
-// Run under tmux by the test below: the local logon on a real terminal.
-TEST(LocalDisplayTest, CursesChild) {
-  if (!std::getenv("KAVEL_CURSES_CHILD")) GTEST_SKIP() << "run by the tmux test";
-  EXPECT_EQ(AskNameLocally(), 0);
-}
+// The program the test below starts under tmux is this one, asked for the
+// local logon on a real terminal instead of its tests: a hook on the
+// program's start, not a test of its own that every other run would skip.
+class CursesChild : public ::testing::EmptyTestEventListener {
+  void OnTestProgramStart(const ::testing::UnitTest&) override {
+    if (std::getenv("KAVEL_CURSES_CHILD")) std::exit(AskNameLocally());
+  }
+};
+[[maybe_unused]] const bool CursesChildHooked = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CursesChild);
+  return true;
+}();
 
 TEST(LocalDisplayTest, StatusRowAndMirrorOnARealTerminal) {
   if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
@@ -81,7 +88,7 @@ TEST(LocalDisplayTest, StatusRowAndMirrorOnARealTerminal) {
   std::string socket = dir / "tmux.sock";
   std::string tmux = "tmux -S " + socket + " ";
   std::string child = std::string("env KAVEL_CURSES_CHILD=1 ASAN_OPTIONS=detect_leaks=0 TERM=xterm ") +
-                      self + " --gtest_filter=LocalDisplayTest.CursesChild 2>/dev/null; echo $? > " + dir.path() + "/child.rc";
+                      self + " --gtest_filter=NoTest 2>/dev/null; echo $? > " + dir.path() + "/child.rc";
   ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 '" + child + "'").c_str()), 0);
 
   auto screenHas = [&](const std::string& text) {
