@@ -102,21 +102,33 @@ void LockForUpdate(Context& ctx, DataFile& file) {
   file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
 
-void OpenConferenceBase(Context& ctx, Conference& conf) {
-  DataFile base;
-  uint16_t r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl,
-                        OpenExisting, OnFailure::Report);
+namespace {
+
+// Opens MESSAGE.CTL in `mode`, making the base when it is missing, and sets
+// the entry's range from it.
+void OpenBase(Context& ctx, Conference& conf, DataFile& base, DataMode mode) {
+  uint16_t r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode, OnFailure::Report);
   if (r == dos::FileNotFound) {
     CreateBase(ctx, conf);
-    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
-                 OnFailure::Report);
+    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode, OnFailure::Report);
   }
   if (r != 0) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
-  DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
   conf.Low = static_cast<uint16_t>(StoredNumber(record));
   conf.High = static_cast<uint16_t>(conf.Low + base.RecordCount() - 1);
+}
+
+}  // namespace
+
+void OpenConferenceBase(Context& ctx, Conference& conf) {
+  DataFile base;
+  DataFileCloser closer(ctx, base);
+  OpenBase(ctx, conf, base, OpenExisting);
+}
+
+void OpenBaseToPost(Context& ctx, Conference& conf, DataFile& base) {
+  OpenBase(ctx, conf, base, OpenToLock);
 }
 
 void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
@@ -141,6 +153,12 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        uint16_t* posted) {
   DataFile base;
   (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock, OnFailure::Fatal);
+  return AppendMessage(ctx, conf, base, header, lines, reference, linked, posted);
+}
+
+uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHeader& header,
+                       const std::vector<std::string>& lines, uint16_t reference, bool* linked,
+                       uint16_t* posted) {
   DataFileCloser baseCloser(ctx, base);
   // The text file the new message most likely goes to (the base's size
   // now) is looked up and opened before MESSAGE.CTL is locked, so that the

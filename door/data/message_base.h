@@ -24,6 +24,12 @@ struct Conference;
 // and sets the entry's Low and High. I/O errors are fatal.
 void OpenConferenceBase(Context& ctx, Conference& conf);
 
+// The same for one post, which keeps `base` open through its duplicate
+// check and its append: the open does not wait for another node's lock,
+// since a post reads only whole records (others append a header in one
+// write, after its text) and takes the lock itself for the append.
+void OpenBaseToPost(Context& ctx, Conference& conf, DataFile& base);
+
 // Header of message `number` from an open MESSAGE.CTL whose record 0 holds
 // `low`. I/O errors (also a number outside the file) are fatal.
 void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
@@ -43,6 +49,11 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 // header and text are both written, so a fatal error after that cannot
 // leave a message in the base uncounted.
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
+                       const std::vector<std::string>& lines, uint16_t reference,
+                       bool* linked = nullptr, uint16_t* posted = nullptr);
+// The same into `base`, the conference's MESSAGE.CTL open from
+// OpenBaseToPost; closes it.
+uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference,
                        bool* linked = nullptr, uint16_t* posted = nullptr);
 
