@@ -58,8 +58,10 @@ bool OpenExact(const std::string& dosPath, int flags, int& fd) {
 
 // Opens without O_TRUNC: a create cuts the file only once it holds the
 // lock, so another node's rewrite in progress is never truncated.
+// `orCreate`: a file found under no spelling is made under the one given
+// (from the one look-up that found none).
 uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
-                    dos::PathCache* cache = nullptr) {
+                    dos::PathCache* cache = nullptr, bool orCreate = false) {
   fd = -1;
   std::string native;
   // Consecutive opens are mostly in one directory (a conference's files).
@@ -67,6 +69,7 @@ uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd
   if (!(flags & O_CREAT) && (OpenInKeptDir(dir, dosPath, flags, fd) || OpenExact(dosPath, flags, fd)))
     return dos::Ok;
   if (uint16_t e = dos::ToNative(dosPath, native, dir, &ctx.fileNames)) return e;
+  if (orCreate) flags |= O_CREAT;
   // A directory is "access denied": opens for writing fail on it by
   // themselves (EISDIR), a read-only open is asked afterwards.
   fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
@@ -98,6 +101,12 @@ void LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
   }
   locked = ctx.session.ShareLoaded;
 }
+
+// A poster's reads leave the file's access time alone (where the door's
+// user owns the file; elsewhere they update it as before): with relatime
+// the first read after every change writes the inode, which the posts of
+// the other nodes, under the lock, then wait for.
+void KeepAccessTime(int fd, int flags) { (void)fcntl(fd, F_SETFL, (flags & O_APPEND) | O_NOATIME); }
 
 uint16_t Failed(Context& ctx, uint16_t r, OnFailure onFailure, const std::string& path) {
   if (onFailure == OnFailure::Fatal) FileErrorFatal(ctx, r, path, errno);
@@ -155,12 +164,14 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   // Open-or-create opens what is there and creates only what is not (a
   // directory of that name fails either way, as access denied).
   int fd;
-  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd);
-  if (r == dos::FileNotFound && mode == OpenOrCreate)
-    r = OpenNative(ctx, file.Path, O_RDWR | O_CREAT, fd);
+  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd, nullptr,
+                          mode == OpenOrCreate);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
   bool locked = false;
-  if (mode != OpenToLock) LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
+  if (mode != OpenToLock)
+    LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
+  else
+    KeepAccessTime(fd, O_RDWR);
   if (mode == CreateNew && (r = EmptyFile(fd)) != 0) {
     if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
@@ -215,25 +226,46 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
 
 }  // namespace
 
-uint16_t OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path, OnFailure onFailure) {
-  std::string given = CutAtNul(path);
-  if (file.IsOpen()) CloseText(ctx, file);
-  file = TextFile{};
-  file.Path = given;
-  int fd;
-  // The file is looked up as it is first; only a missing one needs the
-  // look-up that creates it under the spelling it may already have.
-  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd);
-  if (r == dos::FileNotFound) r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND | O_CREAT, fd);
-  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
-  file.Handle = fd;
+namespace {
+
+void ReserveWriteBuffer(TextFile& file) {
   try {
     file.WriteBuffer.reserve(TextBufferSize);
     file.OwnBuffer = true;
   } catch (const std::bad_alloc&) {
     file.OwnBuffer = false;  // unbuffered writes still work
   }
+}
+
+}  // namespace
+
+uint16_t OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path, OnFailure onFailure) {
+  std::string given = CutAtNul(path);
+  if (file.IsOpen()) CloseText(ctx, file);
+  file = TextFile{};
+  file.Path = given;
+  int fd;
+  // The file is looked up as it is first; only a missing one is made.
+  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd, nullptr, true);
+  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
+  KeepAccessTime(fd, O_RDWR | O_APPEND);
+  file.Handle = fd;
+  ReserveWriteBuffer(file);
   return 0;
+}
+
+bool OpenTextToAppendIfThere(Context& ctx, TextFile& file, std::string_view path) {
+  std::string given = CutAtNul(path);
+  if (file.IsOpen()) CloseText(ctx, file);
+  file = TextFile{};
+  file.Path = given;
+  const int flags = O_RDWR | O_APPEND;
+  int fd = -1;
+  if (!OpenInKeptDir(ctx.fileNames.Recent, given, flags, fd) && !OpenExact(given, flags, fd)) return false;
+  KeepAccessTime(fd, flags);
+  file.Handle = fd;
+  ReserveWriteBuffer(file);
+  return true;
 }
 
 void LockTextForAppend(Context& ctx, TextFile& file) {
@@ -276,10 +308,10 @@ void CloseText(Context&, TextFile& file) {
   file.Eof = false;
 }
 
-uint16_t LockFile(Context& ctx, int handle, bool lock) {
+uint16_t LockFile(Context& ctx, int handle, bool lock, const std::function<void()>& meanwhile) {
   if (!ctx.session.ShareLoaded) return 0;
   // The sharing retries of DOS are the lock's own patient tries here.
-  return dos::LockWholeFile(handle, lock, ctx.session.SharingRetries);
+  return dos::LockWholeFile(handle, lock, ctx.session.SharingRetries, meanwhile);
 }
 
 void SetSharingRetries(Context& ctx, int handle) {

@@ -17,10 +17,13 @@ namespace {
 
 constexpr uint16_t SeekError = 25;
 
-// How often a post lets go of MESSAGE.CTL's lock to open the text file
-// that others' posts moved its number into, before it opens it under the
-// lock.
-constexpr int LookUpRounds = 3;
+// The post (by its place in its text file) that makes the next text file
+// while others are posting: early, since the look-up and the making take
+// as long as several posts then.
+constexpr unsigned MakeNextAt = 1;
+
+// Where message `number` lies among the ten of its text file, 0 to 9.
+unsigned PlaceInFile(uint16_t number) { return (number + 9u) % 10u; }
 
 std::tm Now() {
   std::time_t t = std::time(nullptr);
@@ -95,9 +98,9 @@ TextFileCloser::~TextFileCloser() {
   if (file_.IsOpen()) CloseText(ctx_, file_);
 }
 
-void LockForUpdate(Context& ctx, DataFile& file) {
+void LockForUpdate(Context& ctx, DataFile& file, const std::function<void()>& meanwhile) {
   if (file.Locked) return;
-  uint16_t e = LockFile(ctx, file.Handle, true);
+  uint16_t e = LockFile(ctx, file.Handle, true, meanwhile);
   if (e != 0) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
   file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
@@ -168,36 +171,42 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   // node's, needs it.
   TextFile text;
   TextFileCloser textCloser(ctx, text);
-  TextLocation opened = LocateText(static_cast<uint16_t>(conf.Low + base.RecordCount()));
-  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else again below
+  const auto expected = static_cast<uint16_t>(conf.Low + base.RecordCount());
+  TextLocation opened = LocateText(expected);
+  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else under the lock
+  // From reading the size to the end of the header append no other node
+  // may append, or two messages would get the same number. While a post
+  // waits, the posts ahead of it move the number on, into the next text
+  // file too: the waiter keeps open the one the base's size points at,
+  // once it is there (else it is opened, or made, under the lock). Others
+  // are posting when the base grew since this post opened it, or when the
+  // lock is not free.
+  bool othersPosting = expected != conf.High + 1;
+  uint16_t looked = expected;
+  LockForUpdate(ctx, base, [&] {
+    othersPosting = true;
+    const auto next = static_cast<uint16_t>(conf.Low + base.RecordCount());
+    if (next == looked) return;
+    looked = next;
+    const TextLocation now = LocateText(next);
+    TextFile there;
+    if (now.FileNumber == opened.FileNumber || !OpenTextToAppendIfThere(ctx, there, TextPath(conf, now))) return;
+    text = std::move(there);
+    opened = now;
+  });
   uint8_t record[MessageHeaderSize];
-  uint16_t low, number;
-  uint32_t count;
-  TextLocation loc;
-  for (int round = 1;; ++round) {
-    // From reading the size to the end of the header append no other node
-    // may append, or two messages would get the same number.
-    LockForUpdate(ctx, base);
-    IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
-    low = static_cast<uint16_t>(StoredNumber(record));
-    // Whole records only: a torn record left at the end is overwritten, so
-    // the new header stays on a record boundary.
-    count = base.RecordCount();
-    number = static_cast<uint16_t>(low + count);
-    loc = LocateText(number);
-    if (text.IsOpen() && loc.FileNumber == opened.FileNumber) break;
-    // Others posted meanwhile, into the next file: that one is looked up
-    // (and made) with the lock let go, unless it came to that twice.
-    if (round == LookUpRounds) {
-      IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc), OnFailure::Report),
-                   TextPath(conf, loc));
-      break;
-    }
-    (void)LockFile(ctx, base.Handle, false);  // taken again at once
-    base.Locked = false;
-    opened = loc;
-    (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else again
-  }
+  IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
+  const uint16_t low = static_cast<uint16_t>(StoredNumber(record));
+  // Whole records only: a torn record left at the end is overwritten, so
+  // the new header stays on a record boundary.
+  const uint32_t count = base.RecordCount();
+  const uint16_t number = static_cast<uint16_t>(low + count);
+  const TextLocation loc = LocateText(number);
+  // Opened under the lock, rather than the lock let go and queued for
+  // again behind the other nodes.
+  if (!text.IsOpen() || loc.FileNumber != opened.FileNumber)
+    IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc), OnFailure::Report),
+                 TextPath(conf, loc));
   LockTextForAppend(ctx, text);
   // The text goes in before the header that points at it: a run killed
   // between the two leaves a text without a header, which the next post
@@ -212,8 +221,23 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   // lock, two replies to one message keep both links.
   bool didLink = reference != 0 && LinkReply(ctx, base, low, reference, number);
   if (linked) *linked = didLink;
-  CloseData(ctx, base);
+  // The locks are let go before the closes, which take longer: the text
+  // file's first, which the next post locks right after MESSAGE.CTL.
+  (void)LockFile(ctx, text.Handle, false);  // an unlock cannot fail
+  (void)LockFile(ctx, base.Handle, false);
+  text.Locked = base.Locked = false;
   CloseText(ctx, text);
+  CloseData(ctx, base);
+  // While others are posting, the next text file is made a few posts
+  // early, by one post and outside the lock: the posts that reach it find
+  // it while they wait, instead of all looking it up and making it at the
+  // same moment, or one making it under the lock.
+  if (othersPosting && PlaceInFile(number) == MakeNextAt) {
+    TextFile next;
+    (void)OpenTextToAppendLater(ctx, next, TextPath(conf, LocateText(static_cast<uint16_t>(number + 10))),
+                                OnFailure::Report);  // else made by the post that needs it
+    CloseText(ctx, next);
+  }
 
   conf.Low = low;
   conf.High = number;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,8 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
 // Takes the whole-file lock on a file opened without one (mode 0) so that a
 // read-modify-write of its records excludes the other nodes; released by
 // CloseData. A failure is fatal ("Lock fail [n] on file [path]").
-void LockForUpdate(Context& ctx, DataFile& file);
+// `meanwhile` (if any) runs now and then while the lock is waited for.
+void LockForUpdate(Context& ctx, DataFile& file, const std::function<void()>& meanwhile = nullptr);
 
 // Close a file when the scope ends, also when a fatal error unwinds.
 class DataFileCloser {
