@@ -17,13 +17,18 @@ namespace {
 
 constexpr uint16_t SeekError = 25;
 
-// The post (by its place in its text file) that makes the next text file
-// while others are posting: early, since the look-up and the making take
-// as long as several posts then.
-constexpr unsigned MakeNextAt = 1;
+constexpr uint16_t MessagesPerTextFile = 10;
+
+// While others are posting, the post at this place in its text file makes
+// sure that the next two text files are there: the look-up of a new name
+// and the making of the file take as long as ten posts then. (The second
+// is made; the first is the second chance, should the post before not
+// have seen the others.)
+constexpr unsigned MakeAheadAt = 1;
+constexpr uint16_t MakeAhead[] = {MessagesPerTextFile, 2 * MessagesPerTextFile};
 
 // Where message `number` lies among the ten of its text file, 0 to 9.
-unsigned PlaceInFile(uint16_t number) { return (number + 9u) % 10u; }
+unsigned PlaceInFile(uint16_t number) { return (number + 9u) % MessagesPerTextFile; }
 
 std::tm Now() {
   std::time_t t = std::time(nullptr);
@@ -228,15 +233,17 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   text.Locked = base.Locked = false;
   CloseText(ctx, text);
   CloseData(ctx, base);
-  // While others are posting, the next text file is made a few posts
-  // early, by one post and outside the lock: the posts that reach it find
-  // it while they wait, instead of all looking it up and making it at the
-  // same moment, or one making it under the lock.
-  if (othersPosting && PlaceInFile(number) == MakeNextAt) {
-    TextFile next;
-    (void)OpenTextToAppendLater(ctx, next, TextPath(conf, LocateText(static_cast<uint16_t>(number + 10))),
-                                OnFailure::Report);  // else made by the post that needs it
-    CloseText(ctx, next);
+  // While others are posting, the text files ahead are made early, by a
+  // post outside the lock: the posts that reach them find them while they
+  // wait, instead of all looking a new name up and making the file at the
+  // same moment, or one doing that under the lock.
+  if (othersPosting && PlaceInFile(number) == MakeAheadAt) {
+    for (uint16_t ahead : MakeAhead) {
+      TextFile file;
+      (void)OpenTextToAppendLater(ctx, file, TextPath(conf, LocateText(static_cast<uint16_t>(number + ahead))),
+                                  OnFailure::Report);  // else made by the post that needs it
+      CloseText(ctx, file);
+    }
   }
 
   conf.Low = low;
