@@ -27,14 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::InputRun run;
   static const fixture::Board board = fuzz::UploadBoard();
-  const uint8_t switches = data[0];
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::vector<std::string> parts = fuzz::Split(input, "\n--FILE--\n", 5);
-
-  fuzz::WriteFreshBoard(board);
-  std::unique_ptr<Context> ctx = fuzz::StartedDoor({".", "D:", "/LL:John", "Doe"});
-  if (!ctx) fuzz::Finding("the upload board does not start");
-  fuzz::QuickPrograms(*ctx);
+  const auto [switches, parts] = fuzz::ReadSwitchedInput(data, size, "\n--FILE--\n", 5);
+  std::unique_ptr<Context> ctx = fuzz::StartedUpload(board);
   ctx->session.ForcedFormat = PacketFormat::BlueWave;
 
   const std::string id = ctx->config.BoardId;

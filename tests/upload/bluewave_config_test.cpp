@@ -9,13 +9,11 @@
 
 #include "door/upload/bluewave_config.h"
 #include "door/upload/bluewave_replies.h"
-#include "fixtures/lib/bluewave_fixture.h"
+#include "tests/upload/bluewave_packet.h"
 #include "tests/support/control_board.h"
 
 namespace kavel::test {
 namespace {
-
-namespace bw = fixture::bluewave;
 
 // The control board: the caller joined 1 General, 4 Quiet (skipped) and
 // 9 Sysop, not 2 Tech, and waits for approval in 3 Closed.
@@ -28,11 +26,7 @@ struct ConfigBoard : ControlBoard {
   void Put(const std::string& name, const std::string& bytes) {
     WriteFile(Native("C:\\KAVEL1.WRK\\" + name), bytes);
   }
-  void PutEmptyUpl() {
-    bw::UplHeader h;
-    h.LoginName = "John Doe";
-    Put("TESTBBS.UPL", bw::UplFile(h, {}));
-  }
+  void PutEmptyUpl() { Put("TESTBBS.UPL", bw::UplFile(ReplyHeader(), {})); }
   UploadOutcome Read() {
     shown.clear();
     return ReadBlueWaveReplies(ctx, nullptr);
@@ -51,16 +45,8 @@ std::string Olc(const std::string& areas, bool changes = true) {
 TEST(BlueWaveConfig, TheAreaListBecomesTheJoinsAfterTheReplies) {
   ConfigBoard b;
   // A reply into Quiet, which the same packet drops: posted, then dropped.
-  bw::UplHeader h;
-  h.LoginName = "John Doe";
-  bw::Upl r;
-  r.From = "John Doe";
-  r.To = "All";
-  r.Subj = "Last word";
-  r.FileName = "00000.MSG";
-  r.EchoTag = "QUIET";
   b.Put("00000.MSG", "Goodbye.\r\n");
-  b.Put("TESTBBS.UPL", bw::UplFile(h, {r}));
+  b.Put("TESTBBS.UPL", bw::UplFile(ReplyHeader(), {ReplyRecord("QUIET", "00000.MSG", "Last word")}));
   b.Put("testbbs.olc", Olc("[General]\r\nScan = PERSONLY\r\n\r\n[SYSOP]\r\nScan = ALL\r\n\r\n"
                            "[tech]\r\nScan=Pers+All\r\n\r\n[NOWHERE]\r\nScan = ALL\r\n"));
   const uint16_t quietBefore = b.High(4);

@@ -15,37 +15,13 @@
 #include "door/core/door_config.h"
 #include "door/records/message_header.h"
 #include "door/upload/bluewave_replies.h"
-#include "fixtures/lib/bluewave_fixture.h"
+#include "tests/upload/bluewave_packet.h"
 #include "tests/upload/reply_board.h"
 
 namespace kavel::test {
 namespace {
 
-namespace bw = fixture::bluewave;
-
-constexpr int32_t WrittenAt = 1798798500;  // the reader's time of writing
-
-bw::UplHeader Header(std::string login = "John Doe", std::string alias = "") {
-  bw::UplHeader h;
-  h.VerNum = "\x26\x24\x2B\x28";  // "0.52" as MultiMail shifts it
-  h.ReaderMinor = 52;
-  h.ReaderName = "MultiMail/Linux";
-  h.ReaderTear = "MultiMail/Linux";
-  h.LoginName = std::move(login);
-  h.AliasName = std::move(alias);
-  return h;
-}
-
-bw::Upl Record(std::string tag, std::string file, std::string subject = "Hello") {
-  bw::Upl r;
-  r.From = "John Doe";
-  r.To = "All";
-  r.Subj = std::move(subject);
-  r.UnixDate = WrittenAt;
-  r.FileName = std::move(file);
-  r.EchoTag = std::move(tag);
-  return r;
-}
+constexpr int32_t WrittenAt = ReplyWrittenAt;
 
 std::string HostDate(int32_t unixTime, bool time) {
   const std::time_t t = unixTime;
@@ -60,7 +36,7 @@ struct BlueWaveBoard : ReplyBoard {
 
   std::string InWork(const std::string& name) const { return Native("C:\\KAVEL1.WRK\\" + name); }
   void Put(const std::string& name, const std::string& bytes) { WriteFile(InWork(name), bytes); }
-  void PutUpl(const std::vector<bw::Upl>& records, const bw::UplHeader& header = Header(),
+  void PutUpl(const std::vector<bw::Upl>& records, const bw::UplHeader& header = ReplyHeader(),
               const std::string& name = "TESTBBS.UPL") {
     Put(name, bw::UplFile(header, records));
   }
@@ -75,14 +51,14 @@ TEST(BlueWaveReplies, RecordsArePostedWithTheirFields) {
   BlueWaveBoard b;
   b.board.Conferences[0].AddMessage("Ann Lee", "John Doe", "Harbour").Lines = {"Ahoy."};
   b.Write();
-  bw::Upl followUp = Record("general", "00000.MSG", "Re: Harbour");
+  bw::Upl followUp = ReplyRecord("general", "00000.MSG", "Re: Harbour");
   followUp.To = "Ann Lee";
   followUp.ReplyTo = 1;
   followUp.MsgAttr = 0x0020;
   b.Put("00000.MSG", "First line\r\nSecond\r\n\x01MSGID: 1:2/3 abc\r\nThird\r\n ");
 
   const std::string subject = "A subject of seventy-one characters, what Blue Wave carries at its most";
-  bw::Upl letter = Record("GENERAL", "00001.msg", subject.substr(0, 71));
+  bw::Upl letter = ReplyRecord("GENERAL", "00001.msg", subject.substr(0, 71));
   letter.From = "JOHN DOE";
   letter.To = "Maximilian Alexander Worthington";
   letter.MsgAttr = 0x0002;
@@ -169,9 +145,9 @@ TEST(BlueWaveReplies, ARecordThatCannotBePostedIsNamedWithItsReason) {
     b.Write();
     b.Put("00000.MSG", "The first.\r\n");
     b.Put("00001.MSG", "The second.\r\n");
-    bw::Upl bad = Record("GENERAL", "00000.MSG", "First");
+    bw::Upl bad = ReplyRecord("GENERAL", "00000.MSG", "First");
     c.spoil(b, bad);
-    b.PutUpl({bad, Record("GENERAL", "00001.MSG", "Second")});
+    b.PutUpl({bad, ReplyRecord("GENERAL", "00001.MSG", "Second")});
     const std::string logBefore = b.Log();
 
     b.Read();
@@ -188,7 +164,7 @@ TEST(BlueWaveReplies, ARecordThatCannotBePostedIsNamedWithItsReason) {
 }
 
 TEST(BlueWaveReplies, APacketForAnotherCallerOrBoardOrTornIsRefusedWhole) {
-  const std::string upl = bw::UplFile(Header(), {Record("GENERAL", "00000.MSG")});
+  const std::string upl = bw::UplFile(ReplyHeader(), {ReplyRecord("GENERAL", "00000.MSG")});
   struct Case {
     const char* name;
     std::string uplName;
@@ -196,10 +172,10 @@ TEST(BlueWaveReplies, APacketForAnotherCallerOrBoardOrTornIsRefusedWhole) {
     std::string shown;
     std::string logged;
   } cases[] = {
-      {"another caller's", "TESTBBS.UPL", bw::UplFile(Header("Ann Lee"), {Record("GENERAL", "00000.MSG")}),
+      {"another caller's", "TESTBBS.UPL", bw::UplFile(ReplyHeader("Ann Lee"), {ReplyRecord("GENERAL", "00000.MSG")}),
        "SORRY: The reply packet was made for Ann Lee, not for you -- nothing posted",
        "Blue Wave reply packet refused: [TESTBBS.UPL] was made for [Ann Lee], the caller is [John Doe]"},
-      {"an alias of another caller's", "TESTBBS.UPL", bw::UplFile(Header("", "Ann"), {Record("GENERAL", "00000.MSG")}),
+      {"an alias of another caller's", "TESTBBS.UPL", bw::UplFile(ReplyHeader("", "Ann"), {ReplyRecord("GENERAL", "00000.MSG")}),
        "SORRY: The reply packet was made for Ann, not for you -- nothing posted", "was made for [Ann]"},
       {"another board's", "OTHERBBS.UPL", upl,
        "SORRY: OTHERBBS.UPL is a reply packet for another board -- nothing posted",
@@ -233,16 +209,16 @@ TEST(BlueWaveReplies, HeadersThatNameTheCaller) {
     bw::UplHeader header;
     std::string uplName;
   } cases[] = {
-      {"login name in upper case", Header("JOHN DOE"), "TESTBBS.UPL"},
-      {"alias alone", Header("", "John Doe"), "TESTBBS.UPL"},
-      {"UPL name in lower case", Header(), "testbbs.upl"},
+      {"login name in upper case", ReplyHeader("JOHN DOE"), "TESTBBS.UPL"},
+      {"alias alone", ReplyHeader("", "John Doe"), "TESTBBS.UPL"},
+      {"UPL name in lower case", ReplyHeader(), "testbbs.upl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BlueWaveBoard b;
     b.Write();
     b.Put("00000.MSG", "Posted.\r\n");
-    b.PutUpl({Record("GENERAL", "00000.MSG")}, c.header, c.uplName);
+    b.PutUpl({ReplyRecord("GENERAL", "00000.MSG")}, c.header, c.uplName);
     b.Read();
     EXPECT_EQ(b.outcome, UploadOutcome::Done) << b.shown;
     EXPECT_EQ(b.High(1), 1) << b.shown;
@@ -286,7 +262,7 @@ TEST(BlueWaveReplies, NetmailGoesToTheRecordsAddressThroughTheRouter) {
     b.Write();
     b.ctx.hostUser.NetmailCredits = 10;
 
-    bw::Upl r = Record(c.tag, "00000.MSG", "Netmail");
+    bw::Upl r = ReplyRecord(c.tag, "00000.MSG", "Netmail");
     r.To = c.to;
     r.MsgAttr = c.attr;
     r.DestZone = c.zone;

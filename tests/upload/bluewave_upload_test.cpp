@@ -14,39 +14,23 @@
 #include "door/data/conference_table.h"
 #include "door/startup/call_end.h"
 #include "door/upload/rep_receive.h"
-#include "fixtures/lib/bluewave_fixture.h"
+#include "tests/upload/bluewave_packet.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {
 namespace {
 
-namespace bw = fixture::bluewave;
-
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
-bw::Upl Record(std::string tag, std::string file, std::string subject) {
-  bw::Upl r;
-  r.From = "John Doe";
-  r.To = "All";
-  r.Subj = std::move(subject);
-  r.UnixDate = 1798798500;
-  r.FileName = std::move(file);
-  r.EchoTag = std::move(tag);
-  return r;
-}
 
 // What MultiMail sends for two replies and a subscription to Tech.
 std::string MultiMailPacket() {
-  bw::UplHeader h;
-  h.ReaderName = "MultiMail/Linux";
-  h.LoginName = "John Doe";
-  bw::Upl letter = Record("GENERAL", "00001.MSG", "Just for you");
+  bw::Upl letter = ReplyRecord("GENERAL", "00001.MSG", "Just for you");
   letter.To = "Ann Lee";
   letter.MsgAttr = 0x0002;
   return MakeZip({{"00000.MSG", "A follow-up.\r\n "},
                   {"00001.MSG", "A private letter.\r\n "},
-                  {"NONAME.UPL", bw::UplFile(h, {Record("GENERAL", "00000.MSG", "Re: Harbour lights"), letter})},
+                  {"NONAME.UPL", bw::UplFile(ReplyHeader(), {ReplyRecord("GENERAL", "00000.MSG", "Re: Harbour lights"), letter})},
                   {"NONAME.OLC", bw::MultiMailOlc({"GENERAL", "SYSOP", "TECH"})}});
 }
 
