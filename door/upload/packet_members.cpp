@@ -95,7 +95,7 @@ std::vector<std::string> FindPacketMembers(Context& ctx, std::string_view patter
 
 void DeletePacketMembers(Context& ctx, std::string_view pattern) {
   for (const std::string& name : FindPacketMembers(ctx, pattern))
-    (void)dos::DeleteFile(PacketFilePath(ctx, name));  // one left is read as the packet's own, at worst
+    (void)dos::DeleteFile(PacketFilePath(ctx, name));  // one that will not go waits for log-off's emptying
 }
 
 }  // namespace kavel
