@@ -163,6 +163,16 @@ TEST(BlueWaveReplies, ARecordThatCannotBePostedIsNamedWithItsReason) {
   }
 }
 
+// A UPL whose header declares 400-byte records, with one record written
+// in `written` bytes.
+std::string LongRecordsDeclared(size_t written) {
+  bw::UplHeader h = ReplyHeader();
+  h.UplRecLen = 400;
+  std::string record = bw::UplBytes(ReplyRecord("GENERAL", "00000.MSG"));
+  record.resize(written, '\x7F');
+  return bw::UplHeaderBytes(h) + record;
+}
+
 TEST(BlueWaveReplies, APacketForAnotherCallerOrBoardOrTornIsRefusedWhole) {
   const std::string upl = bw::UplFile(ReplyHeader(), {ReplyRecord("GENERAL", "00000.MSG")});
   struct Case {
@@ -181,6 +191,9 @@ TEST(BlueWaveReplies, APacketForAnotherCallerOrBoardOrTornIsRefusedWhole) {
        "SORRY: OTHERBBS.UPL is a reply packet for another board -- nothing posted",
        "Blue Wave reply packet refused: [OTHERBBS.UPL] is not for this board [TESTBBS]"},
       {"torn in a record", "TESTBBS.UPL", upl + std::string(100, '\0'),
+       "SORRY: TESTBBS.UPL is damaged (it ends inside a reply's record) -- nothing posted",
+       "[TESTBBS.UPL] ends inside a record"},
+      {"records shorter than the header declares", "TESTBBS.UPL", LongRecordsDeclared(320),
        "SORRY: TESTBBS.UPL is damaged (it ends inside a reply's record) -- nothing posted",
        "[TESTBBS.UPL] ends inside a record"},
       {"torn in its header", "TESTBBS.UPL", upl.substr(0, 200),
@@ -203,22 +216,25 @@ TEST(BlueWaveReplies, APacketForAnotherCallerOrBoardOrTornIsRefusedWhole) {
   }
 }
 
-TEST(BlueWaveReplies, HeadersThatNameTheCaller) {
+TEST(BlueWaveReplies, PacketsThatAreRead) {
+  const std::string one = bw::UplFile(ReplyHeader(), {ReplyRecord("GENERAL", "00000.MSG")});
   struct Case {
     const char* name;
-    bw::UplHeader header;
+    std::string bytes;
     std::string uplName;
   } cases[] = {
-      {"login name in upper case", ReplyHeader("JOHN DOE"), "TESTBBS.UPL"},
-      {"alias alone", ReplyHeader("", "John Doe"), "TESTBBS.UPL"},
-      {"UPL name in lower case", ReplyHeader(), "testbbs.upl"},
+      {"login name in upper case", bw::UplFile(ReplyHeader("JOHN DOE"), {ReplyRecord("GENERAL", "00000.MSG")}),
+       "TESTBBS.UPL"},
+      {"alias alone", bw::UplFile(ReplyHeader("", "John Doe"), {ReplyRecord("GENERAL", "00000.MSG")}), "TESTBBS.UPL"},
+      {"UPL name in lower case", one, "testbbs.upl"},
+      {"a later revision's longer records", LongRecordsDeclared(400), "TESTBBS.UPL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BlueWaveBoard b;
     b.Write();
     b.Put("00000.MSG", "Posted.\r\n");
-    b.PutUpl({ReplyRecord("GENERAL", "00000.MSG")}, c.header, c.uplName);
+    b.Put(c.uplName, c.bytes);
     b.Read();
     EXPECT_EQ(b.outcome, UploadOutcome::Done) << b.shown;
     EXPECT_EQ(b.High(1), 1) << b.shown;
