@@ -75,11 +75,12 @@ std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
 }
 
 std::string UploadSummary(Context& ctx, UploadOutcome outcome, const UploadTally& t) {
-  const std::string rep = Located(ctx.session.UploadDir + "\\" + ctx.config.BoardId + ".REP");
+  const std::string rep = Located(ctx.session.UploadDir + "\\" + ReplyPacketName(ctx));
   if (outcome == UploadOutcome::Failed) return Head(ctx) + rep + " could not be read (see above and the log)";
   return Head(ctx) + rep + ": " + Count(t.Posted, "reply", "replies") + " posted (" +
          NumberText(t.Diverted) + " diverted to the sysop), " + NumberText(t.Duplicates) +
-         " refused as duplicates, " + Count(t.ControlMessages, "control message", "control messages") + " handled";
+         " refused as duplicates, " + (t.Refused ? NumberText(t.Refused) + " refused (unknown area or text file), " : "") +
+         Count(t.ControlMessages, "control message", "control messages") + " handled";
 }
 
 // The name a posted REP is kept under: NONAME.REP.20240501-041502.OK, and
@@ -99,7 +100,7 @@ std::string PostedName(Context& ctx, const std::string& rep) {
 // next run, which would only refuse each one again as a duplicate; the
 // sysop keeps it, renamed. What the summary adds about it.
 std::string SetAsidePostedRep(Context& ctx) {
-  const std::string rep = ctx.config.BoardId + ".REP";
+  const std::string rep = ReplyPacketName(ctx);
   const std::string from = ctx.session.UploadDir + "\\" + rep;
   const std::string name = PostedName(ctx, rep);
   const std::string to = ctx.session.UploadDir + "\\" + name;
@@ -123,7 +124,7 @@ PrepackEnd Ended(Context& ctx, bool failed, const std::string& line) {
 
 WaitingReply FindWaitingReply(Context& ctx) {
   const std::string& dir = ctx.session.UploadDir;
-  const std::string name = ctx.config.BoardId + ".REP";
+  const std::string name = ReplyPacketName(ctx);
   if (dos::FileExists(dir + "\\" + name)) return WaitingReply::Waiting;
   const std::string native = dos::NativeSpelling(dir);
   if (!dos::DirectoryExists(dir)) {
