@@ -10,6 +10,8 @@
 //   bench_prepack_download run DIR [RUNS]                   pairs of runs (7)
 //   bench_prepack_download door|empty|zip DIR               one run alone
 //   bench_prepack_download cost DIR [RUNS]                  pairs of runs (15)
+//   bench_prepack_download fixed DIR [RUNS]                 pairs of runs (21)
+//   bench_prepack_download minimal DIR                      its yardstick alone
 //
 // "cost" times what the door costs beyond its packet's bytes: the same
 // download with the archive left empty (bench_empty_archiver in place of
@@ -17,6 +19,15 @@
 // minimal program doing the build's per-message work, both as whole
 // processes. Make the board with "make DIR 10 1000" for the 10,000
 // messages in 10 conferences the ratio is judged on.
+//
+// "fixed" times what a download costs beyond the least work that makes
+// its packet, which for a small packet is the door's fixed cost per run:
+// the whole prepack download, packed by the pkzip stand-in, against one
+// command that runs bench_packet_build's minimal program and then
+// bench_minimal_zip (a ZIP writer on libdeflate at the stand-in's level
+// 6) on its output, both as whole processes, in turn. Judge it on boards
+// of 100 messages ("make DIR 1 100"), 1,000 ("make DIR 1 1000") and the
+// big board.
 //
 // The programs are those beside this one (a Release build made with
 // -DKAVEL_BENCH=ON). A download moves the caller's pointers: every door run
@@ -365,6 +376,12 @@ int Compare(const std::string& dir, int runs) {
   return 0;
 }
 
+int ConferencesOf(const std::string& dir) {
+  int conferences = 0;
+  while (fs::exists(dir + "/GT/CONF" + std::to_string(conferences + 1) + "/MESSAGE.CTL")) ++conferences;
+  return conferences;
+}
+
 // Reads every message text of the board, so that neither side of a pair
 // pays for texts the kernel let go of since the last pair.
 void WarmTexts(const std::string& dir) {
@@ -377,8 +394,7 @@ void WarmTexts(const std::string& dir) {
 // leaves to the kernel, such as freeing its deleted output, falls on the
 // run after it); the minimal program replaces its output as the door does.
 int Cost(const std::string& dir, int runs) {
-  int conferences = 0;
-  while (fs::exists(dir + "/GT/CONF" + std::to_string(conferences + 1) + "/MESSAGE.CTL")) ++conferences;
+  const int conferences = ConferencesOf(dir);
   if (conferences == 0 || !fs::exists(dir + "/empty-bin/pkzip")) {
     std::cerr << "no board made by \"make\" in " << dir << "\n";
     return 1;
@@ -418,11 +434,66 @@ int Cost(const std::string& dir, int runs) {
   return 0;
 }
 
+// The minimal program's build into REF.WRK and the minimal writer's
+// archive of it, one after the other: the least a prepack download can be.
+Run Minimal(const std::string& dir, int conferences) {
+  fs::create_directories(dir + "/REF.WRK");
+  const Run build = Time({OwnDirectory() + "/bench_packet_build", "reference", dir, std::to_string(conferences), "1"}, {});
+  if (build.Code != 0) return build;
+  Run zip = Time({OwnDirectory() + "/bench_minimal_zip", dir + "/REF.QWK", dir + "/REF.WRK"}, {});
+  zip.Wall += build.Wall;
+  zip.Cpu += build.Cpu;
+  return zip;
+}
+
+int Fixed(const std::string& dir, int runs) {
+  const int conferences = ConferencesOf(dir);
+  if (conferences == 0 || !fs::exists(dir + "/bin/pkzip")) {
+    std::cerr << "no board made by \"make\" in " << dir << "\n";
+    return 1;
+  }
+  std::vector<double> doorWall, doorCpu, minWall, minCpu, wallRatio, cpuRatio;
+  // The first pair warms the page cache and is not counted; the side that
+  // goes first changes from pair to pair, as in "cost".
+  for (int i = 0; i <= runs; ++i) {
+    WarmTexts(dir);
+    Run d, m;
+    if (i % 2 == 0) {
+      d = Door(dir);
+      m = Minimal(dir, conferences);
+    } else {
+      m = Minimal(dir, conferences);
+      d = Door(dir);
+    }
+    if (d.Code != 0 || m.Code != 0) {
+      std::cerr << "door exit " << d.Code << ", minimal exit " << m.Code << "\n";
+      return 1;
+    }
+    if (i == 0) continue;
+    doorWall.push_back(d.Wall);
+    doorCpu.push_back(d.Cpu);
+    minWall.push_back(m.Wall);
+    minCpu.push_back(m.Cpu);
+    wallRatio.push_back(d.Wall / m.Wall);
+    cpuRatio.push_back(d.Cpu / std::max(m.Cpu, 1e-6));
+  }
+  const uint64_t packet = fs::file_size(dir + "/QWK/NONAME.QWK");
+  const uint64_t minimal = fs::file_size(dir + "/REF.QWK");
+  std::printf("conferences           %d\n", conferences);
+  std::printf("medians of %d pairs   wall s    CPU s\n", runs);
+  std::printf("prepack download      %.4f    %.4f   (%llu bytes)\n", Median(doorWall), Median(doorCpu),
+              static_cast<unsigned long long>(packet));
+  std::printf("minimal + zip         %.4f    %.4f   (%llu bytes)\n", Median(minWall), Median(minCpu),
+              static_cast<unsigned long long>(minimal));
+  std::printf("download / minimal    %.3f     %.3f\n", Median(wallRatio), Median(cpuRatio));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | door|empty|zip DIR\n";
+    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | fixed DIR [RUNS] | door|empty|zip|minimal DIR\n";
     return 2;
   }
   const std::string mode = argv[1], dir = fs::absolute(argv[2]).string();
@@ -437,6 +508,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "run") return Compare(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7);
   if (mode == "cost") return Cost(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 15);
+  if (mode == "fixed") return Fixed(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 21);
+  if (mode == "minimal") return Minimal(dir, ConferencesOf(dir)).Code;
   if (mode == "door") return Door(dir).Code;
   if (mode == "empty") return Door(dir, "empty-bin").Code;
   if (mode == "zip") return Zip(dir).Code;
