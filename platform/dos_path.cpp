@@ -271,6 +271,52 @@ Base FindBase(std::string_view path) {
   return b;
 }
 
+// The Linux directories the environment names, as it spells them: the
+// native entries of PATH, and GTPATH and COMSPEC when they are native.
+// Start-up upper-cases all three, but such a directory is no DOS one: its
+// own spelling is the only one, and trying others finds nothing.
+std::vector<std::vector<std::string>> EnvironmentSpellings() {
+  std::vector<std::vector<std::string>> out;
+  auto add = [&](std::string_view path) {
+    if (path.empty() || path[0] != '/') return;
+    std::vector<std::string> parts = SplitComponents(path);
+    for (const std::string& p : parts)
+      if (p == "." || p == "..") return;
+    if (!parts.empty()) out.push_back(std::move(parts));
+  };
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view list = path;
+    // A DOS style PATH (see SearchPath) may still hold native entries.
+    const bool dosStyle = list.find(';') != std::string_view::npos || list.find('\\') != std::string_view::npos ||
+                          (!list.empty() && list[0] != '/');
+    const char sep = dosStyle ? ';' : ':';
+    for (size_t start = 0; start <= list.size();) {
+      size_t end = list.find(sep, start);
+      if (end == std::string_view::npos) end = list.size();
+      add(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const char* name : {"GTPATH", "COMSPEC"})
+    if (const char* value = std::getenv(name)) add(value);
+  return out;
+}
+
+// How many leading components of a native path the environment spells,
+// with that spelling in `spelt`; 0 when it names none of them.
+size_t SpeltByEnvironment(const std::vector<std::string>& parts, std::vector<std::string>& spelt) {
+  size_t best = 0;
+  for (std::vector<std::string>& known : EnvironmentSpellings()) {
+    if (known.size() <= best || known.size() > parts.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < known.size() && same; ++i) same = EqualNoCase(known[i], parts[i]);
+    if (!same) continue;
+    best = known.size();
+    spelt = std::move(known);
+  }
+  return best;
+}
+
 // Applies "." and ".." to a list of components.
 void Normalise(std::vector<std::string>& parts, const std::vector<std::string>& add) {
   for (const std::string& p : add) {
@@ -296,7 +342,19 @@ uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
   std::vector<std::string> parts = b.below;
   Normalise(parts, SplitComponents(b.rest));
   std::string result = b.root;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  size_t first = 0;
+  if (b.native) {
+    std::vector<std::string> spelt;
+    first = SpeltByEnvironment(parts, spelt);
+    for (size_t i = 0; i < first; ++i) {
+      // As below: the last component may be missing, not a directory on the way.
+      struct stat dir;
+      if (i + 1 == first && first == parts.size() && (stat(result.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))
+        return PathNotFound;
+      result = JoinNative(result, spelt[i]);
+    }
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
     std::string entry = MatchEntry(result, parts[i], names);
     if (entry.empty()) {
       struct stat parent;
