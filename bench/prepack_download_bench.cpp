@@ -63,15 +63,8 @@ using namespace kavel;
 namespace fs = std::filesystem;
 using bench::Clock;
 using bench::Median;
+using bench::OwnDirectory;
 using bench::Seconds;
-
-std::string OwnDirectory() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  const std::string self(buf, static_cast<size_t>(n));
-  return self.substr(0, self.rfind('/'));
-}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

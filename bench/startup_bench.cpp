@@ -118,8 +118,7 @@ double WholeStartUp(const std::string& dir, size_t& joined) {
   began = Clock::now();
   // The call ends with the Q typed above, as the program entry ends it.
   static_cast<void>(RunToCallEnd(*ctx, [&] {
-    RunEarlyPhase(*ctx, std::vector<std::string>{".", "D:"});
-    StartSession(*ctx);
+    StartSession(*ctx, RunEarlyPhase(*ctx, std::vector<std::string>{".", "D:"}));
     joined = 0;
     for (const Conference& c : ctx->conferences.Entries)
       if (c.State == Joined) ++joined;

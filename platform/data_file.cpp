@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_handles.h"
+#include "platform/dos_internal.h"
 
 namespace kavel {
 namespace {
@@ -48,13 +49,11 @@ uint32_t DataFile::RecordCount() const {
   return static_cast<uint32_t>(Size() / RecordSize);
 }
 
-uint16_t DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) const {
-  if (got) *got = 0;
-  if (Handle < 0) return dos::InvalidHandle;
-  size_t done = 0;
+uint16_t dos::detail::ReadAll(int fd, uint64_t offset, void* buffer, size_t length, size_t& done) {
+  done = 0;
   char* out = static_cast<char*>(buffer);
   while (done < length) {
-    ssize_t n = pread(Handle, out + done, length - done, static_cast<off_t>(offset + done));
+    ssize_t n = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return dos::ErrorFromErrno(errno);
@@ -62,6 +61,14 @@ uint16_t DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* 
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  return dos::Ok;
+}
+
+uint16_t DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) const {
+  if (got) *got = 0;
+  if (Handle < 0) return dos::InvalidHandle;
+  size_t done = 0;
+  if (uint16_t e = dos::detail::ReadAll(Handle, offset, buffer, length, done)) return e;
   if (got) {
     *got = done;
     return dos::Ok;

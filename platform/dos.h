@@ -189,13 +189,16 @@ std::string FindProgramInDirectory(std::string_view name, std::string_view dir);
 
 // Byte-range lock of a whole file on an open descriptor (open-file
 // description lock, so it belongs to this open and not to the process).
-// Retries `tries` times with a short pause before it reports 33.
+// A lock held by another open is waited for, and taken the moment it goes,
+// for as long as `tries` DOS tries a millisecond apart would have lasted
+// (one try: no wait); then it reports 33.
 [[nodiscard]] uint16_t LockWholeFile(int fd, bool lock, int tries = 2500);
 
-// Waits, with the same patient tries, while another open of the file holds
-// a whole-file or range write lock on it: the stand-in for DOS retrying a
-// read that meets a lock. True when the file is free, false when the tries
-// ran out (the caller goes on; Linux does not block the read itself).
+// Waits, for as long as LockWholeFile would, while another open of the
+// file holds a whole-file or range write lock on it: the stand-in for DOS
+// retrying a read that meets a lock. True when the file is free, false
+// when the time ran out (the caller goes on; Linux does not block the read
+// itself).
 bool WaitUnlocked(int fd, int tries = 2500);
 
 }  // namespace kavel::dos

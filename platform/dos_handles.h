@@ -72,9 +72,14 @@ struct TextFile {
   // Up to `length` raw bytes; returns the count (0 at the end).
   size_t ReadBytes(char* buffer, size_t length);
   bool AtEnd();
-  // After the end was read: whether the file has grown since (another
-  // program appended to it).
-  bool GrewPastEnd() const;
+  // The file's length on disk (without what is still buffered); 0 when it
+  // cannot be told.
+  uint64_t Size() const;
+  // Raw bytes at a byte offset, beside the buffers; `got` is the count
+  // read (short at the end of the file).
+  [[nodiscard]] uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const;
+  // Writes out what is buffered, then cuts the file to `length` bytes.
+  [[nodiscard]] uint16_t Truncate(uint64_t length);
   [[nodiscard]] uint16_t Write(std::string_view text);      // bytes as they are
   [[nodiscard]] uint16_t WriteLine(std::string_view line);  // text + CR LF
   [[nodiscard]] uint16_t Flush();

@@ -1,6 +1,8 @@
 // Helpers shared by the platform files; not part of the door's interface.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +33,10 @@ std::string MatchEntry(const std::string& dir, const std::string& component,
 
 // Native path joined with one "/".
 std::string JoinNative(const std::string& dir, const std::string& name);
+
+// Reads up to `length` bytes at `offset` of an open file, going on after
+// short reads and interruptions; `done` is the count read (short only at
+// the end of the file). 0 or a DOS error number.
+uint16_t ReadAll(int fd, uint64_t offset, void* buffer, size_t length, size_t& done);
 
 }  // namespace kavel::dos::detail

@@ -64,6 +64,29 @@ void RunLock::Release() {
   fd_ = -1;
 }
 
+int RunLock::Detach() {
+  native_.clear();
+  return std::exchange(fd_, -1);
+}
+
+uint16_t AdoptRunLock(int fd, std::string_view path, std::string_view record, RunLock& lock) {
+  std::string native;
+  if (uint16_t e = ToNative(path, native); e != Ok) return e;
+  if (fd < 0 || !SameFile(fd, native)) return LockViolation;
+  // Our own open file description already holds the lock, so setting it
+  // again succeeds; another's lock on the file makes it fail.
+  flock range = WholeFileWriteLock();
+  if (fcntl(fd, F_OFD_SETLK, &range) != 0) return LockViolation;
+  if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return ErrorFromErrno(errno);
+  std::string text = std::string(record) + "\n";
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    return ErrorFromErrno(errno);
+  lock.Release();
+  lock.fd_ = fd;
+  lock.native_ = native;
+  return Ok;
+}
+
 uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder) {
   holder.clear();
   std::string native;

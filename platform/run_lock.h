@@ -20,11 +20,18 @@ class RunLock {
   RunLock& operator=(const RunLock&) = delete;
 
   bool Held() const { return fd_ >= 0; }
+  // The descriptor that holds the lock, for a child that takes the lock
+  // over; -1 when not held.
+  int Descriptor() const { return fd_; }
+  // Lets go of the descriptor without removing the file or closing it: a
+  // child that inherited it holds the lock now.
+  int Detach();
   // Removes the file, then lets go of the lock; nothing when not held.
   void Release();
 
  private:
   friend uint16_t TakeRunLock(std::string_view, std::string_view, RunLock&, std::string&);
+  friend uint16_t AdoptRunLock(int, std::string_view, std::string_view, RunLock&);
   int fd_ = -1;
   std::string native_;
 };
@@ -35,6 +42,12 @@ class RunLock {
 // recorded nothing yet). Any other DOS error: the file cannot be made or
 // locked (err keeps the errno).
 uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder);
+
+// Takes over the lock that a front end took for this run and handed down
+// as descriptor `fd`: only when it is the lock file at `path` and the lock
+// is held through it. 0: held now, with `record` written; LockViolation
+// when the descriptor is not such a lock.
+uint16_t AdoptRunLock(int fd, std::string_view path, std::string_view record, RunLock& lock);
 
 // Whether a run holds the lock file at `path`, without taking it or
 // making the file; `holder` gets its record when one does.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_internal.h"
 #include "platform/dos_handles.h"
 
 namespace kavel {
@@ -85,10 +86,22 @@ static bool Fill(TextFile& f) {
 
 bool TextFile::AtEnd() { return !Fill(*this); }
 
-bool TextFile::GrewPastEnd() const {
-  if (Handle < 0) return false;
+uint64_t TextFile::Size() const {
   struct stat st;
-  return fstat(Handle, &st) == 0 && static_cast<uint64_t>(st.st_size) > ReadOffset;
+  if (Handle < 0 || fstat(Handle, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint16_t TextFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const {
+  got = 0;
+  if (Handle < 0) return dos::InvalidHandle;
+  return dos::detail::ReadAll(Handle, offset, buffer, length, got);
+}
+
+uint16_t TextFile::Truncate(uint64_t length) {
+  if (uint16_t e = Flush()) return e;
+  if (ftruncate(Handle, static_cast<off_t>(length)) != 0) return dos::ErrorFromErrno(errno);
+  return dos::Ok;
 }
 
 bool TextFile::ReadLine(std::string& line) {

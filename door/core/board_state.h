@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_handles.h"
-
 namespace kavel {
 
 // Bits of NetmailRights.
 inline constexpr uint8_t NetmailFileAttach = 0x01;   // FA
 inline constexpr uint8_t NetmailFileRequest = 0x02;  // FR
 inline constexpr uint8_t NetmailDirect = 0x04;       // DX
-
-// New-user indication of FindOrCreateCaller.
-enum CallerStatus : uint8_t { CallerFound = 0, CallerCreated = 1, CallerUpgraded = 2 };
 
 struct BoardState {
   bool IsSysop = false;
@@ -31,11 +26,8 @@ struct BoardState {
   uint32_t HostUserRecord = 0;
   std::string HostUserPath;
 
-  // The caller's KAVEL.CTL record (0 until found or created), whether it
-  // was new, and the control file while start-up holds it locked.
+  // The caller's KAVEL.CTL record (0 until found or created).
   uint32_t ControlRecordNumber = 0;
-  uint8_t NewUser = CallerFound;
-  DataFile ControlFile;
 };
 
 }  // namespace kavel

@@ -41,7 +41,6 @@ struct ExternalState {
   int PortNumber = 0;                 // 1-4 while open
   LineKind Line = LineKind::None;
   std::string LineName;               // the DOS_COM<n> value (or the default device)
-  std::string LineError;              // why the last open failed: the line and the system's reason
   int ReadFd = -1, WriteFd = -1;      // the same descriptor unless stdio uses two
   bool LineIsTty = false;             // termios applies
   bool LineIsSocket = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace kavel {
 
@@ -64,6 +65,12 @@ struct TimeBankRates {
            DepositPerMessage = 0, DepositCap = 0, WithdrawCap = 0;
 };
 
+// A colour line of GT.CNF (FG, WB, ...), kept until the caller's ANSI is
+// known and the colour table is built.
+struct HostColourLine {
+  std::string Key, Value;
+};
+
 // Settings read from the host's GT.CNF.
 struct HostConfig {
   uint8_t ComPort = 1;
@@ -76,6 +83,7 @@ struct HostConfig {
   uint8_t NodeNumber = 0;   // LN
   bool MarkNewPublic = false;  // NK
   bool MultiNode = false;      // on when LR was given
+  std::vector<HostColourLine> ColourLines;  // in file order
 };
 
 // Country settings: date order (0 MDY, 1 DMY, 2 YMD) and separators.
@@ -104,7 +112,7 @@ struct Session {
   uint16_t TimeLimit = 60;   // minutes
   uint16_t LogonMinute = 0;  // hour * 60 + minute
   std::time_t RunStarted = std::time(nullptr);  // when this run of the door began
-  std::string WorkDir;       // DOS form
+  std::string WorkDir;       // DOS form; empty until start-up has entered it
   std::string SwapFile;
   std::string StartDir;
   std::string DoorDir;       // ends in "\"

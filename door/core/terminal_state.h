@@ -79,6 +79,7 @@ struct TerminalState {
   // Where the transcript goes; standard output when empty.
   std::function<void(std::string_view)> TranscriptSink;
   bool TranscriptCrPending = false;  // the transcript's last byte was a CR, not yet written
+  std::string TranscriptHeld;        // a lone glyph not yet written: a backspace may take it back
   // Keys waiting as if typed at the local keyboard (scripts and tests);
   // read before the terminal or standard input.
   std::deque<LocalKey> LocalKeys;

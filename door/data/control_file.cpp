@@ -25,32 +25,25 @@ uint32_t Now() { return dos::PackStamp(std::time(nullptr)); }
 
 }  // namespace
 
-void FindOrCreateCaller(Context& ctx) {
-  DataFile& file = ctx.board.ControlFile;
+CallerLookup FindOrCreateCaller(Context& ctx) {
+  // Held by this function until it returns it: a fatal error on the way
+  // closes it, which releases the lock.
+  DataFile file;
   (void)OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
-  // A fatal error releases the lock before the run ends.
-  auto check = [&](uint16_t e) {
-    if (e == 0) return;
-    std::string path = file.Path;
-    CloseData(ctx, file);
-    IoErrorFatal(ctx, e, path);
-  };
   uint8_t buf[ControlRecordSize];
   const uint32_t now = Now();
 
   if (file.Size() == 0) {
     EncodeControlRecord(ControlHeaderRecord(now), buf);
-    check(file.WriteRecord(0, buf));
+    IoErrorFatal(ctx, file.WriteRecord(0, buf), file.Path);
   }
 
-  check(file.ReadRecord(0, buf));
+  IoErrorFatal(ctx, file.ReadRecord(0, buf), file.Path);
   ControlRecord header;
   DecodeControlRecord(buf, header);
-  if (header.UserName != RevisionText) {
-    CloseData(ctx, file);
+  if (header.UserName != RevisionText)
     FatalError(ctx, "KAVEL.CTL found [" + header.UserName.substr(0, 10) + "] expected [" +
                         std::string(RevisionName) + "]");
-  }
 
   // Whole records only: a torn last record from a crash is overwritten by
   // the next append instead of shifting every later record.
@@ -58,19 +51,20 @@ void FindOrCreateCaller(Context& ctx) {
   uint32_t found = 0;
   ControlRecord record;
   for (uint32_t i = 1; i < count && found == 0; ++i) {
-    check(file.ReadRecord(i, buf));
+    IoErrorFatal(ctx, file.ReadRecord(i, buf), file.Path);
     DecodeControlRecord(buf, record);
     if (record.UserName == ctx.session.CallerKey) found = i;
   }
 
+  CallerStatus status;
   if (found == 0) {
-    ctx.board.NewUser = CallerCreated;
+    status = CallerCreated;
     record = NewControlRecord(ctx.session.CallerKey, now);
     found = count;
     EncodeControlRecord(record, buf);
-    check(file.WriteRecord(found, buf));
+    IoErrorFatal(ctx, file.WriteRecord(found, buf), file.Path);
   } else {
-    ctx.board.NewUser = record.DoorVersion < CurrentDoorVersion ? CallerUpgraded : CallerFound;
+    status = record.DoorVersion < CurrentDoorVersion ? CallerUpgraded : CallerFound;
   }
 
   ctx.control = record;
@@ -80,10 +74,11 @@ void FindOrCreateCaller(Context& ctx) {
   ctx.control.TimesUsed += 1;
   ctx.control.Bps = static_cast<int32_t>(ctx.session.ConnectSpeed);
   ctx.control.LastUsed = now;
+  return CallerLookup{status, HeldControlFile(std::move(file))};
 }
 
-void FinishCallerRecord(Context& ctx) {
-  DataFile& file = ctx.board.ControlFile;
+void FinishCallerRecord(Context& ctx, HeldControlFile& held) {
+  DataFile& file = held.file_;
   if (!file.IsOpen()) return;
   uint8_t buf[ControlRecordSize];
   EncodeControlRecord(ctx.control, buf);

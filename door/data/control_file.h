@@ -10,17 +10,41 @@
 #include <string_view>
 
 #include "door/records/control_record.h"
+#include "platform/dos_handles.h"
 
 namespace kavel {
 
 struct Context;
 
+// Whether the caller's record was there, is new, or was written by an
+// older door.
+enum CallerStatus : uint8_t { CallerFound = 0, CallerCreated = 1, CallerUpgraded = 2 };
+
+// KAVEL.CTL as start-up holds it from the caller's look-up to the write of
+// the caller's record: open and locked while the value lives. The lock
+// goes with it, so a fatal error on the way releases it as it unwinds.
+class HeldControlFile {
+ public:
+  HeldControlFile() = default;
+  explicit HeldControlFile(DataFile file) : file_(std::move(file)) {}
+  bool Held() const { return file_.IsOpen(); }
+
+ private:
+  friend void FinishCallerRecord(Context& ctx, HeldControlFile& held);
+  DataFile file_;
+};
+
+struct [[nodiscard]] CallerLookup {
+  CallerStatus Status = CallerFound;
+  HeldControlFile ControlFile;
+};
+
 // Start-up: opens KAVEL.CTL locked (creating it), checks the header, finds
 // the caller's record by CallerKey or appends a new one, and updates it in
-// ctx.control. The file stays open and locked until FinishCallerRecord.
-void FindOrCreateCaller(Context& ctx);
-// Writes ctx.control through the locked file and closes it.
-void FinishCallerRecord(Context& ctx);
+// ctx.control. The file comes back still open and locked.
+CallerLookup FindOrCreateCaller(Context& ctx);
+// Writes ctx.control through the held file and lets go of it.
+void FinishCallerRecord(Context& ctx, HeldControlFile& held);
 // Writes ctx.control at its record number without the lock; errors ignored.
 void WriteCallerRecord(Context& ctx);
 // Hands every user record (not the header) to `visit`, in file order.

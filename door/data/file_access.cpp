@@ -159,8 +159,8 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   if (r == dos::FileNotFound && mode == OpenOrCreate)
     r = OpenNative(ctx, file.Path, O_RDWR | O_CREAT, fd);
   if (r != 0) return Failed(ctx, r, onFailure, file.Path);
-  bool locked;
-  LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
+  bool locked = false;
+  if (mode != OpenToLock) LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
   if (mode == CreateNew && (r = EmptyFile(fd)) != 0) {
     if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
@@ -215,6 +215,34 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
 
 }  // namespace
 
+uint16_t OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path, OnFailure onFailure) {
+  std::string given = CutAtNul(path);
+  if (file.IsOpen()) CloseText(ctx, file);
+  file = TextFile{};
+  file.Path = given;
+  int fd;
+  // The file is looked up as it is first; only a missing one needs the
+  // look-up that creates it under the spelling it may already have.
+  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd);
+  if (r == dos::FileNotFound) r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND | O_CREAT, fd);
+  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
+  file.Handle = fd;
+  try {
+    file.WriteBuffer.reserve(TextBufferSize);
+    file.OwnBuffer = true;
+  } catch (const std::bad_alloc&) {
+    file.OwnBuffer = false;  // unbuffered writes still work
+  }
+  return 0;
+}
+
+void LockTextForAppend(Context& ctx, TextFile& file) {
+  if (file.Locked) return;
+  uint16_t e = LockFile(ctx, file.Handle, true);
+  if (e != 0) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
+  file.Locked = ctx.session.ShareLoaded;
+}
+
 uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure) {
   return OpenTextFile(ctx, file, path, mode, onFailure, nullptr);
 }
@@ -224,19 +252,18 @@ uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode 
   return OpenTextFile(ctx, file, path, mode, onFailure, &cache);
 }
 
-void CloseData(Context& ctx, DataFile& file) {
-  if (file.Handle >= 0) {
-    if (file.Locked) (void)LockFile(ctx, file.Handle, false);  // the close lets go of it anyway
-    close(file.Handle);
-  }
+// The lock is an open-file-description lock: the close of the door's only
+// descriptor of the open releases it, so no unlock is asked for before
+// (which would cost a posting node a call while others wait for it).
+void CloseData(Context&, DataFile& file) {
+  if (file.Handle >= 0) close(file.Handle);
   file.Handle = -1;
   file.Locked = false;
 }
 
-void CloseText(Context& ctx, TextFile& file) {
+void CloseText(Context&, TextFile& file) {
   if (file.Handle >= 0) {
     (void)file.Flush();  // not reported here: callers that care flush first
-    if (file.Locked) (void)LockFile(ctx, file.Handle, false);  // the close lets go of it anyway
     close(file.Handle);
   }
   file.Handle = -1;

@@ -33,7 +33,10 @@ enum FileKind : uint8_t {
   KindPidFile = 11,    // DataDir\PID_FILE.BBS
 };
 
-enum DataMode : uint8_t { OpenExisting = 0, CreateNew = 1, OpenOrCreate = 3 };
+// OpenToLock opens an existing file without waiting for it to be free, as
+// a plain open does: for a caller that takes its lock next (LockForUpdate)
+// and would only wait twice.
+enum DataMode : uint8_t { OpenExisting = 0, CreateNew = 1, OpenToLock = 2, OpenOrCreate = 3 };
 enum TextMode : uint8_t { TextRead = 0, TextCreate = 1, TextAppend = 2 };
 
 // What a failed open does: end the run with the door's "I/O error" or
@@ -48,11 +51,22 @@ enum class OnFailure : uint8_t { Report, Fatal };
 // for a scan that opens many files of one directory.
 [[nodiscard]] uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
                   OnFailure onFailure, dos::PathCache& cache);
+// Opens a text file for appending, made when it is missing, without its
+// lock yet: for a writer that must hold another file's lock first and
+// wants the open's look-up done before that. LockTextForAppend takes the
+// lock (a failure is fatal: "Lock fail"). A closing Ctrl-Z is left to the
+// caller.
+[[nodiscard]] uint16_t OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path,
+                                             OnFailure onFailure);
+void LockTextForAppend(Context& ctx, TextFile& file);
+// Closing lets go of the lock (it belongs to the open, which the close
+// ends).
 void CloseData(Context& ctx, DataFile& file);
 // Writes what is still buffered (an error there is not reported: call
-// Flush first where it matters), releases the lock and closes.
+// Flush first where it matters) and closes, which releases the lock.
 void CloseText(Context& ctx, TextFile& file);
-// The whole-file lock, tried Session::SharingRetries times; 0 or 33.
+// The whole-file lock, waited for as long as Session::SharingRetries DOS
+// tries would take (a millisecond each); 0 or 33.
 [[nodiscard]] uint16_t LockFile(Context& ctx, int handle, bool lock);
 // Waits, as DOS's sharing retries would, while another open of the file
 // holds a lock on it (the door's own other handles count too).

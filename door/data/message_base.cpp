@@ -17,6 +17,11 @@ namespace {
 
 constexpr uint16_t SeekError = 25;
 
+// How often a post lets go of MESSAGE.CTL's lock to open the text file
+// that others' posts moved its number into, before it opens it under the
+// lock.
+constexpr int LookUpRounds = 3;
+
 std::tm Now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -55,6 +60,29 @@ bool LinkReply(Context& ctx, DataFile& base, uint16_t low, uint16_t reference, u
   if (!LinkReplyInPlace(record, static_cast<int16_t>(number))) return false;
   IoErrorFatal(ctx, base.WriteRecord(index, record), base.Path);
   return true;
+}
+
+// The path of a text file below the conference directory.
+std::string TextPath(const Conference& conf, const TextLocation& loc) { return conf.Directory + "\\" + loc.File; }
+
+// Appends marker and lines of message `number` to its text file, open and
+// locked, after cutting off the texts a post cut short left there without
+// a header. The caller holds MESSAGE.CTL's lock, so no other post is under
+// way.
+void WriteText(Context& ctx, TextFile& text, uint16_t number, const TextLocation& loc,
+               const std::vector<std::string>& lines) {
+  TextTail tail;
+  IoErrorFatal(ctx, FindTextsWithoutHeader(text, number, tail), text.Path);
+  if (tail.Cut < tail.Size) {
+    IoErrorFatal(ctx, text.Truncate(tail.Cut), text.Path);
+    if (tail.WithoutHeader) LogLine(ctx, "Removed the text of a post cut short from [" + text.Path + "]");
+  }
+  // Marker and text in one write, flushed before the header is written.
+  std::string all = tail.InLine ? "\r\n" : "";
+  all.append(loc.Marker).append("\r\n");
+  for (const std::string& line : lines) all.append(line).append("\r\n");
+  IoErrorFatal(ctx, text.Write(all), text.Path);
+  IoErrorFatal(ctx, text.Flush(), text.Path);
 }
 
 }  // namespace
@@ -112,46 +140,61 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference, bool* linked,
                        uint16_t* posted) {
   DataFile base;
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock, OnFailure::Fatal);
   DataFileCloser baseCloser(ctx, base);
-  // From reading the size to the end of the header append no other node may
-  // append, or two messages would get the same number.
-  LockForUpdate(ctx, base);
+  // The text file the new message most likely goes to (the base's size
+  // now) is looked up and opened before MESSAGE.CTL is locked, so that the
+  // other nodes do not wait for the look-up; it is locked only under
+  // MESSAGE.CTL's lock, which every post takes first. The file is made
+  // when it is missing: the next post into the base, this one or another
+  // node's, needs it.
+  TextFile text;
+  TextFileCloser textCloser(ctx, text);
+  TextLocation opened = LocateText(static_cast<uint16_t>(conf.Low + base.RecordCount()));
+  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else again below
   uint8_t record[MessageHeaderSize];
-  IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
-  const uint16_t low = static_cast<uint16_t>(StoredNumber(record));
-  // Whole records only: a torn record left at the end is overwritten, so
-  // the new header stays on a record boundary.
-  const uint32_t count = base.RecordCount();
-  const uint16_t number = static_cast<uint16_t>(low + count);
+  uint16_t low, number;
+  uint32_t count;
+  TextLocation loc;
+  for (int round = 1;; ++round) {
+    // From reading the size to the end of the header append no other node
+    // may append, or two messages would get the same number.
+    LockForUpdate(ctx, base);
+    IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
+    low = static_cast<uint16_t>(StoredNumber(record));
+    // Whole records only: a torn record left at the end is overwritten, so
+    // the new header stays on a record boundary.
+    count = base.RecordCount();
+    number = static_cast<uint16_t>(low + count);
+    loc = LocateText(number);
+    if (text.IsOpen() && loc.FileNumber == opened.FileNumber) break;
+    // Others posted meanwhile, into the next file: that one is looked up
+    // (and made) with the lock let go, unless it came to that twice.
+    if (round == LookUpRounds) {
+      IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc), OnFailure::Report),
+                   TextPath(conf, loc));
+      break;
+    }
+    (void)LockFile(ctx, base.Handle, false);  // taken again at once
+    base.Locked = false;
+    opened = loc;
+    (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else again
+  }
+  LockTextForAppend(ctx, text);
+  // The text goes in before the header that points at it: a run killed
+  // between the two leaves a text without a header, which the next post
+  // into the file cuts off, never a header without its text.
+  WriteText(ctx, text, number, loc, lines);
+
   header.Number = static_cast<int16_t>(number);
   EncodeMessageHeader(header, record);
   IoErrorFatal(ctx, base.WriteRecord(count, record), base.Path);
+  if (posted) ++*posted;
   // The reply link is a read-modify-write of another record: under the same
   // lock, two replies to one message keep both links.
   bool didLink = reference != 0 && LinkReply(ctx, base, low, reference, number);
   if (linked) *linked = didLink;
-
-  // The text file is locked before the header lock is given up, so a node
-  // that numbers the next message cannot write its text first: the markers
-  // of a file stay in ascending order, which the readers rely on.
-  TextLocation loc = LocateText(number);
-  const std::string textPath = conf.Directory + "\\" + loc.File;
-  TextFile text;
-  uint16_t r = OpenText(ctx, text, textPath, TextAppend, OnFailure::Report);
-  if (r == dos::FileNotFound) r = OpenText(ctx, text, textPath, TextCreate, OnFailure::Report);
-  IoErrorFatal(ctx, r, textPath);
-  TextFileCloser textCloser(ctx, text);
   CloseData(ctx, base);
-
-  // Marker and text in one write: a run killed here leaves the header with
-  // the whole text or with none, never with part of it (the duplicate
-  // check knows a header without text for what it is).
-  std::string all = loc.Marker + "\r\n";
-  for (const std::string& line : lines) all.append(line).append("\r\n");
-  IoErrorFatal(ctx, text.Write(all), text.Path);
-  IoErrorFatal(ctx, text.Flush(), text.Path);
-  if (posted) ++*posted;
   CloseText(ctx, text);
 
   conf.Low = low;

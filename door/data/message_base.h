@@ -32,14 +32,16 @@ void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t n
 void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header);
 
 // Posts one message: numbers it from MESSAGE.CTL (record 0 + record count),
-// appends the header, links it into the Replies of `reference` (0 = none;
-// not recorded when all three slots are taken or the reference lies outside
-// the base) and appends marker and lines to its text file. Concurrent
-// posters are serialised by the whole-file lock of MESSAGE.CTL. Sets
-// header.Number and the entry's Low and High; returns the new number.
-// `linked` (optional) tells whether the reply link was recorded; `posted`
-// (optional) is counted up the moment header and text are both written, so
-// a fatal error after that cannot leave a message in the base uncounted.
+// appends marker and lines to its text file, then the header, and links it
+// into the Replies of `reference` (0 = none; not recorded when all three
+// slots are taken or the reference lies outside the base). A header is
+// only ever written after its whole text, so a run that dies in the middle
+// leaves no header without a text. Concurrent posters are serialised by
+// the whole-file lock of MESSAGE.CTL. Sets header.Number and the entry's
+// Low and High; returns the new number. `linked` (optional) tells whether
+// the reply link was recorded; `posted` (optional) is counted up the moment
+// header and text are both written, so a fatal error after that cannot
+// leave a message in the base uncounted.
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference,
                        bool* linked = nullptr, uint16_t* posted = nullptr);

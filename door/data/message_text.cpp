@@ -1,5 +1,8 @@
 #include "door/data/message_text.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "door/data/conference_table.h"
 #include "door/core/context.h"
 #include "door/data/file_access.h"
@@ -102,12 +105,88 @@ bool ReadLines(Context& ctx, MessageTextReader& r, const Conference& conf, uint1
   return true;
 }
 
-// Rounds of waiting for a post's locks before the message counts as
-// still being posted: a live poster gives up its own wait for a lock
-// long before.
-constexpr int SettleRounds = 4;
+// Backward reads of FindTextsWithoutHeader: most files end with one
+// message's text, and the last marker lies in the last read.
+constexpr size_t BackwardRead = 4096;
+
+enum class MarkerKind : uint8_t { Earlier, LaterOrUnfinished, NotAMarker };
+
+// A marker line and its CR LF.
+constexpr size_t MarkerLineSize = MarkerStart.size() + 3;
+
+// The line that begins with 0x18 in `line` (`got` bytes of it, fewer than
+// MarkerLineSize only where the file ends): the marker of a message
+// before `digit`, the marker of `digit` or a later one or a marker line
+// that the end of the file cuts short, or another line.
+MarkerKind ClassifyMarker(const char* line, size_t got, char digit) {
+  const size_t head = std::min(got, MarkerStart.size());
+  const bool started = std::string_view(line, head) == MarkerStart.substr(0, head);
+  const bool digitSeen = got > 4 && line[4] >= '0' && line[4] <= '9';
+  if (started && digitSeen && got >= 6 &&
+      (line[5] == '\n' || (got == MarkerLineSize && line[5] == '\r' && line[6] == '\n')))
+    return line[4] < digit ? MarkerKind::Earlier : MarkerKind::LaterOrUnfinished;
+  // The file ends inside the marker line.
+  if (started && (got <= 4 || digitSeen) && got < MarkerLineSize && (got < 6 || line[5] == '\r'))
+    return MarkerKind::LaterOrUnfinished;
+  return MarkerKind::NotAMarker;
+}
 
 }  // namespace
+
+uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail) {
+  tail = TextTail{};
+  tail.Size = tail.Cut = file.Size();
+  uint64_t textEnd = tail.Size;  // before a closing Ctrl-Z
+  const char digit = MarkerDigit(number);
+  char buffer[BackwardRead + 1];
+  // From the end backwards, marker by marker, until the marker of a
+  // message before this one: every marker of this one or a later one on
+  // the way, and a marker line the end of the file cuts short, begins text
+  // that no header points at.
+  for (uint64_t end = tail.Size; end > 0;) {
+    // One byte more in front, to tell whether the first byte starts a line.
+    const uint64_t start = end > BackwardRead ? end - BackwardRead : 0;
+    const uint64_t from = start > 0 ? start - 1 : 0;
+    size_t got = 0;
+    if (uint16_t e = file.ReadAt(from, buffer, static_cast<size_t>(end - from), got)) return e;
+    if (got != end - from) return dos::ReadFault;  // the poster holds the file: nobody cuts it
+    if (end == tail.Size) {
+      // The text ends before a closing Ctrl-Z, as DOS text files end.
+      if (buffer[got - 1] == '\x1A') {
+        textEnd = --tail.Cut;
+        --got;
+        if (--end == start) {
+          tail.InLine = tail.Cut > 0 && buffer[got - 1] != '\n';
+          continue;
+        }
+      }
+      tail.InLine = buffer[got - 1] != '\n';
+    }
+    for (uint64_t p = end; p-- > start;) {
+      const size_t i = static_cast<size_t>(p - from);
+      if (buffer[i] != '\x18' || (p > 0 && buffer[i - 1] != '\n')) continue;
+      // The marker line from the buffer, or read again where it runs on
+      // into the part of the file read before.
+      const char* line = buffer + i;
+      size_t have = static_cast<size_t>(std::min<uint64_t>(end - p, MarkerLineSize));
+      char again[MarkerLineSize];
+      if (have < MarkerLineSize && end < textEnd) {
+        if (uint16_t e = file.ReadAt(p, again, sizeof again, have)) return e;
+        have = static_cast<size_t>(std::min<uint64_t>(have, textEnd - p));
+        line = again;
+      }
+      const MarkerKind kind = ClassifyMarker(line, have, digit);
+      if (kind == MarkerKind::Earlier) return 0;
+      if (kind == MarkerKind::LaterOrUnfinished) {
+        tail.Cut = p;
+        tail.WithoutHeader = true;
+        tail.InLine = false;
+      }
+    }
+    end = start;
+  }
+  return 0;
+}
 
 TextLocation LocateText(uint16_t number) {
   TextLocation loc;
@@ -138,30 +217,13 @@ bool ReadMessageText(Context& ctx, MessageTextReader& r, const Conference& conf,
 
 TextState ReadSettledText(Context& ctx, MessageTextReader& r, const Conference& conf,
                           const DataFile& base, uint16_t number, std::vector<std::string>& lines) {
-  const int tries = ctx.session.SharingRetries;
-  bool baseFree = false;  // MESSAGE.CTL was seen free after the header was read
-  bool postOver = false;  // and then the text file: this read came after both
-  for (int round = 0;; ++round) {
-    const bool found = ReadMessageText(ctx, r, conf, number, lines);
-    const TextState state = found ? TextState::Whole : TextState::Missing;
-    const bool open = r.File.IsOpen();
-    // A text that ends at a later marker is whole, and a later marker
-    // without this one is damage: posts write their texts in number order.
-    if ((open && !r.AtEnd) || !ctx.session.ShareLoaded || postOver) return state;
-    // The text ends with the file, or the file is missing: a post may be
-    // under way. A post holds MESSAGE.CTL's lock from its header until its
-    // text file is created or opened and locked, and that lock until the
-    // text is written. Seen free in this order, both say that the post of
-    // a header read before is over (or died, leaving the message damaged).
-    if (!open && baseFree) return TextState::Missing;
-    if (round == SettleRounds) return TextState::Posting;
-    baseFree = dos::WaitUnlocked(base.Handle, tries);
-    if (baseFree && open && dos::WaitUnlocked(r.File.Handle, tries)) {
-      if (!r.File.GrewPastEnd()) return state;
-      postOver = true;
-    }
-    CloseMessageText(ctx, r);  // read it again, from the file's start
-  }
+  const bool found = ReadMessageText(ctx, r, conf, number, lines);
+  // The text ended at a marker. Past the last header that is a post's
+  // text, under way or cut short; one cut short is cut off and written
+  // anew by the next post, so the reader does not go on into it.
+  if (r.HavePending && number >= conf.High && uint32_t{number} + 1 - conf.Low >= base.RecordCount())
+    CloseMessageText(ctx, r);
+  return found ? TextState::Whole : TextState::Missing;
 }
 
 }  // namespace kavel

@@ -49,13 +49,29 @@ void CloseMessageText(Context& ctx, MessageTextReader& reader);
 // What a scan finds of a message whose header it has read.
 enum class TextState : uint8_t {
   Whole,    // the text, complete
-  Missing,  // no text, and no post of it is under way: the message is damaged
-  Posting,  // another node's post of it still holds its locks: not yet whole
+  Missing,  // no text: the message is damaged
 };
 // ReadMessageText for a scan of a base that other nodes may be posting to
 // right now. `base` is the scan's open MESSAGE.CTL, from which the header
-// was read.
+// was read. A post writes its header only once its text is whole, so a
+// text found is whole; what the file holds past the last header (a post
+// under way, or one cut short that the next post writes over) is not kept
+// for the next message.
 TextState ReadSettledText(Context& ctx, MessageTextReader& reader, const Conference& conf,
                           const DataFile& base, uint16_t number, std::vector<std::string>& lines);
+
+// The end of the text file of message `number`, the next one its base
+// numbers, opened for appending: where the texts begin that no header
+// points at (a post cut short between its text and its header), or where
+// a closing Ctrl-Z is, or the file's length; and whether the file ends
+// inside a line there (damage from elsewhere: a new marker must not be
+// joined to it).
+struct TextTail {
+  uint64_t Size = 0;          // the file's length
+  uint64_t Cut = 0;           // where the text of the new message goes
+  bool WithoutHeader = false;  // what lies past Cut is texts without a header
+  bool InLine = false;
+};
+[[nodiscard]] uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail);
 
 }  // namespace kavel

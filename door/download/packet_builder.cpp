@@ -146,9 +146,6 @@ bool Builder::ScanConference(Conference& conf) {
     }
     if (SelectMessage(ctx_, conf, h)) {
       const TextState text = ReadSettledText(ctx_, reader, conf, scan.File(), scan.Number(), lines_);
-      // Another node is still writing it: the scan stops before it, so the
-      // pointer stays there and the next packet takes it whole.
-      if (text == TextState::Posting) break;
       uint8_t status = h.Status;
       if (ToCallerByName(ctx_, h)) status |= StatusReceived;
       if (ctx_.board.IsSysop) status |= StatusSysopRead;

@@ -314,8 +314,10 @@ DownloadOutcome SendPacket(Context& ctx) {
   if (ctx.control.Protocol == 'H')
     SendText(ctx, "\r\n" + c.ColourText + "Permission granted to receive simultaneously: " + c.ColourValue +
                       ctx.config.BoardId + ".REP" + "\r\n");
-  SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
-                    "\r\n" + c.ColourReset);
+  // A prepack run copies the packet: there is nobody to begin or abort.
+  if (!s.PrepackMode)
+    SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
+                      "\r\n" + c.ColourReset);
   ProgramResult rep;
   rep.ExitCode = 0;
   ProgramResult sent = RunTransfer(ctx, send, rep);

@@ -65,43 +65,45 @@ void PortInit(Context& ctx) {
   sigprocmask(SIG_BLOCK, &hup, nullptr);
 }
 
-PortResult PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity) {
+PortOpening PortOpenLine(Context& ctx, const PortLine& line, uint32_t speed, int dataBits, int stopBits,
+                         char parity) {
   ExternalState& ext = ctx.external;
-  ext.LineError.clear();
-  if (port < 1 || port > 4) return PortBadNumber;
+  if (line.Port < 1 || line.Port > 4) return {PortBadNumber, {}};
   if (ext.PortIsOpen) PortClose(ctx, false);
-  if (speed != 0 && (speed < 50 || speed > 115200)) return PortBadSpeed;
-  if (dataBits != 0 && (dataBits < 5 || dataBits > 8)) return PortBadDataBits;
-  if (stopBits != 1 && stopBits != 2) return PortBadStopBits;
+  if (speed != 0 && (speed < 50 || speed > 115200)) return {PortBadSpeed, {}};
+  if (dataBits != 0 && (dataBits < 5 || dataBits > 8)) return {PortBadDataBits, {}};
+  if (stopBits != 1 && stopBits != 2) return {PortBadStopBits, {}};
   parity = Upper(parity);
-  if (!ValidParity(parity)) return PortBadParity;
+  if (!ValidParity(parity)) return {PortBadParity, {}};
   if (ext.ReceiveSize < 2 || ext.ReceiveSize >= 32768 || ext.TransmitSize < 2 ||
       ext.TransmitSize >= 32768)
-    return PortBadBufferSize;
+    return {PortBadBufferSize, {}};
 
-  std::string name = PortLineName(port);
-  LineSpec line = ParseLineName(name);
   try {
     ext.Receive = ByteQueue{std::string(ext.ReceiveSize, '\0')};
     ext.Transmit = ByteQueue{std::string(ext.TransmitSize, '\0')};
   } catch (const std::bad_alloc&) {
     FreeQueues(ext);
-    return PortNoBufferSpace;
+    return {PortNoBufferSpace, {}};
   }
   ext.CarrierLost = false;
   errno = 0;
-  PortResult r = AttachLine(ext, line);
+  PortResult r = AttachLine(ext, line.Form);
   if (r != PortOpened) {
-    ext.LineError = name + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+    PortOpening failed{r, line.Name + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "")};
     FreeQueues(ext);
     ext.Line = LineKind::None;
-    return r;
+    return failed;
   }
   ApplyLineFormat(ext, speed, dataBits, stopBits, parity);
-  ext.LineName = name;
-  ext.PortNumber = port;
+  ext.LineName = line.Name;
+  ext.PortNumber = line.Port;
   ext.PortIsOpen = true;
-  return PortOpened;
+  return {PortOpened, {}};
+}
+
+PortResult PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits, char parity) {
+  return PortOpenLine(ctx, DescribePortLine(port), speed, dataBits, stopBits, parity).Result;
 }
 
 std::string PortErrorText(int code) {
@@ -236,6 +238,15 @@ std::string PortLineName(int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-bool PortIsStdio(int port) { return ParseLineName(PortLineName(port)).Kind == LineKind::Stdio; }
+PortLine DescribePortLine(int port) {
+  PortLine line;
+  line.Port = port;
+  line.Name = PortLineName(port);
+  line.NameIsDefault = PortLineIsDefault(port);
+  line.Form = ParseLineName(line.Name);
+  return line;
+}
+
+bool PortIsStdio(int port) { return DescribePortLine(port).Form.Kind == LineKind::Stdio; }
 
 }  // namespace kavel

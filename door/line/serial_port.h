@@ -7,16 +7,39 @@
 #include <string>
 
 #include "door/line/port_result.h"
+#include "door/line/serial_line.h"
 
 namespace kavel {
 
 struct Context;
 
+// What a COM port of the host is on this machine: the line DOS_COM<port>
+// names (a device, an inherited descriptor or standard input and output,
+// with telnet or without), or the default device when it is unset.
+struct PortLine {
+  int Port = 1;
+  std::string Name;
+  bool NameIsDefault = true;  // DOS_COM<port> is not set
+  LineSpec Form;  // what the name makes of it
+};
+PortLine DescribePortLine(int port);
+
+// How an open went: the driver's result and, for a failure, the line and
+// the system's reason, for the sysop.
+struct [[nodiscard]] PortOpening {
+  PortResult Result = PortOpened;
+  std::string Reason;
+};
+
 void PortInit(Context& ctx);
-// PortErrorText gives the driver message of a result, used in "Cannot open
-// [COMn] ...". After a failed open, ExternalState::CarrierLost tells that
-// the line was found hung up (the device gone, or a tty whose other side
-// has closed) rather than broken.
+// Opens `line` as its port. PortErrorText gives the driver message of a
+// result, used in "Cannot open [COMn] ...". After a failed open,
+// ExternalState::CarrierLost tells that the line was found hung up (the
+// device gone, or a tty whose other side has closed) rather than broken.
+PortOpening PortOpenLine(Context& ctx, const PortLine& line, uint32_t speed, int dataBits, int stopBits,
+                         char parity);
+// The same for the line DOS_COM<port> names now, when only the result
+// matters (the port taken back after a program).
 [[nodiscard]] PortResult PortOpen(Context& ctx, int port, uint32_t speed, int dataBits, int stopBits,
                                   char parity);
 std::string PortErrorText(int code);

@@ -37,6 +37,9 @@ enum class FieldKind : uint8_t {
              // field filled to its last byte survives an unchanged write
   Padded,   // space-padded text at full width, cut to it when written
   Bytes,    // raw bytes; a shorter value is written padded with zeros
+  TextList,  // Width / Slot NUL-padded texts of Slot bytes each: read as
+             // one string a slot; written with missing slots zeroed and
+             // entries beyond the last slot dropped
   Zero,     // reserved: not read, written as zeros
   Space,    // not read, written as spaces
   Kept,     // not read and not written: stays as the buffer holds it
@@ -58,6 +61,7 @@ struct Field {
     constexpr Member(int16_t (R::*m)[3]) : I16x3(m) {}
     constexpr Member(std::string R::*m) : Str(m) {}
     constexpr Member(std::vector<uint8_t> R::*m) : Vec(m) {}
+    constexpr Member(std::vector<std::string> R::*m) : Strs(m) {}
     std::nullptr_t None;
     uint8_t R::*U8;
     char R::*Ch;
@@ -69,11 +73,13 @@ struct Field {
     int16_t (R::*I16x3)[3];
     std::string R::*Str;
     std::vector<uint8_t> R::*Vec;
+    std::vector<std::string> R::*Strs;
   };
   uint16_t Offset;
   uint16_t Width;
   FieldKind Kind;
   Member M;
+  uint16_t Slot = 0;  // TextList: the bytes of one entry
 };
 
 // The fields as a table reads them: Byte(31, &ControlRecord::InDoor).
@@ -101,6 +107,11 @@ template <class R> constexpr Field<R> Padded(uint16_t at, uint16_t width, std::s
 }
 template <class R> constexpr Field<R> Bytes(uint16_t at, uint16_t width, std::vector<uint8_t> R::*m) {
   return {at, width, FieldKind::Bytes, m};
+}
+// `count` texts of `slot` bytes each.
+template <class R>
+constexpr Field<R> TextList(uint16_t at, uint16_t count, uint16_t slot, std::vector<std::string> R::*m) {
+  return {at, static_cast<uint16_t>(count * slot), FieldKind::TextList, m, slot};
 }
 
 // Bytes no member holds; they fit into the table of any record.
@@ -174,6 +185,12 @@ void DecodeField(const Field<R>& f, const uint8_t* p, R& r) {
     case FieldKind::KeptText: AssignKeptText(r.*f.M.Str, p + at, f.Width); break;
     case FieldKind::Padded: (r.*f.M.Str).assign(reinterpret_cast<const char*>(p + at), f.Width); break;
     case FieldKind::Bytes: (r.*f.M.Vec).assign(p + at, p + at + f.Width); break;
+    case FieldKind::TextList: {
+      std::vector<std::string>& list = r.*f.M.Strs;
+      list.resize(f.Width / f.Slot);
+      for (size_t i = 0; i < list.size(); ++i) AssignText(list[i], p + at + i * f.Slot, f.Slot);
+      break;
+    }
     case FieldKind::Zero:
     case FieldKind::Space:
     case FieldKind::Kept: break;
@@ -209,6 +226,13 @@ void EncodeField(const Field<R>& f, const R& r, uint8_t* p) {
       const size_t n = v.size() < f.Width ? v.size() : f.Width;
       if (n > 0) std::memcpy(p + at, v.data(), n);
       std::memset(p + at + n, 0, f.Width - n);
+      break;
+    }
+    case FieldKind::TextList: {
+      const std::vector<std::string>& list = r.*f.M.Strs;
+      for (size_t i = 0; i < f.Width / f.Slot; ++i)
+        StoreField(i < list.size() ? std::string_view(list[i]) : std::string_view(""), p + at + i * f.Slot,
+                   f.Slot);
       break;
     }
     case FieldKind::Zero: std::memset(p + at, 0, f.Width); break;

@@ -1,6 +1,7 @@
 #include "door/startup/colours.h"
 
 #include "door/core/context.h"
+#include "door/startup/host_config_file.h"
 
 namespace kavel {
 
@@ -29,6 +30,12 @@ void SetDoorColours(Session& s) {
   c.ColourPrompt = "\x1b[1;33m";
   c.ColourKey = "\x1b[1;37m";
   c.ColourPlain = "\x1b[0m";
+}
+
+void BuildColourTable(Session& s) {
+  if (s.CallerHasAnsi) SetAnsiColours(s);
+  ApplyHostColours(s);
+  if (s.CallerHasAnsi && !s.Opt.HostColours) SetDoorColours(s);
 }
 
 }  // namespace kavel

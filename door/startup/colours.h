@@ -8,5 +8,8 @@ struct Session;
 
 void SetAnsiColours(Session& s);
 void SetDoorColours(Session& s);
+// The whole table for the caller: the ANSI entries when the caller has
+// ANSI, the host's colour lines over them, then option Y's palette.
+void BuildColourTable(Session& s);
 
 }  // namespace kavel

@@ -23,16 +23,17 @@ uint16_t MinuteOfDayNow() {
 }
 
 // /LL:, /PD: and /PU: runs: the caller is named on the command line.
-void ReadLocalLogon(Context& ctx, const std::vector<std::string>& args) {
+LaunchCaller ReadLocalLogon(Context& ctx, const std::vector<std::string>& args, const Options& opt) {
   Session& s = ctx.session;
+  LaunchCaller caller;
   std::string a = UpperText(args[2]);
   bool prepack = a.starts_with("/P");
   if ((!prepack && !a.starts_with("/LL")) || a.size() < 4 || a[3] != ':')
     UsageError(ctx, UsageCommandLine);
 
   if (prepack) {
-    s.PrepackMode = true;
-    s.PrepackCommand = a[2];
+    caller.Prepack = true;
+    caller.PrepackCommand = a[2];
     if (a[2] == 'D' || a[2] == 'U') {
       if (args.size() != 5) UsageError(ctx, UsageCommandLine);
       (a[2] == 'D' ? s.DownloadDir : s.UploadDir) = UpperText(args[4]);
@@ -43,14 +44,14 @@ void ReadLocalLogon(Context& ctx, const std::vector<std::string>& args) {
   if (args.size() >= 4 && args[3] != ";") name += " " + args[3];
   name = name.substr(0, NameLength);
   if (name.starts_with('*')) name.erase(0, 1);
-  s.CallerName = name;
+  caller.Name = name;
 
-  s.Authorities.clear();
-  s.LocalSession = true;
-  s.PortSpeed = s.ConnectSpeed = LocalSpeed;
-  s.CallerHasAnsi = s.Opt.AnsiInLocal;
-  s.TimeLimit = 60;
-  s.LogonMinute = MinuteOfDayNow();
+  caller.Local = true;
+  caller.PortSpeed = caller.ConnectSpeed = LocalSpeed;
+  caller.HasAnsi = opt.AnsiInLocal;
+  caller.TimeLimit = 60;
+  caller.LogonMinute = MinuteOfDayNow();
+  return caller;
 }
 
 }  // namespace
@@ -87,15 +88,15 @@ void ApplyOptions(Options& opt, std::string_view letters) {
   }
 }
 
-void ReadCommandLine(Context& ctx, const std::vector<std::string>& args) {
-  Session& s = ctx.session;
-  if (args.size() < 2 || args.size() > 5) UsageError(ctx, UsageCommandLine);
-  ApplyOptions(s.Opt, args[0]);
-  s.WorkDir = args[1];
-  if (args.size() > 2)
-    ReadLocalLogon(ctx, args);
-  else
-    ReadDropFile(ctx);
+Launch ReadCommandLine(Context& ctx, const std::vector<std::string>& args) {
+  // The options are at least one character ("." changes nothing).
+  if (args.size() < 2 || args.size() > 5 || args[0].empty()) UsageError(ctx, UsageCommandLine);
+  Launch launch;
+  ApplyOptions(launch.Opt, args[0]);
+  launch.WorkDrive = args[1];
+  launch.Caller = args.size() > 2 ? ReadLocalLogon(ctx, args, launch.Opt) : ReadDropFile(ctx);
+  launch.Caller.Key = UpperText(launch.Caller.Name);
+  return launch;
 }
 
 }  // namespace kavel

@@ -6,17 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "door/startup/launch.h"
+
 namespace kavel {
 
 struct Context;
-struct Options;
 
 // Each letter switches its setting away from the default; others are
 // ignored.
 void ApplyOptions(Options& opt, std::string_view letters);
 
-// Argument count, options, and the /LL:, /PD:, /PU: forms; reads the drop
-// file when the host started the door (two arguments).
-void ReadCommandLine(Context& ctx, const std::vector<std::string>& args);
+// Argument count, options, the work drive, and the /LL:, /PD:, /PU: forms;
+// reads the drop file when the host started the door (two arguments). The
+// caller, the drive and the options come back in the launch (its line and
+// node are GT.CNF's); a prepack run's directory goes into the session's
+// DownloadDir or UploadDir, ahead of GT.CNF's.
+[[nodiscard]] Launch ReadCommandLine(Context& ctx, const std::vector<std::string>& args);
 
 }  // namespace kavel

@@ -2,6 +2,7 @@
 #include "door/startup/door_config_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,14 +28,39 @@ constexpr std::string_view NotInFileNames = " .\"/\\[]:|<>+=;,*?";
 
 using Problems = std::vector<std::string>;
 
+// An editor that saves "UTF-8 with BOM" puts these bytes before line 1.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// Keys whose value is a number: a blank before it changes nothing.
+constexpr std::string_view NumberKeys = "MA.MP.IR.ML.MW";
+
 std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-bool KnownKey(std::string_view key) {
-  for (size_t i = 0; i + 2 <= KeyList.size(); i += 3)
-    if (KeyList.substr(i, 2) == key) return true;
+bool InKeyList(std::string_view list, std::string_view key) {
+  for (size_t i = 0; i + 2 <= list.size(); i += 3)
+    if (list.substr(i, 2) == key) return true;
   return false;
+}
+
+bool KnownKey(std::string_view key) { return InKeyList(KeyList, key); }
+
+// Why the door will not find a directory a line names (its Linux path and
+// the reason); empty when it is there.
+std::string DirectoryProblem(std::string_view dir) {
+  if (dos::DirectoryExists(dir)) return {};
+  if (std::string note = dos::UnmappedDriveNote(dir); !note.empty()) return note;
+  return dos::NativeSpelling(dir) + ": " + (dos::FileExists(dir) ? "not a directory" : std::strerror(ENOENT));
+}
+
+// "MA = 150" for "MA=150": a known key, then blanks before the "=". The
+// line as it should be written; empty when it is not such a line.
+std::string KeywordWithBlanks(std::string_view line) {
+  if (line.size() < 4 || !KnownKey(UpperText(line.substr(0, 2)))) return {};
+  const size_t equals = line.find_first_not_of(" \t", 2);
+  if (equals == 2 || equals == std::string_view::npos || line[equals] != '=') return {};
+  const size_t value = line.find_first_not_of(" \t", equals + 1);
+  return std::string(line.substr(0, 2)) + "=" + std::string(value == std::string_view::npos ? "" : line.substr(value));
 }
 
 // What TextNumber reads as a number rather than as 0 for "not a number".
@@ -109,7 +135,8 @@ void CheckNamed(Problems& out, std::string_view key, std::string_view value, std
                   "), line not used");
 }
 
-void ReadPersonalConference(Context& ctx, std::string_view value, Problems& out) {
+// `checking`: every SP line's directory is looked at, not only the caller's.
+void ReadPersonalConference(Context& ctx, std::string_view value, bool checking, Problems& out) {
   CheckNamed(out, "SP", value, "name/number,directory");
   size_t slash = value.find('/');
   if (slash != std::string_view::npos) {
@@ -118,8 +145,13 @@ void ReadPersonalConference(Context& ctx, std::string_view value, Problems& out)
     if (!IsNumber(number) || TextNumber(number) < 0 || TextNumber(number) > 65535)
       out.push_back("SP conference number " + Quoted(number) + " is not a number from 0 to 65535, using " +
                     std::to_string(WordValue(number)));
-    if (rest.find(',') == std::string_view::npos)
+    const size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) {
       out.push_back("SP value has no \",directory\", the conference gets no directory");
+    } else if (const std::string dir = UpperText(rest.substr(comma + 1)); checking) {
+      if (std::string problem = DirectoryProblem(dir); !problem.empty())
+        out.push_back("SP directory " + dir + " (" + problem + "), the door leaves the conference out");
+    }
   }
   std::string rest;
   if (!ForCaller(ctx, value, rest)) return;
@@ -186,7 +218,7 @@ void ReadNetworkLimit(DoorConfig& config, std::string_view key, std::string_view
     if (slots[i] == unset) slots[i] = static_cast<uint16_t>(n);
 }
 
-Problems ReadKeywordLine(Context& ctx, std::string line) {
+Problems ReadKeywordLine(Context& ctx, std::string line, bool checking) {
   DoorConfig& config = ctx.config;
   Problems out;
   size_t remark = line.find("<-");
@@ -198,6 +230,9 @@ Problems ReadKeywordLine(Context& ctx, std::string line) {
     return out;
   }
   std::string value = line.size() > 3 ? line.substr(3) : std::string();
+  if (!value.empty() && (value[0] == ' ' || value[0] == '\t') && !InKeyList(NumberKeys, key))
+    out.push_back(key + " value begins with a blank, which is part of the value (write it " + key + "=" +
+                  TrimLeft(value) + ")");
 
   if (key == "ID") {
     ReadBoardId(ctx, value, out);
@@ -239,7 +274,7 @@ Problems ReadKeywordLine(Context& ctx, std::string line) {
       config.NetStatusNets = Cut(UpperText(nets), 30);
     }
   } else if (key == "SP") {
-    ReadPersonalConference(ctx, value, out);
+    ReadPersonalConference(ctx, value, checking, out);
   } else if (key == "IR") {
     ReadIrqLines(ctx.external, value, out);
   } else if (key == "ML") {
@@ -273,7 +308,9 @@ std::string WidenConferenceLine(std::string& line) {
   return {};
 }
 
-void ReadConferenceLine(Context& ctx, std::string line) {
+// `checking`: a directory that is not there is a problem of the line (the
+// door itself leaves the conference out with a log line).
+Problems ReadConferenceLine(Context& ctx, std::string line, bool checking) {
   if (std::string problem = WidenConferenceLine(line); !problem.empty()) FatalError(ctx, problem);
   uint16_t number = static_cast<uint16_t>(TextNumber(line.substr(0, 5)));
   char classChar = line[8];
@@ -308,7 +345,13 @@ void ReadConferenceLine(Context& ctx, std::string line) {
     netId = dirField.substr(0, 2);
     dirField.erase(0, 3);
   }
+  Problems out;
+  if (checking)
+    if (std::string problem = DirectoryProblem(dirField); !problem.empty())
+      out.push_back("conference " + std::to_string(number) + " directory " + dirField + " (" + problem +
+                    "), the door leaves the conference out");
   AddConference(ctx, number, name, classChar, netId, dirField, group, flags);
+  return out;
 }
 
 // Opens KAVEL.CNF where the door looks for it. Returns the path opened, or
@@ -329,9 +372,10 @@ std::string OpenDoorConfig(Context& ctx, TextFile& file, std::string& readError)
 
 // Reads the open file line by line, each problem to `report` as it is met;
 // `checking` makes a conference line out of its columns a finding instead
-// of the end of the run.
+// of the end of the run, and looks at the directories the lines name. A
+// byte-order mark before line 1 is skipped (`bom` tells of it).
 void ReadLines(Context& ctx, TextFile& file, bool checking,
-               const std::function<void(size_t, const std::string&)>& report) {
+               const std::function<void(size_t, const std::string&)>& report, bool* bom = nullptr) {
   // A bad line ends the run by throwing; the file is closed on the way out.
   struct Closer {
     Context& ctx;
@@ -340,19 +384,33 @@ void ReadLines(Context& ctx, TextFile& file, bool checking,
   } closer{ctx, file};
   std::string line;
   for (size_t number = 1; file.ReadLine(line); ++number) {
+    if (number == 1 && line.starts_with(ByteOrderMark)) {
+      line.erase(0, ByteOrderMark.size());
+      if (bom) *bom = true;
+    }
     if (line.size() > MaxLineLength) {
       report(number, "line is longer than " + std::to_string(MaxLineLength) + " characters, the rest is not used");
       line.resize(MaxLineLength);
     }
     if (line.empty()) continue;
     if (line.size() >= 3 && line[2] == '=') {
-      for (const std::string& text : ReadKeywordLine(ctx, line)) report(number, text);
+      for (const std::string& text : ReadKeywordLine(ctx, line, checking)) report(number, text);
     } else if (line[0] == '-' || line[0] == ';') {
       continue;
     } else if (std::string widened = line; checking && !WidenConferenceLine(widened).empty()) {
-      report(number, WidenConferenceLine(line) + ", the door ends here");
+      const std::string fixed = KeywordWithBlanks(line);
+      report(number, WidenConferenceLine(line) + ", the door ends here" +
+                         (fixed.empty() ? "" : ": a keyword line has no blanks before its \"=\" (write it " + fixed + ")"));
+    } else if (!checking) {
+      ReadConferenceLine(ctx, line, false);
     } else {
-      ReadConferenceLine(ctx, line);
+      // The table's own refusals (a number used twice) end the door; the
+      // check names them and reads on.
+      try {
+        for (const std::string& text : ReadConferenceLine(ctx, line, true)) report(number, text);
+      } catch (const FatalErrorRaised& stop) {
+        report(number, stop.Message + ", the door ends here");
+      }
     }
   }
 }
@@ -380,7 +438,9 @@ DoorConfigCheck CheckDoorConfig(Context& ctx) {
   TextFile file;
   check.Path = OpenDoorConfig(ctx, file, check.ReadError);
   if (!check.Path.empty() && check.ReadError.empty())
-    ReadLines(ctx, file, true, [&](size_t line, const std::string& text) { check.Findings.push_back({line, text}); });
+    ReadLines(
+        ctx, file, true, [&](size_t line, const std::string& text) { check.Findings.push_back({line, text}); },
+        &check.ByteOrderMark);
   return check;
 }
 

@@ -20,7 +20,8 @@ void ReadDoorConfig(Context& ctx);
 // What a setup check learns of KAVEL.CNF: the file read (empty when there
 // is none), why it could not be read, and one finding per problem of a
 // line. Reads into ctx as ReadDoorConfig does, but a conference line out
-// of its columns is a finding instead of the end of the run.
+// of its columns is a finding instead of the end of the run, and the
+// directory of every conference and SP line (whoever's) is looked at.
 struct ConfigLineFinding {
   size_t Line = 0;
   std::string Text;  // "MA value ... is not a number, using 0"
@@ -29,6 +30,7 @@ struct DoorConfigCheck {
   std::string Path;        // DOS path of the file read
   std::string ReadError;   // "I/O error [5] ... (facts)" when it could not be read
   std::vector<ConfigLineFinding> Findings;
+  bool ByteOrderMark = false;  // the file begins with UTF-8's (skipped)
 };
 DoorConfigCheck CheckDoorConfig(Context& ctx);
 

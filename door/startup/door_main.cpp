@@ -30,8 +30,7 @@ int DoorMain(int argc, char** argv) {
   const std::optional<int> ended = RunToCallEnd(
       *ctx,
       [&] {
-        RunEarlyPhase(*ctx, argc, argv);
-        StartSession(*ctx);
+        StartSession(*ctx, RunEarlyPhase(*ctx, argc, argv));
         // The runner needs no swap hooks here: it gives up and takes back
         // the screen, the log and the line around each program by itself.
         code = RunMainMenu(*ctx, &summary);

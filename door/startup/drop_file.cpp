@@ -56,10 +56,10 @@ uint16_t LogonMinute(std::string time) {
 
 }  // namespace
 
-void ReadDropFile(Context& ctx) {
-  Session& s = ctx.session;
-  s.HostStarted = true;
-  std::string path = s.HostDir + "\\GTUSER.BBS";
+LaunchCaller ReadDropFile(Context& ctx) {
+  ctx.session.HostStarted = true;
+  LaunchCaller caller;
+  std::string path = ctx.session.HostDir + "\\GTUSER.BBS";
 
   TextFile file;
   std::string line;
@@ -80,34 +80,34 @@ void ReadDropFile(Context& ctx) {
 
   std::string name = items[0];
   if (!items[1].empty() && !items[1].starts_with(';')) name += " " + items[1];
-  s.CallerName = name.substr(0, NameLength);
+  caller.Name = name.substr(0, NameLength);
 
-  s.Authorities = items[2];
+  caller.Authorities = items[2];
 
   std::string connection = items[3];
   if (connection == "LOCAL") {
-    s.LocalSession = true;
-    s.PortSpeed = s.ConnectSpeed = LocalSpeed;
+    caller.Local = true;
+    caller.PortSpeed = caller.ConnectSpeed = LocalSpeed;
   } else {
-    s.LocalSession = false;
     size_t comma = connection.find(',');
     if (comma != std::string::npos) {
-      s.PortSpeed = static_cast<uint32_t>(TextNumber(connection.substr(0, comma)));
-      s.ConnectSpeed = static_cast<uint32_t>(TextNumber(connection.substr(comma + 1)));
+      caller.PortSpeed = static_cast<uint32_t>(TextNumber(connection.substr(0, comma)));
+      caller.ConnectSpeed = static_cast<uint32_t>(TextNumber(connection.substr(comma + 1)));
     } else {
-      s.PortSpeed = s.ConnectSpeed = static_cast<uint32_t>(TextNumber(connection));
+      caller.PortSpeed = caller.ConnectSpeed = static_cast<uint32_t>(TextNumber(connection));
     }
   }
 
-  s.CallerHasAnsi = items[4].substr(0, 6) != "NOANSI";
+  caller.HasAnsi = items[4].substr(0, 6) != "NOANSI";
 
-  s.TimeLimit = WordNumber(items[6]);
+  caller.TimeLimit = WordNumber(items[6]);
   uint16_t untilEvent = WordNumber(items[7]);
   // With no minutes left before the event, the caller gets none; the
   // unguarded subtraction would wrap to 65535.
-  if (s.TimeLimit > untilEvent) s.TimeLimit = untilEvent > 0 ? untilEvent - 1 : 0;
+  if (caller.TimeLimit > untilEvent) caller.TimeLimit = untilEvent > 0 ? untilEvent - 1 : 0;
 
-  s.LogonMinute = LogonMinute(items[8]);
+  caller.LogonMinute = LogonMinute(items[8]);
+  return caller;
 }
 
 }  // namespace kavel

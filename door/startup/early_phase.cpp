@@ -8,10 +8,8 @@
 
 #include "door/core/context.h"
 #include "door/records/text_helpers.h"
-#include "door/startup/colours.h"
 #include "door/startup/command_line.h"
 #include "door/startup/host_config_file.h"
-#include "door/startup/prompt_texts.h"
 #include "door/startup/usage_error.h"
 #include "platform/dos.h"
 
@@ -75,26 +73,19 @@ void ReadEnvironment(Context& ctx) {
   s.Host.LogDir = s.HostDir;
 }
 
-void RunEarlyPhase(Context& ctx, const std::vector<std::string>& args) {
-  Session& s = ctx.session;
+Launch RunEarlyPhase(Context& ctx, const std::vector<std::string>& args) {
   ReadEnvironment(ctx);
-  ReadCommandLine(ctx, args);
-
-  s.PortSpeedText = NumberText(s.PortSpeed);
-  s.ConnectSpeedText = NumberText(s.ConnectSpeed);
-  s.CallerKey = UpperText(s.CallerName);
-
-  if (s.CallerHasAnsi) SetAnsiColours(s);
+  Launch launch = ReadCommandLine(ctx, args);
   ReadHostConfig(ctx);
-  if (s.CallerHasAnsi && !s.Opt.HostColours) SetDoorColours(s);
-
-  BuildPromptTexts(s);
+  launch.Node = ctx.session.Host.NodeNumber;
+  launch.Line = DescribePortLine(ctx.session.Host.ComPort);
+  return launch;
 }
 
-void RunEarlyPhase(Context& ctx, int argc, char** argv) {
+Launch RunEarlyPhase(Context& ctx, int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  RunEarlyPhase(ctx, args);
+  return RunEarlyPhase(ctx, args);
 }
 
 }  // namespace kavel

@@ -1,20 +1,23 @@
-// The early phase of start-up: environment, command line, drop file,
-// GT.CNF, colours and prompt texts. Failures are usage errors
-// (usage_error.h); nothing is written anywhere.
+// The early phase of start-up, the host's way of handing a call to the
+// door: environment, command line, drop file and GT.CNF. Failures are
+// usage errors (usage_error.h); nothing is written anywhere.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "door/startup/launch.h"
+
 namespace kavel {
 
 struct Context;
 
-// The whole phase. argv[0] is the program; the environment is read with
-// getenv.
-void RunEarlyPhase(Context& ctx, int argc, char** argv);
+// The whole phase: the board's settings go into the session, the call
+// comes back as the launch that StartSession starts. argv[0] is the
+// program; the environment is read with getenv.
+[[nodiscard]] Launch RunEarlyPhase(Context& ctx, int argc, char** argv);
 // The same with the arguments after the program name.
-void RunEarlyPhase(Context& ctx, const std::vector<std::string>& args);
+[[nodiscard]] Launch RunEarlyPhase(Context& ctx, const std::vector<std::string>& args);
 
 // PATH, GTPATH, COMSPEC, the start and program directories, country
 // information.

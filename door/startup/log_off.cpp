@@ -89,10 +89,6 @@ int LogOff(Context& ctx, char answer, const UploadAccounts& unsettled) {
   IgnoringFatalErrors(
       [&] { SendText(ctx, "\r\n" + s.Colours.ColourReset + "Hang loose while I clean up my mess..."); });
 
-  // A fatal error during start-up may leave the control file locked.
-  IgnoringFatalErrors([&] {
-    if (ctx.board.ControlFile.IsOpen()) CloseData(ctx, ctx.board.ControlFile);
-  });
   // A call that ends in the middle of an upload or a send: the replies
   // posted so far are counted, and the host's transfer list goes.
   if (unsettled.Pending) {

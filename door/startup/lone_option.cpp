@@ -13,12 +13,13 @@ Usage:
   kavel OPTIONS DRIVE: /LL:First Last         local logon
   kavel OPTIONS DRIVE: /PD:First Last PATH    prepack download into PATH
   kavel OPTIONS DRIVE: /PU:First Last PATH    prepack upload from PATH
-  kavel --check [DRIVE:]                      test the setup, change nothing
+  kavel --check [--verbose] [DRIVE:]          test the setup, change nothing
   kavel --help | --version
 
-OPTIONS is a string of option letters from .2ABCDEFGHILMNOPQRSUVWXYZ ("."
-changes nothing). DRIVE: is the work drive; the node's KAVEL<n>.WRK is made
-there. A one-word name is written "First ;". PATH is a DOS path.
+OPTIONS is a string of at least one option letter from
+.2ABCDEFGHILMNOPQRSUVWXYZ ("." changes nothing). DRIVE: is the work
+drive; the node's KAVEL<n>.WRK is made there. A one-word name is written
+"First ;". PATH is a DOS path.
 
 Environment:
   PATH          searched for the external programs (PKZIP, PKUNZIP, ARJ,
@@ -26,7 +27,9 @@ Environment:
   GTPATH        the host's directory in DOS form, e.g. C:\GT
   COMSPEC       the command interpreter; unset: KAVEL's own "command"
   DOS_DRIVE_X   the Linux directory that stands for drive X:
-  DOS_COM<n>    the caller's line behind COM n: a tty, fd:N, fd:R,W or stdio
+  DOS_COM<n>    the caller's line behind COM n: a tty, fd:N, fd:R,W or
+                stdio; telnet:fd:N, telnet:fd:R,W or telnet:stdio for a
+                bare connection from a telnet client (the door speaks telnet)
 
   KAVEL_NODE_WAIT
                 seconds a prepack run waits for a node in use (900)
@@ -45,8 +48,11 @@ kavel --check tests the environment and drive mappings, GT.CNF, the drop
 file, KAVEL.CNF line by line, GTMDIR.BBS, GTPASSWD.BBS, the user files,
 KAVEL.CTL, the directories the door writes, the external programs, the
 Linux tools behind them and the caller's line, as the door would meet
-them, and changes nothing: one line per finding, then a summary; exit
-code 0 when nothing is wrong, 1 otherwise.
+them, and changes nothing. Each problem is a line "PATH:LINE: message" on
+standard error (the Linux path of the file, or "kavel:" for the
+environment), with the fix where it is known; a setup without problems is
+one line. --verbose lists every finding. Exit code 0 when nothing is
+wrong, 1 otherwise.
 
 See kavel(8), kavel.cnf(5) and the sysop guide in the KAVEL documentation.
 )";

@@ -48,6 +48,21 @@ std::string InUseText(const Context& ctx, const std::string& holder) {
              FatalFacts{note.empty() ? lockPath + ": " + dos::ErrorFacts(lockPath, e, err) : "", note});
 }
 
+// The lock the front end handed down, taken over; false when there is none
+// or it is not this node's (the run then takes the lock as any run does).
+bool TakeHandedLock(Context& ctx, const std::string& lockPath) {
+  const char* v = std::getenv(NodeLockFdVariable);
+  if (!v || !*v) return false;
+  char* end = nullptr;
+  const long fd = std::strtol(v, &end, 10);
+  unsetenv(NodeLockFdVariable);  // not for the programs the door runs
+  if (*end != '\0' || fd < 3 || fd > 65535) return false;
+  if (dos::AdoptRunLock(static_cast<int>(fd), lockPath, NodeHolderRecord(ctx), ctx.nodeLock) == 0) return true;
+  WriteLog(ctx, "The node lock handed down is not the lock of " + lockPath);
+  close(static_cast<int>(fd));
+  return false;
+}
+
 }  // namespace
 
 std::string NodeHolderRecord(const Context& ctx) {
@@ -93,6 +108,7 @@ void HoldNode(Context& ctx, const std::string& workDir) {
     SendText(ctx, "\r\nWARNING: " + wait.Problem + "\r\n");
     WriteLog(ctx, "WARNING: " + wait.Problem);
   }
+  if (TakeHandedLock(ctx, lockPath)) return;
   std::string holder;
   uint16_t e = dos::TakeRunLock(lockPath, NodeHolderRecord(ctx), ctx.nodeLock, holder);
   if (e == 0) return;

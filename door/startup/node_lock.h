@@ -17,6 +17,9 @@ struct Context;
 inline constexpr int DefaultNodeWaitSeconds = 900;
 inline constexpr int LongestNodeWaitSeconds = 24 * 3600;
 inline constexpr const char* NodeWaitVariable = "KAVEL_NODE_WAIT";
+// The descriptor of the node's lock that the logon front end took for
+// this run (kvcall): the run holds its node through it from the start.
+inline constexpr const char* NodeLockFdVariable = "KAVEL_NODE_LOCK_FD";
 
 // Takes the node of the work directory `workDir` for this run. A prepack
 // run whose node is in use waits for it up to the limit (and names a

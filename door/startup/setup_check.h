@@ -7,6 +7,7 @@
 // the caller's line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace kavel {
 struct SetupFinding {
   enum Level { Ok, Note, Problem };
   Level Kind = Ok;
-  std::string Text;  // what, the DOS path (and line), the Linux path, the reason
+  std::string Where;  // the Linux path it is about (a file, its line); empty for the environment
+  size_t Line = 0;
+  std::string Text;  // what, the DOS path, the reason, and the fix where it is known
 };
 
 struct SetupReport {
@@ -24,13 +27,19 @@ struct SetupReport {
 };
 
 // The check of the environment the program runs in. `args` are the
-// arguments after "--check": none, or the work drive ("D:").
+// arguments after "--check" and "--verbose": none, or the work drive ("D:").
 SetupReport CheckSetup(const std::vector<std::string>& args);
 
-// One line per finding, then the summary.
-std::string SetupReportText(const SetupReport& report);
+// The report as the program writes it: every problem on standard error as
+// "PATH:LINE: message" (or "kavel: message" when no file is concerned),
+// then the count; on success one line on standard output. `verbose` adds
+// every finding, ok and note included, on standard output.
+struct SetupReportOutput {
+  std::string Out, Err;
+};
+SetupReportOutput FormatSetupReport(const SetupReport& report, bool verbose);
 
-// Writes the report to standard output; the exit code: 0 when nothing is
+// Runs the check and writes its report; the exit code: 0 when nothing is
 // wrong, 1 otherwise (2 for arguments it does not take).
 int RunSetupCheck(const std::vector<std::string>& args);
 

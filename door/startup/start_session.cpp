@@ -20,9 +20,11 @@
 #include "door/external/stale_transfer_list.h"
 #include "door/line/serial_port.h"
 #include "door/records/text_helpers.h"
+#include "door/startup/colours.h"
 #include "door/startup/door_config_file.h"
 #include "door/startup/log_off.h"
 #include "door/startup/node_lock.h"
+#include "door/startup/prompt_texts.h"
 #include "door/startup/time_bank.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/clock.h"
@@ -72,7 +74,7 @@ uint16_t ScaleToSpeed(uint16_t value, uint32_t speed) {
   return static_cast<uint16_t>(std::min<uint64_t>(scaled, 65535));
 }
 
-void OpenCallerLine(Context& ctx) {
+void OpenCallerLine(Context& ctx, const PortLine& line) {
   Session& s = ctx.session;
   if (s.LocalSession) {
     PutStatusText(ctx, StatusLocalCol, "LOCAL");
@@ -82,24 +84,20 @@ void OpenCallerLine(Context& ctx) {
   int lead = (12 - static_cast<int>(speed.size())) / 2;
   PutStatusText(ctx, StatusSpeedCol + std::max(lead, 0), speed);
   // Speed 0 and data bits 0 keep what the host set on the line.
-  if (PortLineIsDefault(s.Host.ComPort))
-    WriteLog(ctx, "COM" + std::to_string(s.Host.ComPort) + " is " + PortLineName(s.Host.ComPort) + " (DOS_COM" +
-                      std::to_string(s.Host.ComPort) + " is not set)");
-  PortResult r = PortOpen(ctx, s.Host.ComPort, 0, 0, 1, 'N');
-  if (r != PortOpened)
-    FatalError(ctx,
-               "Cannot open [COM" + std::to_string(s.Host.ComPort) + "] at [" + s.PortSpeedText + "bps] - " +
-                   PortErrorText(r),
-               FatalFacts{ctx.external.LineError, {}});
+  const std::string port = std::to_string(line.Port);
+  if (line.NameIsDefault) WriteLog(ctx, "COM" + port + " is " + line.Name + " (DOS_COM" + port + " is not set)");
+  PortOpening r = PortOpenLine(ctx, line, 0, 0, 1, 'N');
+  if (r.Result != PortOpened)
+    FatalError(ctx, "Cannot open [COM" + port + "] at [" + s.PortSpeedText + "bps] - " + PortErrorText(r.Result),
+               FatalFacts{std::move(r.Reason), {}});
   s.RemoteActive = true;
 }
 
-// The work drive is the command line's second argument, which the early
-// phase left in WorkDir; WorkDir itself is set only once the directory is
-// entered, so that a log-off before that removes nothing.
-void PrepareWorkDir(Context& ctx, const std::string& driveArgument) {
+// WorkDir is set only once the directory is entered, so that a log-off
+// before that removes nothing.
+void PrepareWorkDir(Context& ctx, const std::string& workDrive) {
   Session& s = ctx.session;
-  std::string dir = UpperText(driveArgument.substr(0, 2)) + "\\KAVEL" +
+  std::string dir = UpperText(workDrive.substr(0, 2)) + "\\KAVEL" +
                     std::to_string(s.Host.NodeNumber) + ".WRK";
   HoldNode(ctx, dir);  // before anything in the directory is touched
   bool made = dos::MakeDir(dir) == 0;
@@ -205,8 +203,9 @@ void ReportTimeAndAuthorities(Context& ctx) {
                       "\r\n");
 }
 
-// The caller's stored settings against what this board can serve.
-void FitCallerSettings(Context& ctx) {
+// The caller's stored settings against what this board can serve; the
+// record is written through the held control file, which is let go.
+void FitCallerSettings(Context& ctx, HeldControlFile& controlFile) {
   const Session& s = ctx.session;
   ControlRecord& r = ctx.control;
   auto warn = [&](const char* what) {
@@ -224,7 +223,7 @@ void FitCallerSettings(Context& ctx) {
   }
   r.MaxPerConference = std::min(r.MaxPerConference, ctx.config.BoardMaxPerConference);
   r.MaxPerPacket = std::min(r.MaxPerPacket, ctx.config.BoardMaxPerPacket);
-  FinishCallerRecord(ctx);
+  FinishCallerRecord(ctx, controlFile);
 }
 
 }  // namespace
@@ -244,10 +243,32 @@ void OpenConferenceBases(Context& ctx) {
   }
 }
 
-void StartSession(Context& ctx) {
+void ApplyLaunch(Context& ctx, const Launch& launch) {
   Session& s = ctx.session;
-  const std::string driveArgument = s.WorkDir;
-  s.WorkDir.clear();
+  const LaunchCaller& c = launch.Caller;
+  s.CallerName = c.Name;
+  s.CallerKey = c.Key;
+  s.Authorities = c.Authorities;
+  s.PortSpeed = c.PortSpeed;
+  s.ConnectSpeed = c.ConnectSpeed;
+  s.PortSpeedText = NumberText(c.PortSpeed);
+  s.ConnectSpeedText = NumberText(c.ConnectSpeed);
+  s.LocalSession = c.Local;
+  s.CallerHasAnsi = c.HasAnsi;
+  s.TimeLimit = c.TimeLimit;
+  s.LogonMinute = c.LogonMinute;
+  s.PrepackMode = c.Prepack;
+  s.PrepackCommand = c.PrepackCommand;
+  s.Opt = launch.Opt;
+  s.Host.NodeNumber = launch.Node;
+  s.Host.ComPort = static_cast<uint8_t>(launch.Line.Port);
+  BuildColourTable(s);
+  BuildPromptTexts(s);
+}
+
+Launch StartSession(Context& ctx, const Launch& launch) {
+  ApplyLaunch(ctx, launch);
+  Session& s = ctx.session;
 
   ClearMirror(ctx);
   DrawStatusFrame(ctx);
@@ -260,12 +281,12 @@ void StartSession(Context& ctx) {
   ctx.config.BoardMaxPerConference = ScaleToSpeed(ctx.config.BoardMaxPerConference, s.ConnectSpeed);
   ctx.config.BoardMaxPerPacket = ScaleToSpeed(ctx.config.BoardMaxPerPacket, s.ConnectSpeed);
 
-  OpenCallerLine(ctx);
-  PrepareWorkDir(ctx, driveArgument);
+  OpenCallerLine(ctx, launch.Line);
+  PrepareWorkDir(ctx, launch.WorkDrive);
   Greet(ctx);
   LoadConferences(ctx);
 
-  FindOrCreateCaller(ctx);  // KAVEL.CTL stays locked until FitCallerSettings
+  CallerLookup found = FindOrCreateCaller(ctx);  // KAVEL.CTL stays locked until FitCallerSettings
   s.WelcomeFile = FindDisplayFile(ctx, ctx.config.WelcomeFile, "GTWELCOM.CBS");
   s.NewsFile = FindDisplayFile(ctx, ctx.config.NewsFile, "GTBULLET.CBS");
   s.GoodbyeFile = FindDisplayFile(ctx, ctx.config.GoodbyeFile, "GTBYE.CBS");
@@ -276,11 +297,17 @@ void StartSession(Context& ctx) {
   ParseTimeBank(ctx);
 
   ReportTimeAndAuthorities(ctx);
-  FitCallerSettings(ctx);
+  FitCallerSettings(ctx, found.ControlFile);
 
   SendText(ctx, s.Colours.ColourReset);
-  if (ctx.board.NewUser == CallerCreated) ShowHelp(ctx, "$newuser", false);
-  if (ctx.board.NewUser == CallerUpgraded) ShowHelp(ctx, "$upgrade", false);
+  if (found.Status == CallerCreated) ShowHelp(ctx, "$newuser", false);
+  if (found.Status == CallerUpgraded) ShowHelp(ctx, "$upgrade", false);
+
+  Launch started = launch;
+  started.Caller.Name = s.CallerName;
+  started.Caller.Class = s.CallerClass;
+  started.Status = found.Status;
+  return started;
 }
 
 }  // namespace kavel

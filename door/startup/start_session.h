@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/startup/launch.h"
+
 namespace kavel::dos {
 class ProgramFinder;
 }
@@ -16,7 +18,14 @@ namespace kavel {
 struct Context;
 struct Session;
 
-void StartSession(Context& ctx);
+// Turns a launch, however the caller arrived, into a running session; the
+// launch comes back completed with what start-up found: the caller's name
+// and class from the host's record, and whether the door's record is new.
+Launch StartSession(Context& ctx, const Launch& launch);
+
+// Its first step: the caller, the options, the node and the line into the
+// session, and the colours and prompt texts that depend on them.
+void ApplyLaunch(Context& ctx, const Launch& launch);
 
 // Its pass over the conference table: each base's numbers and the caller's
 // pointer in it.

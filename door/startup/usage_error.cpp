@@ -36,7 +36,8 @@ constexpr const char* UsageScreen[] = {
 
 }  // namespace
 
-void UsageError(Context& ctx, UsageKind kind, std::string_view text, std::string_view facts) {
+void UsageError(Context& ctx, UsageKind kind, std::string_view text, std::string_view facts,
+                std::string_view detail) {
   std::string out = "\n" + std::string(DoorNameAndVersion) + "\n\n";
   switch (kind) {
     case UsageMissingVariable:
@@ -51,7 +52,10 @@ void UsageError(Context& ctx, UsageKind kind, std::string_view text, std::string
       break;
   }
   std::string sysop = facts.empty() || !dos::UnmappedDriveNote(text).empty() ? "" : std::string(facts) + "\n";
+  // The facts say it all on the sysop's own screen; where they go to
+  // standard error, the line says what is wrong in the door's words.
   if (!ctx.session.HostStarted) out += sysop;
+  else if (!detail.empty()) out += std::string(detail) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   if (ctx.session.HostStarted && !sysop.empty()) std::fwrite(sysop.data(), 1, sysop.size(), stderr);

@@ -20,7 +20,9 @@ enum UsageKind : int {
 // `facts` (the Linux path and the system's reason) follow on a line of
 // their own: on standard output in the sysop's own runs, on standard error
 // when the host started the door (its standard output may be the line).
+// `detail` (what is wrong, without Linux paths) takes the facts' place on
+// standard output when they go to standard error.
 [[noreturn]] void UsageError(Context& ctx, UsageKind kind, std::string_view text = {},
-                             std::string_view facts = {});
+                             std::string_view facts = {}, std::string_view detail = {});
 
 }  // namespace kavel

@@ -171,6 +171,7 @@ std::string ScreenFilter(Context& ctx, std::string_view text) {
         break;
       case 'D': {
         int n = CountParam(params);
+        if (col > 1 && n >= col - 1) TranscriptLineStart(ctx);
         col = n < col ? col - n : 1;
         modem += seq;
         break;
@@ -203,6 +204,7 @@ std::string ScreenFilter(Context& ctx, std::string_view text) {
     }
   }
   flush();
+  TranscriptFlush(ctx);  // nothing held back past one output
   return modem;
 }
 

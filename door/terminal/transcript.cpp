@@ -1,6 +1,7 @@
 // Without a terminal the local screen is a plain transcript on standard
 // output: the text as shown, escape sequences removed, code page 437 as
-// UTF-8; and a script on standard input types the local keys.
+// UTF-8, a line written over from its start as two lines; and a script on
+// standard input types the local keys.
 #include "door/terminal/transcript.h"
 
 #include <poll.h>
@@ -14,9 +15,45 @@
 
 namespace kavel {
 
+namespace {
+
+void WriteOut(Context& ctx, const std::string& out) {
+  auto& t = ctx.terminal;
+  if (out.empty()) return;
+  if (t.TranscriptSink) {
+    t.TranscriptSink(out);
+    return;
+  }
+  const char* p = out.data();
+  size_t left = out.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody reads the transcript any more
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
 void TranscriptWrite(Context& ctx, std::string_view bytes) {
   auto& t = ctx.terminal;
   if (t.Display != LocalDisplay::Transcript || bytes.empty()) return;
+  // A glyph written alone and at once backspaced over (the progress mark)
+  // is gone from the screen: plain text never gets it, nor the backspace
+  // that would glue the next text to it.
+  if (bytes == "\b" && !t.TranscriptHeld.empty()) {
+    t.TranscriptHeld.clear();
+    return;
+  }
+  TranscriptFlush(ctx);
+  if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) > 0x20 && bytes[0] != '\x1b') {
+    if (t.TranscriptCrPending) WriteOut(ctx, "\r\n");
+    t.TranscriptCrPending = false;
+    t.TranscriptHeld = Cp437ToUtf8(bytes);
+    return;
+  }
   std::string out;
   for (char c : bytes) {
     // A carriage return without a line feed after it starts the line over
@@ -34,19 +71,19 @@ void TranscriptWrite(Context& ctx, std::string_view bytes) {
     // The clear screen stays a page break, not the PC's glyph for 0Ch.
     out += c == '\f' ? std::string(1, c) : Cp437ToUtf8(std::string_view(&c, 1));
   }
-  if (t.TranscriptSink) {
-    t.TranscriptSink(out);
-    return;
-  }
-  const char* p = out.data();
-  size_t left = out.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody reads the transcript any more
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  WriteOut(ctx, out);
+}
+
+void TranscriptFlush(Context& ctx) {
+  std::string held = std::move(ctx.terminal.TranscriptHeld);
+  ctx.terminal.TranscriptHeld.clear();
+  WriteOut(ctx, held);
+}
+
+void TranscriptLineStart(Context& ctx) {
+  // On a screen the line is written over from its start; in plain text the
+  // line so far ends, as a bare carriage return ends it.
+  TranscriptWrite(ctx, "\r");
 }
 
 // One byte of the script, without waiting. A line end is Enter (CR); the

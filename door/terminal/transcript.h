@@ -9,6 +9,11 @@ namespace kavel {
 struct Context;
 
 void TranscriptWrite(Context& ctx, std::string_view bytes);
+// Writes what the transcript still holds back: a lone glyph that a
+// backspace in the same output would take back.
+void TranscriptFlush(Context& ctx);
+// The cursor went back to the start of a line that holds text.
+void TranscriptLineStart(Context& ctx);
 bool StdinReadKey(Context& ctx, int& key);
 // Key-by-key input without echo on a terminal's standard input (on), or
 // the terminal's modes as they were (off).

@@ -83,8 +83,10 @@ ProgramResult ReceiveFile(Context& ctx, std::string_view extension) {
   const char protocol = ctx.control.Protocol;
   SendText(ctx, "\r\n" + c.ColourText + "     Protocol: " + c.ColourValue + ProtocolName(protocol));
   SendText(ctx, "\r\n" + c.ColourText + "File selected: " + c.ColourValue + name + "\r\n\r\n");
-  SendText(ctx, c.ColourValue + "RECEIVE" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint + "\r\n" +
-                    c.ColourReset);
+  // A prepack run copies the packet: there is nobody to begin or abort.
+  if (!s.PrepackMode)
+    SendText(ctx, c.ColourValue + "RECEIVE" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint + "\r\n" +
+                      c.ColourReset);
 
   if (s.LocalSession) {
     const uint64_t size = FileSize(s.UploadDir + "\\" + name);

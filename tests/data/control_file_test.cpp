@@ -29,6 +29,18 @@ ControlRecord Decoded(const std::string& bytes) {
   return r;
 }
 
+// Another process tries the whole-file lock once; true when it got it.
+bool OtherProcessCanLock(const std::string& native) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = ::open(native.c_str(), O_RDWR);
+    _exit(fd >= 0 && dos::LockWholeFile(fd, true, 1) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class ControlFileTest : public ::testing::Test {
  protected:
   UsersBoard board;
@@ -61,8 +73,8 @@ class ControlFileTest : public ::testing::Test {
 TEST_F(ControlFileTest, EmptyFileGetsHeaderThenTheCallerAsRecordOne) {
   board.Write("GT\\KAVEL.CTL", "");
   const time_t before = std::time(nullptr);
-  FindOrCreateCaller(ctx);
-  FinishCallerRecord(ctx);
+  CallerLookup found = FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx, found.ControlFile);
 
   const std::string file = Ctl();
   ASSERT_EQ(file.size(), 2u * ControlRecordSize);
@@ -72,7 +84,7 @@ TEST_F(ControlFileTest, EmptyFileGetsHeaderThenTheCallerAsRecordOne) {
   ExpectRecent(header.LastUsed, before);
 
   EXPECT_EQ(ctx.board.ControlRecordNumber, 1u);
-  EXPECT_EQ(ctx.board.NewUser, CallerCreated);
+  EXPECT_EQ(found.Status, CallerCreated);
   ControlRecord r = Decoded(Record(file, 1));
   EXPECT_EQ(r.UserName, "JOHN DOE");
   EXPECT_EQ(r.TimesUsed, 1);
@@ -86,22 +98,22 @@ TEST_F(ControlFileTest, EmptyFileGetsHeaderThenTheCallerAsRecordOne) {
 }
 
 TEST_F(ControlFileTest, MissingFileIsCreated) {
-  FindOrCreateCaller(ctx);
-  FinishCallerRecord(ctx);
-  EXPECT_EQ(ctx.board.NewUser, CallerCreated);
+  CallerLookup found = FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx, found.ControlFile);
+  EXPECT_EQ(found.Status, CallerCreated);
   EXPECT_EQ(Decoded(Record(Ctl(), 1)).UserName, "JOHN DOE");
 }
 
 TEST_F(ControlFileTest, FindsTheCallerByExactNameAndCountsTheCall) {
   WriteCtl(std::string(RevisionText), {Door("ANN LEE"), Door("JOHN DOE"), Door("BOB RAY")});
-  FindOrCreateCaller(ctx);
+  CallerLookup found = FindOrCreateCaller(ctx);
   EXPECT_EQ(ctx.board.ControlRecordNumber, 2u);
-  EXPECT_EQ(ctx.board.NewUser, CallerFound);
+  EXPECT_EQ(found.Status, CallerFound);
   EXPECT_EQ(ctx.control.TimesUsed, 6);
   EXPECT_EQ(ctx.control.Protocol, 'X');  // the stored settings are kept
   EXPECT_EQ(ctx.control.Bps, 14400);
   ctx.control.Protocol = 'Z';
-  FinishCallerRecord(ctx);
+  FinishCallerRecord(ctx, found.ControlFile);
   const std::string file = Ctl();
   EXPECT_EQ(file.size(), 4u * ControlRecordSize);
   EXPECT_EQ(Decoded(Record(file, 2)).Protocol, 'Z');
@@ -111,22 +123,22 @@ TEST_F(ControlFileTest, FindsTheCallerByExactNameAndCountsTheCall) {
 
 TEST_F(ControlFileTest, NameDifferingOnlyInCaseIsAnotherUser) {
   WriteCtl(std::string(RevisionText), {Door("John Doe")});
-  FindOrCreateCaller(ctx);
-  FinishCallerRecord(ctx);
+  CallerLookup found = FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx, found.ControlFile);
   EXPECT_EQ(ctx.board.ControlRecordNumber, 2u);
-  EXPECT_EQ(ctx.board.NewUser, CallerCreated);
+  EXPECT_EQ(found.Status, CallerCreated);
   EXPECT_EQ(Decoded(Record(Ctl(), 1)).UserName, "John Doe");
 }
 
 TEST_F(ControlFileTest, RecordOfAnOlderDoorIsUpgradedOnce) {
   WriteCtl(std::string(RevisionText), {Door("JOHN DOE", 0)});
-  FindOrCreateCaller(ctx);
-  EXPECT_EQ(ctx.board.NewUser, CallerUpgraded);
-  FinishCallerRecord(ctx);
+  CallerLookup first = FindOrCreateCaller(ctx);
+  EXPECT_EQ(first.Status, CallerUpgraded);
+  FinishCallerRecord(ctx, first.ControlFile);
   EXPECT_EQ(Decoded(Record(Ctl(), 1)).DoorVersion, 19);
-  FindOrCreateCaller(ctx);
-  EXPECT_EQ(ctx.board.NewUser, CallerFound);
-  FinishCallerRecord(ctx);
+  CallerLookup second = FindOrCreateCaller(ctx);
+  EXPECT_EQ(second.Status, CallerFound);
+  FinishCallerRecord(ctx, second.ControlFile);
 }
 
 TEST_F(ControlFileTest, WrongRevisionEndsTheDoorAndWritesNothing) {
@@ -140,38 +152,26 @@ TEST_F(ControlFileTest, WrongRevisionEndsTheDoorAndWritesNothing) {
   for (const Case& c : cases) {
     WriteCtl(c.stored, {Door("JOHN DOE")});
     const std::string before = Ctl();
-    ExpectFatal(board, [&] { FindOrCreateCaller(ctx); },
+    ExpectFatal(board, [&] { (void)FindOrCreateCaller(ctx); },
                 "KAVEL.CTL found [" + c.shown + "] expected [Revision 7]");
     EXPECT_EQ(Ctl(), before);
-    EXPECT_FALSE(ctx.board.ControlFile.IsOpen());
+    EXPECT_TRUE(OtherProcessCanLock(board.Native("GT\\KAVEL.CTL")));
   }
 }
 
 TEST_F(ControlFileTest, ShortFileIsAnIoError) {
   board.Write("GT\\KAVEL.CTL", "Revision 7");
-  ExpectFatal(board, [&] { FindOrCreateCaller(ctx); }, "I/O error [");
-  EXPECT_FALSE(ctx.board.ControlFile.IsOpen());
-}
-
-// Another process tries the whole-file lock once; true when it got it.
-bool OtherProcessCanLock(const std::string& native) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = ::open(native.c_str(), O_RDWR);
-    _exit(fd >= 0 && dos::LockWholeFile(fd, true, 1) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ExpectFatal(board, [&] { (void)FindOrCreateCaller(ctx); }, "I/O error [");
+  EXPECT_TRUE(OtherProcessCanLock(board.Native("GT\\KAVEL.CTL")));
 }
 
 TEST_F(ControlFileTest, FileStaysLockedFromSearchToFinish) {
   WriteCtl(std::string(RevisionText), {Door("ANN LEE")});
   const std::string native = board.Native("GT\\KAVEL.CTL");
   ASSERT_TRUE(OtherProcessCanLock(native));
-  FindOrCreateCaller(ctx);
+  CallerLookup found = FindOrCreateCaller(ctx);
   EXPECT_FALSE(OtherProcessCanLock(native));
-  FinishCallerRecord(ctx);
+  FinishCallerRecord(ctx, found.ControlFile);
   EXPECT_TRUE(OtherProcessCanLock(native));
 }
 
@@ -189,8 +189,8 @@ TEST_F(ControlFileTest, NodesStartingTogetherAppendEachNewUserOnce) {
         child.session = ctx.session;
         child.session.CallerKey = names[(node + round) % 2 == 0 ? node : (node + 1) % 4];
         try {
-          FindOrCreateCaller(child);
-          FinishCallerRecord(child);
+          CallerLookup found = FindOrCreateCaller(child);
+          FinishCallerRecord(child, found.ControlFile);
         } catch (const CallEnding&) {
           code = 1;
         }
@@ -227,8 +227,8 @@ TEST_F(ControlFileTest, WriteCallerRecordWritesOnlyTheCallersRecord) {
   WriteCallerRecord(ctx);
   EXPECT_EQ(Ctl(), before);
 
-  FindOrCreateCaller(ctx);
-  FinishCallerRecord(ctx);
+  CallerLookup found = FindOrCreateCaller(ctx);
+  FinishCallerRecord(ctx, found.ControlFile);
   ctx.control.KbDownloaded += 3;
   ctx.control.InDoor = 0;
   WriteCallerRecord(ctx);

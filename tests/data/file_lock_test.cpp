@@ -1,3 +1,7 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -174,6 +178,34 @@ TEST_F(FileLock, LockFileReportsTheConflict) {
   other.Release();
   EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
   CloseData(ctx, file);
+}
+
+// The tries of a lock that stays held are a time: as long as that many
+// tries a millisecond apart, also when the caller keeps signals blocked
+// (the wait's own time-out must still end it).
+TEST_F(FileLock, ALockHeldThroughoutFailsAfterTheTimeOfItsTries) {
+  LockHolder other(Control(), 60000);
+  ASSERT_TRUE(other.locked());
+  for (bool signalsBlocked : {false, true}) {
+    SCOPED_TRACE(signalsBlocked ? "signals blocked" : "signals let through");
+    sigset_t all, old;
+    sigfillset(&all);
+    if (signalsBlocked) pthread_sigmask(SIG_BLOCK, &all, &old);
+    DataFile file;
+    ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, OnFailure::Report), 0);
+    ctx.session.SharingRetries = 301;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LockFile(ctx, file.Handle, true), 33);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "the time-out did not end the wait";
+    CloseData(ctx, file);
+    if (signalsBlocked) {
+      sigset_t now;
+      pthread_sigmask(SIG_SETMASK, &old, &now);
+      EXPECT_EQ(sigismember(&now, SIGRTMAX - 1), 1) << "the caller's mask was not given back";
+    }
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_F(MessageBaseTest, AppendWritesHeaderMarkerTextAndTheReplyLink) {
 // A post is counted where it is written: once header and text are both
 // in the base, and not when the text could not be written whole (a full
 // disk, here a file-size limit in a child process, or a text file that
-// cannot be made) and the run ends.
+// cannot be made) and the run ends; the header is then not written.
 TEST_F(MessageBaseTest, APostIsCountedOnceHeaderAndTextAreWritten) {
   struct Case {
     const char* what;
@@ -215,6 +215,8 @@ TEST_F(MessageBaseTest, APostIsCountedOnceHeaderAndTextAreWritten) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), k.exitCode);
+    // No header without its text: one only when the text was written.
+    EXPECT_EQ(board.File(c.Dir + "\\MESSAGE.CTL").size(), (k.exitCode == 1 ? 12u : 11u) * MessageHeaderSize);
   }
 }
 
@@ -338,6 +340,84 @@ TEST_F(MessageBaseTest, AReaderAtTheEndSeesTextAppendedMeanwhile) {
   ASSERT_TRUE(ReadMessageText(b.ctx, reader, conf, 2, lines));
   EXPECT_EQ(lines, std::vector<std::string>{"second"});
   CloseMessageText(b.ctx, reader);
+}
+
+// What a post finds at the end of its text file: texts that no header
+// points at (a post cut short between its text and its header) are cut
+// off, and the log says so; the rest of the file stays as it is.
+TEST_F(MessageBaseTest, APostCutsOffTextsWithoutAHeaderBeforeItWritesItsOwn) {
+  const std::string two = "\x18SOM0\r\none\r\n\x18SOM1\r\ntwo\r\n";  // messages 1 and 2
+  const std::string longLine = std::string(4090, 'x') + "\r\n";
+  struct Case {
+    const char* what;
+    int messages;             // in the base before the post
+    std::string file;         // the text file the post goes to
+    std::string kept;         // what of it stays before the new text
+    bool logged;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to cut", 2, two, two, false},
+      {"a text without its header", 2, two + "\x18SOM2\r\n;rep:1,0\r\nhalf a li", two, true},
+      {"two of them", 2, two + "\x18SOM2\r\nwhole\r\n\x18SOM3\r\nmore\r\n", two, true},
+      {"a marker cut short", 2, two + "\x18SO", two, true},
+      {"a marker cut short before its LF", 2, two + "\x18SOM2\r", two, true},
+      {"a closing Ctrl-Z", 2, two + "\x1A", two, false},
+      {"a line of the last text that begins with 0x18", 2, two + "\x18 not a marker\r\n",
+       two + "\x18 not a marker\r\n", false},
+      {"the last text ends inside a line", 2, "\x18SOM0\r\none\r\n\x18SOM1\r\ntwo",
+       "\x18SOM0\r\none\r\n\x18SOM1\r\ntwo\r\n", false},
+      {"a marker across two reads of the file", 2, two + longLine + "\x18SOM2\r\n" + longLine,
+       two + longLine, true},
+      {"a text without its header in a file of its own", 10, "\x18SOM0\r\norphan\r\n", "", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MsgBoard board;
+    auto& c = board.board.AddConference(1, "General");
+    for (int i = 0; i < k.messages; ++i) c.AddMessage("Ann Lee", "All", "Old");
+    board.Write();
+    const uint16_t number = static_cast<uint16_t>(k.messages + 1);
+    const std::string file = board.Native(c.Dir + "\\" + LocateText(number).File);
+    test::WriteFile(file, k.file);
+    Conference& conf = board.Enter(1);
+    OpenConferenceBase(board.ctx, conf);
+    MessageHeader post;
+    ASSERT_EQ(AppendMessage(board.ctx, conf, post, {"new"}, 0), number);
+    EXPECT_EQ(test::ReadFile(file), k.kept + LocateText(number).Marker + "\r\nnew\r\n");
+    const bool logged = board.Log().find("Removed the text of a post cut short from [" + c.Dir + "\\" +
+                                         LocateText(number).File + "]") != std::string::npos;
+    EXPECT_EQ(logged, k.logged) << board.Log();
+  }
+}
+
+// A scan that read the last message's text up to the marker of a post
+// with no header yet does not go on into what it read: the next post cuts
+// that text off and writes its own in its place.
+TEST_F(MessageBaseTest, AScanDoesNotReadOnPastTheLastHeader) {
+  auto& c = b.board.AddConference(1, "General");
+  c.AddMessage("Ann Lee", "All", "One").Lines = {"one"};
+  c.AddMessage("Ann Lee", "All", "Two").Lines = {"two"};
+  b.Write();
+  const std::string file = b.Native(c.Dir + "\\GTMSGS\\00001.MES");
+  test::WriteFile(file, test::ReadFile(file) + "\x18SOM2\r\nstale, of a post cut short\r\n");
+  Conference& conf = b.Enter(1);
+  OpenConferenceBase(b.ctx, conf);
+  DataFile base;
+  ASSERT_EQ(OpenData(b.ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal),
+            0);
+  MessageTextReader reader;
+  std::vector<std::string> lines;
+  ASSERT_EQ(ReadSettledText(b.ctx, reader, conf, base, 2, lines), TextState::Whole);
+  EXPECT_EQ(lines, std::vector<std::string>{"two"});
+
+  Conference poster = conf;
+  MessageHeader post;
+  ASSERT_EQ(AppendMessage(b.ctx, poster, post, {"fresh"}, 0), 3);
+  conf.High = 3;
+  EXPECT_EQ(ReadSettledText(b.ctx, reader, conf, base, 3, lines), TextState::Whole);
+  EXPECT_EQ(lines, std::vector<std::string>{"fresh"});
+  CloseMessageText(b.ctx, reader);
+  CloseData(b.ctx, base);
 }
 
 }  // namespace

@@ -106,28 +106,6 @@ TEST_F(TextFileTest, LinesAcrossTheEndOfARead) {
   }
 }
 
-// After the end was read: the file grown by another program shows, one
-// of the same size does not, also for a reader that went on from a
-// larger file to this one.
-TEST_F(TextFileTest, GrewPastEndAfterTheEndWasRead) {
-  test::WriteFile(drive / "BIG.TXT", std::string(3 * TextReadChunk, 'x') + "\r\n");
-  test::WriteFile(drive / "G.TXT", "one\r\n");
-  TextFile file;
-  std::string line;
-  ASSERT_EQ(OpenText(ctx, file, "X:\\BIG.TXT", TextRead, OnFailure::Fatal), 0);
-  while (file.ReadLine(line)) {
-  }
-  EXPECT_FALSE(file.GrewPastEnd());
-  ASSERT_EQ(OpenText(ctx, file, "X:\\G.TXT", TextRead, OnFailure::Fatal), 0);
-  EXPECT_TRUE(file.ReadLine(line));
-  EXPECT_FALSE(file.ReadLine(line));
-  EXPECT_FALSE(file.GrewPastEnd());
-  test::WriteFile(drive / "G.TXT", "one\r\ntwo\r\n");
-  EXPECT_TRUE(file.GrewPastEnd());
-  CloseText(ctx, file);
-  EXPECT_FALSE(file.GrewPastEnd());
-}
-
 TEST_F(TextFileTest, PathIsCutAtNul) {
   test::WriteFile(drive / "A.TXT", "hello\r\n");
   TextFile file;

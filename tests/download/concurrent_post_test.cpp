@@ -1,7 +1,6 @@
 // Downloads while other nodes post into the same conference: a reply whose
-// text is still being written goes into this packet whole or into the
-// next one, never as a CORRUPTED placeholder, and no reply is lost or
-// sent twice.
+// post is under way goes into the next packet whole, never as a CORRUPTED
+// placeholder, and no reply is lost or sent twice.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,13 +43,14 @@ size_t Records(const DownloadBoard& b, const fixture::Conference& c) {
   return e ? 0 : size / MessageHeaderSize;
 }
 
-// A download; then the base is opened afresh and the pointer set where
-// the packet left it, as for the next call. The packet's texts, or none.
+// A download with the base opened first, as a call's start-up does; then
+// the pointer is set where the packet left it, for the next call. The
+// packet's texts, or none.
 std::map<int, std::string> Download(DownloadBoard& b) {
   Conference& conf = b.ctx.conferences.Entries.front();
+  OpenConferenceBase(b.ctx, conf);
   const bool ready = BuildPacket(b.ctx).Result == BuildResult::Ready;
   conf.LastRead = conf.NewLastRead;
-  OpenConferenceBase(b.ctx, conf);
   return ready ? PacketTexts(b.Packet("MESSAGES.DAT")) : std::map<int, std::string>{};
 }
 
@@ -77,69 +77,79 @@ class HeldFile {
   bool held_ = false;
 };
 
-// Another node's post of message 10 is held up after its header is in
-// MESSAGE.CTL: a third program holds 00001.MES, so the poster waits for
-// the text file's lock while it keeps MESSAGE.CTL locked, until the third
-// program lets go some time into the download. Or, with no poster, the
-// last message of the base has no text at all.
+bool LockedByOther(const std::string& native) {
+  int fd = open(native.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  flock range{};
+  range.l_type = F_RDLCK;
+  range.l_whence = SEEK_SET;
+  const bool locked = fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  close(fd);
+  return locked;
+}
+
+// Another node's post of message 10 is held up before its header: a third
+// program holds 00001.MES all through the first download, so the poster
+// waits for the text file's lock while it keeps MESSAGE.CTL locked. Or the
+// last message of the base has no text at all. Or a post cut short left
+// its text in 00001.MES without a header, and a post after the first
+// download replaces it.
 TEST(PostUnderWay, GoesIntoThisPacketOrTheNextWhole) {
+  enum class After { Nothing, HeldPost, CutShort };
   struct Case {
     const char* what;
-    int holdMs;       // into the download; 0: no post, a damaged message
-    int scanWaitMs;   // the downloading node's patience with a lock
-    bool fileGone;    // damaged: the text file is missing too
+    After after;
+    bool textless;    // the last header has no text
+    bool fileGone;    // and its text file is missing too
     int firstPacket;  // messages in the first packet
   };
   const std::vector<Case> cases = {
-      {"a post that ends while the scan waits", 1300, 300, false, 10},
-      // Message 9's text ends where the held file ends: for all the scan
-      // can tell, that is the post under way.
-      {"a post that outlasts the wait", 3000, 100, false, 8},
-      {"a damaged last message", 0, 200, false, 10},
-      {"a damaged last message in a file of its own", 0, 200, true, 11},
+      {"a post held up through the download", After::HeldPost, false, false, 9},
+      {"a damaged last message", After::Nothing, true, false, 10},
+      {"a damaged last message in a file of its own", After::Nothing, true, true, 11},
+      {"a post cut short before its header", After::CutShort, false, false, 9},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     DownloadBoard b;
     auto& c = b.board.AddConference(1, "General");
     AddMessages(c, k.fileGone ? 10 : 9);
-    if (k.holdMs == 0) c.AddMessage("Ann Lee", "All", "Lost").WriteText = false;
+    if (k.textless) c.AddMessage("Ann Lee", "All", "Lost").WriteText = false;
     b.Ready();
+    const std::string firstFile = b.Native(c.Dir + "\\GTMSGS\\00001.MES");
     if (k.fileGone) std::filesystem::remove(b.Native(c.Dir + "\\GTMSGS\\00002.MES"));
+    if (k.after == After::CutShort)
+      WriteFile(firstFile, ReadFile(firstFile) + "\x18SOM9\r\n;rep:1,0\r\nthe text of a post cut sh");
     b.Join(1);
-    const size_t before = Records(b, c);
+    const std::string ctl = b.Native(c.Dir + "\\MESSAGE.CTL");
 
+    MessageHeader h;
+    h.From = "Bob Ray";
+    h.To = "All";
+    h.Subject = "Reply";
     std::unique_ptr<HeldFile> third;
     std::unique_ptr<NodeProcess> poster;
-    std::thread letGo;
-    if (k.holdMs > 0) {
-      third = std::make_unique<HeldFile>(b.Native(c.Dir + "\\GTMSGS\\00001.MES"));
+    if (k.after == After::HeldPost) {
+      third = std::make_unique<HeldFile>(firstFile);
       ASSERT_TRUE(third->Held());
       poster = std::make_unique<NodeProcess>([&] {
         b.ctx.session.SharingRetries = 10000;
-        MessageHeader h;
-        h.From = "Bob Ray";
-        h.To = "All";
-        h.Subject = "Reply";
         AppendMessage(b.ctx, b.ctx.conferences.Entries.front(), h, {"the reply's text"}, 0);
         return 0;
       });
       const auto limit = Clock::now() + std::chrono::seconds(10);
-      while (Records(b, c) == before && Clock::now() < limit)
+      while (!LockedByOther(ctl) && Clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_EQ(Records(b, c), before + 1) << "the poster's header";
-      letGo = std::thread([&third, ms = k.holdMs] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        third->Let();
-      });
+      ASSERT_TRUE(LockedByOther(ctl)) << "the poster's lock";
     }
 
-    b.ctx.session.SharingRetries = k.scanWaitMs;
+    b.ctx.session.SharingRetries = 100;  // the downloading node's patience with a lock
     std::map<int, std::string> first = Download(b);
-    if (letGo.joinable()) letGo.join();
+    if (third) third->Let();
     if (poster) {
       EXPECT_EQ(poster->Wait(), 0);
     }
+    if (k.after == After::CutShort) AppendMessage(b.ctx, b.ctx.conferences.Entries.front(), h, {"the reply's text"}, 0);
     std::map<int, std::string> second = Download(b);
 
     EXPECT_EQ(first.size(), size_t(k.firstPacket));
@@ -148,10 +158,10 @@ TEST(PostUnderWay, GoesIntoThisPacketOrTheNextWhole) {
     EXPECT_EQ(first.size() + second.size(), all.size()) << "a message in both packets";
     ASSERT_EQ(all.size(), size_t(k.fileGone ? 11 : 10));
     const std::string last = all.rbegin()->second;
-    if (k.holdMs > 0) {
-      EXPECT_EQ(last, "the reply's text\xE3");
-    } else {
+    if (k.textless) {
       EXPECT_EQ(last.rfind("CORRUPTED [", 0), 0u) << last;
+    } else {
+      EXPECT_EQ(last, "the reply's text\xE3");
     }
   }
 }

@@ -66,7 +66,9 @@ TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
   ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
 
   EXPECT_TRUE(Has(shown, "Compressing QWK packet...")) << shown;
-  EXPECT_TRUE(Has(shown, "TRANSMIT ready, you have 40 seconds to begin."));
+  // Nobody is there to begin the transfer or abort it.
+  EXPECT_FALSE(Has(shown, "seconds to begin")) << shown;
+  EXPECT_TRUE(Has(shown, "Packet copied to C:\\QWK\\NONAME.QWK")) << shown;
   ASSERT_TRUE(Exists(out / "NONAME.QWK")) << shown;
   EXPECT_EQ(ZipMembers(out / "NONAME.QWK"),
             (std::vector<std::string>{"001.NDX", "CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "NONAME.PTR",
@@ -98,10 +100,10 @@ TEST_F(Prepack, ANewCallersLongHelpIsShownWholeWithoutAQuestion) {
   FakeClock clock{ClockNow(ctx()), 1};
   ctx().terminal.ReadClock = [&clock] { return clock.Read(); };
   ASSERT_EQ(Run([&](Context& c) {
-              RunEarlyPhase(c, {".", "D:", "/PD:John", "Doe", outDos});
+              const Launch launch = RunEarlyPhase(c, {".", "D:", "/PD:John", "Doe", outDos});
               c.session.DoorDir = doorDir.path() + "/";
               c.session.PrivateDir.clear();
-              StartSession(c);
+              StartSession(c, launch);
             }),
             std::nullopt)
       << shown;

@@ -89,7 +89,7 @@ void JoinTwo(DownloadBoard& b) {
 }
 
 const GoldenBoard Boards[] = {
-    {"Plain", TwoConferences, JoinTwo, "313b3026035f9041", "24cd8073f80587e3"},
+    {"Plain", TwoConferences, JoinTwo, "313b3026035f9041", "2b2c6d4192df08c1"},
     {"SplitByLineLimit",
      [](DownloadBoard& b) {
        TwoConferences(b);
@@ -102,7 +102,7 @@ const GoldenBoard Boards[] = {
        b.ctx.config.NetworkList = "FN ";
        b.ctx.config.MessageLength[1] = 15;
      },
-     "3aa72af3182f07e6", "38469249b5b3739b"},
+     "3aa72af3182f07e6", "3d7f58d252bdd09d"},
     {"JoinedOnlyWithoutIndexes", TwoConferences,
      [](DownloadBoard& b) {
        JoinTwo(b);
@@ -110,7 +110,7 @@ const GoldenBoard Boards[] = {
        b.ctx.control.SendNdx = false;
        b.ctx.conferences.Entries[1].ScanMode = 1;
      },
-     "9f364ed412215448", "8985f832ff10244f"},
+     "9f364ed412215448", "01f4ca183305ff8a"},
 };
 
 // Lines a QWKE reader would put at the top of replies, and a forged From.

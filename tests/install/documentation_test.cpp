@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 
+#include "door/data/front_settings.h"
 #include "tests/install/install_fixture.h"
 
 namespace kavel::test {
@@ -15,7 +17,7 @@ const std::string ManDir = KAVEL_SOURCE_DIR "/docs/man";
 const std::string Guide = KAVEL_SOURCE_DIR "/docs/sysop-guide.md";
 
 TEST(ManualPages, LintCleanAndTheirReferencesExist) {
-  const std::vector<std::string> pages = {"kavel.8", "kvuser.8", "kvconv.8", "dirfix.8", "kavel.cnf.5"};
+  const std::vector<std::string> pages = {"kavel.8", "kvcall.8", "kvuser.8", "kvconv.8", "dirfix.8", "kavel.cnf.5"};
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     std::string path = ManDir + "/" + page;
@@ -113,6 +115,47 @@ TEST(SysopGuide, ExampleConfigurationIsReadWithoutAWarning) {
   std::string control = RunShell("unzip -p " + ShellQuoted(packet) + " CONTROL.DAT").out;
   for (const char* text : {"Harbour Light BBS\r\n", "Door Chat", "QWK Help", "FN Readers"})
     EXPECT_TRUE(Contains(control, text)) << text << "\n" << control;
+}
+
+// The front end's settings as the package ships them: read without a
+// problem, the logon limits at the defaults kvcall(8) gives, and every
+// setting they hold described there.
+TEST(FrontEndSettings, TheShippedExampleShowsTheDefaultsAndIsDocumented) {
+  const std::string example = KAVEL_SOURCE_DIR "/packaging/kvcall.conf";
+  FrontSettings read, defaults;
+  std::vector<SettingsProblem> problems;
+  ASSERT_TRUE(ReadFrontSettings(example, read, problems));
+  for (const SettingsProblem& p : problems) ADD_FAILURE() << p.Line << ": " << p.Text;
+  EXPECT_EQ(read.Door, defaults.Door);
+  EXPECT_EQ(read.Options, defaults.Options);
+  EXPECT_EQ(read.Tries, defaults.Tries);
+  EXPECT_EQ(read.FailureDelaySeconds, defaults.FailureDelaySeconds);
+  EXPECT_EQ(read.NameLockout.Failures, defaults.NameLockout.Failures);
+  EXPECT_EQ(read.NameLockout.Minutes, defaults.NameLockout.Minutes);
+  EXPECT_EQ(read.AddressLockout.Failures, defaults.AddressLockout.Failures);
+  EXPECT_EQ(read.AddressLockout.Minutes, defaults.AddressLockout.Minutes);
+  EXPECT_EQ(read.LogonTimeoutSeconds, defaults.LogonTimeoutSeconds);
+  EXPECT_EQ(read.FirstLogonSetsPassword, defaults.FirstLogonSetsPassword);
+  EXPECT_EQ(read.KeyLogons, defaults.KeyLogons);
+  EXPECT_EQ(read.TimeLimitMinutes, defaults.TimeLimitMinutes);
+  EXPECT_EQ(read.ConnectSpeed, defaults.ConnectSpeed);
+
+  // The settings the page describes: the items of its lists.
+  std::set<std::string> described;
+  std::istringstream page(ReadFile(ManDir + "/kvcall.8"));
+  for (std::string line; std::getline(page, line);) {
+    if (!line.starts_with(".It ")) continue;
+    std::istringstream words(line);
+    for (std::string word, last; words >> word; last = word)
+      if (last == "Cm") described.insert(word);
+  }
+  std::istringstream lines(ReadFile(example));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string key = line.substr(0, line.find('='));
+    if (key.starts_with("DOS_DRIVE_")) key = "DOS_DRIVE_";
+    EXPECT_TRUE(described.contains(key)) << key;
+  }
 }
 
 }  // namespace

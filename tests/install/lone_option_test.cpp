@@ -52,6 +52,20 @@ TEST(LoneOptions, OtherOneArgumentDoorLinesGiveTheUsageScreen) {
   EXPECT_EQ(two.exitCode, 3) << two.out;
 }
 
+// A mistyped option never starts a tool's work (kvconv's menu, kvuser's
+// screen, dirfix's copy): the usage on standard error and exit code 64.
+TEST(LoneOptions, ToolsRefuseEveryOtherArgument) {
+  for (const char* tool : {"kvconv", "kvuser", "dirfix"}) {
+    for (const char* args : {"--bogus", "-h", "--help extra", "KAVEL.CTL", "''"}) {
+      SCOPED_TRACE(std::string(tool) + " " + args);
+      const ShellResult r = RunShell(CleanEnvironment() + " " + KAVEL_BIN_DIR + "/" + tool + " " + args +
+                                     " 2>&1 >/dev/null </dev/null");
+      EXPECT_EQ(r.exitCode, 64) << r.out;
+      EXPECT_TRUE(Contains(r.out, "Usage: " + std::string(tool) + "  (no arguments)\n")) << r.out;
+    }
+  }
+}
+
 TEST(LoneOptions, MkboardRefusesUnknownOptions) {
   TempDir dir;
   for (const char* args : {"--bogus", "-x", "--preset"}) {

@@ -1,6 +1,8 @@
 // The Debian package built with cpack from this build.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/install/install_fixture.h"
 
 namespace kavel::test {
@@ -19,11 +21,13 @@ TEST(DebianPackage, HoldsTheInstallNamesItsDependenciesAndPassesLintian) {
 
   ShellResult contents = RunShell("dpkg-deb -c " + ShellQuoted(deb));
   ASSERT_EQ(contents.exitCode, 0) << made.out;
-  for (const char* entry : {" ./usr/bin/kavel\n", " ./usr/bin/kvuser\n", " ./usr/bin/kvconv\n", " ./usr/bin/dirfix\n",
+  for (const char* entry : {" ./usr/bin/kavel\n", " ./usr/bin/kvcall\n", " ./usr/bin/kvuser\n", " ./usr/bin/kvconv\n", " ./usr/bin/dirfix\n",
                             " ./usr/lib/kavel/pkzip\n", " ./usr/lib/kavel/pkunzip\n", " ./usr/lib/kavel/arj\n",
                             " ./usr/lib/kavel/lha\n", " ./usr/lib/kavel/gsz\n", " ./usr/lib/kavel/dsz -> gsz\n",
                             " ./usr/lib/kavel/command\n", " ./usr/lib/kavel/KAVELHLP.BBS\n",
-                            " ./usr/share/man/man8/kavel.8.gz\n", " ./usr/share/man/man5/kavel.cnf.5.gz\n",
+                            " ./usr/share/man/man8/kavel.8.gz\n", " ./usr/share/man/man8/kvcall.8.gz\n",
+                            " ./etc/kavel/kvcall.conf\n", " ./lib/systemd/system/kavel-telnet.socket\n",
+                            " ./lib/systemd/system/kavel-telnet@.service\n", " ./usr/share/man/man5/kavel.cnf.5.gz\n",
                             " ./usr/share/doc/kavel/copyright\n", " ./usr/share/doc/kavel/changelog.gz\n",
                             " ./usr/share/doc/kavel/sysop-guide.md\n"})
     EXPECT_TRUE(Contains(contents.out, entry)) << entry << contents.out;
@@ -32,7 +36,7 @@ TEST(DebianPackage, HoldsTheInstallNamesItsDependenciesAndPassesLintian) {
     EXPECT_FALSE(Contains(contents.out, stray)) << stray << contents.out;
 
   std::string depends = RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Depends").out;
-  for (const char* package : {"libdeflate0", "unzip", "lrzsz", "arj", "lhasa", "libncursesw6"})
+  for (const char* package : {"libdeflate0", "unzip", "lrzsz", "arj", "lhasa", "libncursesw6", "adduser"})
     EXPECT_TRUE(Contains(", " + depends, ", " + std::string(package))) << package << ": " << depends;
 
   TempDir root;
@@ -40,6 +44,26 @@ TEST(DebianPackage, HoldsTheInstallNamesItsDependenciesAndPassesLintian) {
   ShellResult version = RunShell(CleanEnvironment() + " " + ShellQuoted(root / "usr/bin/kavel") + " --version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "KAVEL 1.9\n");
+
+  // The front end's settings are the sysop's, kept over upgrades; the
+  // package makes the telnet listener's user and enables nothing.
+  TempDir control;
+  ASSERT_EQ(RunShell("dpkg-deb -e " + ShellQuoted(deb) + " " + ShellQuoted(control.path())).exitCode, 0);
+  EXPECT_EQ(ReadFile(control / "conffiles"), "/etc/kavel/kvcall.conf\n");
+  const std::string postinst = ReadFile(control / "postinst");
+  EXPECT_TRUE(Contains(postinst, "adduser --system")) << postinst;
+  EXPECT_FALSE(Contains(postinst, "systemctl")) << postinst;
+  // The units as systemd reads them: no unknown key or section, no bad
+  // value. Outside an installed system the program they start is missing.
+  if (RunShell("command -v systemd-analyze >/dev/null").exitCode == 0) {
+    ShellResult units = RunShell("systemd-analyze verify --man=no " + ShellQuoted(root / "lib/systemd/system/kavel-telnet.socket") +
+                                 " " + ShellQuoted(root / "lib/systemd/system/kavel-telnet@.service") + " 2>&1");
+    std::string left;
+    std::istringstream lines(units.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!Contains(line, "Command /usr/bin/kvcall is not executable")) left += line + "\n";
+    EXPECT_EQ(left, "") << units.out;
+  }
 
   EXPECT_EQ(RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Maintainer").out, "Rita Vance <rita@harbour-light.example>\n");
   const std::string description = RunShell("dpkg-deb -f " + ShellQuoted(deb) + " Description").out;

@@ -123,6 +123,42 @@ TEST_F(PortTest, ALineThatIsNotThereDoesNotRespond) {
   EXPECT_EQ(PortErrorText(8), "UART not responding");
 }
 
+// A launch names its line once; the open takes that line, not what
+// DOS_COM<n> says by then, and a failure brings its reason back with it.
+TEST_F(PortTest, AnOpenTakesTheLineItIsGivenAndReturnsWhyItFailed) {
+  CallerHarness caller(CallerHarness::Line::Socket);
+  PortLine line;
+  {
+    ScopedComEnv env(caller.DosCom());
+    line = DescribePortLine(1);
+  }
+  EXPECT_FALSE(line.NameIsDefault);
+  EXPECT_EQ(line.Form.Kind, LineKind::Descriptor);
+  PortOpening opened = PortOpenLine(*ctx, line, 0, 0, 1, 'N');
+  EXPECT_EQ(opened.Result, PortOpened);
+  EXPECT_EQ(opened.Reason, "");
+  WriteText("on the given line");
+  EXPECT_TRUE(caller.WaitFor("on the given line"));
+  PortClose(*ctx, false);
+
+  test::TempDir dir;
+  unsetenv("DOS_COM1");
+  PortLine missing = DescribePortLine(1);
+  EXPECT_TRUE(missing.NameIsDefault);
+  EXPECT_EQ(missing.Name, "/dev/ttyS0");
+  missing.Name = dir / "gone";
+  missing.Form = ParseLineName(missing.Name);
+  PortOpening failed = PortOpenLine(*ctx, missing, 0, 0, 1, 'N');
+  EXPECT_EQ(failed.Result, PortNotResponding);
+  EXPECT_EQ(failed.Reason, dir / "gone" + ": No such file or directory");
+  EXPECT_FALSE(ctx->external.PortIsOpen);
+
+  missing.Port = 5;
+  failed = PortOpenLine(*ctx, missing, 0, 0, 1, 'N');
+  EXPECT_EQ(failed.Result, PortBadNumber);
+  EXPECT_EQ(failed.Reason, "");  // refused before any line was tried
+}
+
 TEST(PortErrorTextTest, TextsOfTheDriversTable) {
   struct Case {
     int code;

@@ -1,14 +1,12 @@
 // The built door on a `telnet:` line: under the Debian telnet client in a
 // terminal, and against a client that misbehaves.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "tests/support/caller_harness.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/sending_board.h"
 #include "tests/support/telnet_client.h"
 #include "tests/support/temp_dir.h"
@@ -42,40 +40,8 @@ struct TelnetCall : SendingTest {
   }
 };
 
-// A listening TCP socket on the loopback interface, as a socket-activated
-// door's host would have one.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Port() const { return port_; }
-  // The connection, inherited by the door (not close-on-exec); -1 after
-  // timeoutMs.
-  int Accept(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return -1;
-    return accept4(fd_, nullptr, nullptr, 0);
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(TelnetCall, TheDebianTelnetClientShowsACleanScreenAndKeysOnce) {
-  Listener listener;
+  LoopbackListener listener;
   ASSERT_GT(listener.Port(), 0);
   TempDir state;
   // The pane stays after the client has ended, to be read.

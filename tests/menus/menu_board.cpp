@@ -115,8 +115,7 @@ void MenuTest::Start(const std::string& options) {
   racing_ = -1;  // not during start-up
   try {
     AsDoorCall(c, [&] {
-      RunEarlyPhase(c, {options, "D:"});
-      StartSession(c);
+      StartSession(c, RunEarlyPhase(c, {options, "D:"}));
     });
   } catch (const DoorExit& e) {
     FAIL() << "start-up ended with " << e.code << ":\n" << shown;

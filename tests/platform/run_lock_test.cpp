@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,43 @@ TEST(RunLock, AFileThatCannotBeMadeIsAnError) {
   EXPECT_EQ(TakeRunLock("Q:\\KAVEL0.LCK", "x", lock, holder), InvalidDrive);
   EXPECT_EQ(TakeRunLock("X:\\NOSUCH\\KAVEL0.LCK", "x", lock, holder), PathNotFound);
   EXPECT_FALSE(lock.Held());
+}
+
+}  // namespace
+}  // namespace kavel::dos
+
+namespace kavel::dos {
+namespace {
+
+// A front end hands its lock down as a descriptor: the run takes it over
+// only when it is that very lock.
+TEST(RunLock, AHandedDownLockIsTakenOverOnlyWhenItIsTheOne) {
+  MappedDrive drive;
+  RunLock front;
+  std::string holder;
+  ASSERT_EQ(TakeRunLock("X:\\KAVEL3.LCK", "front-end call", front, holder), Ok);
+  RunLock other;
+  ASSERT_EQ(TakeRunLock("X:\\KAVEL4.LCK", "another node", other, holder), Ok);
+
+  RunLock door;
+  EXPECT_EQ(AdoptRunLock(other.Descriptor(), "X:\\KAVEL3.LCK", "door", door), LockViolation);  // another file
+  EXPECT_EQ(AdoptRunLock(-1, "X:\\KAVEL3.LCK", "door", door), LockViolation);
+  // The same file opened anew is not the lock: the front end's hold stays.
+  const int fresh = open((drive / "KAVEL3.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fresh, 0);
+  EXPECT_EQ(AdoptRunLock(fresh, "X:\\KAVEL3.LCK", "door", door), LockViolation);
+  close(fresh);
+  EXPECT_FALSE(door.Held());
+
+  const int handed = front.Detach();
+  ASSERT_EQ(AdoptRunLock(handed, "x:\\kavel3.lck", "host-started call, pid 9", door), Ok);
+  EXPECT_TRUE(door.Held());
+  EXPECT_TRUE(RunLockHeld("X:\\KAVEL3.LCK", holder));
+  EXPECT_EQ(holder, "host-started call, pid 9");
+  RunLock late;
+  EXPECT_EQ(TakeRunLock("X:\\KAVEL3.LCK", "late", late, holder), LockViolation);
+  door.Release();
+  EXPECT_FALSE(test::Exists(drive / "KAVEL3.LCK"));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(CommandLineTest, LocalLogonNamesTheCallerOnTheCommandLine) {
   EXPECT_EQ(s.ConnectSpeedText, "115200");
   EXPECT_EQ(s.TimeLimit, 60);
   EXPECT_TRUE(s.CallerHasAnsi);
-  EXPECT_EQ(s.WorkDir, "d:");
+  EXPECT_EQ(launch.WorkDrive, "d:");
   EXPECT_TRUE(s.LogonMinute == before || s.LogonMinute == after) << s.LogonMinute;
   EXPECT_TRUE(output.empty()) << output;
 }
@@ -150,6 +150,37 @@ TEST_F(CommandLineTest, EnvironmentAndDirectories) {
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   std::string program(exe);
   EXPECT_EQ(s.DoorDir, program.substr(0, program.rfind('/') + 1));
+}
+
+// The launch the early phase returns: the caller as the command line or
+// the drop file named them, the work drive as given, and GT.CNF's node and
+// COM port with what DOS_COM<n> makes of it.
+TEST_F(CommandLineTest, TheLaunchCarriesTheCallerTheNodeAndTheLine) {
+  WriteHostConfig("CM 2\nLN 3\n");
+  SetEnv("DOS_COM2", "telnet:stdio");
+  ASSERT_EQ(Run({"2", "e:", "/LL:ann", "Lee"}), std::nullopt) << output;
+  EXPECT_EQ(launch.Caller.Name, "ANN Lee");
+  EXPECT_EQ(launch.Caller.Key, "ANN LEE");
+  EXPECT_TRUE(launch.Caller.Local);
+  EXPECT_FALSE(launch.Caller.HasAnsi);  // option 2
+  EXPECT_FALSE(launch.Opt.AnsiInLocal);
+  EXPECT_EQ(launch.WorkDrive, "e:");
+  EXPECT_EQ(launch.Node, 3);
+  EXPECT_EQ(launch.Line.Port, 2);
+  EXPECT_EQ(launch.Line.Form.Kind, LineKind::Stdio);
+  EXPECT_TRUE(launch.Line.Form.Telnet);
+  EXPECT_FALSE(launch.Line.NameIsDefault);
+
+  NewContext();
+  SetEnv("DOS_COM2", std::nullopt);
+  WriteDropFile("1 JOHN DOE SY 19200,2400 ANSI 1 90 45 9:05\r\n");
+  ASSERT_EQ(Run({".", "C:"}), std::nullopt) << output;
+  EXPECT_EQ(launch.Caller.Key, "JOHN DOE");
+  EXPECT_FALSE(launch.Caller.Local);
+  EXPECT_EQ(launch.Caller.ConnectSpeed, 2400u);
+  EXPECT_FALSE(launch.Caller.Prepack);
+  EXPECT_EQ(launch.Line.Name, "/dev/ttyS1");
+  EXPECT_TRUE(launch.Line.NameIsDefault);
 }
 
 }  // namespace

@@ -337,6 +337,9 @@ TEST_F(DoorConfigTest, LinesNotUsedAsWrittenAreWarnedOf) {
       {"ML=200 lines", "ML value \"200 lines\" is not a number from 15 to 1000, line not used (a remark begins with \"<-\")"},
       {"QE=ON", "QE value \"ON\" is neither YES nor NO, QWKE stays off"},
       {"QE=no", ""},
+      {"SN= Rita Vance", "SN value begins with a blank, which is part of the value (write it SN=Rita Vance)",
+       [](const Context& c) { EXPECT_EQ(c.config.SysopName, " Rita Vance"); }},
+      {"MA= 150", "", [](const Context& c) { EXPECT_EQ(c.config.BoardMaxPerConference, 150); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -355,6 +358,19 @@ TEST_F(DoorConfigTest, LinesNotUsedAsWrittenAreWarnedOf) {
       EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
     }
     if (c.check) c.check(ctx);
+  }
+}
+
+// An editor's UTF-8 byte-order mark before the first line is not part of
+// it: the comment or keyword line it starts reads as written.
+TEST_F(DoorConfigTest, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  for (const char* text : {"\xEF\xBB\xBF; KAVEL for Harbour Light\r\nID=harbour\r\n", "\xEF\xBB\xBFID=harbour\r\n"}) {
+    SCOPED_TRACE(text);
+    ctx.config = DoorConfig{};
+    const size_t before = board.Log().size();
+    EXPECT_NO_THROW(AsDoorCall(ctx, [&] { Read(text); }));
+    EXPECT_EQ(config.BoardId, "HARBOUR");
+    EXPECT_EQ(board.Log().find("WARNING", before), std::string::npos) << board.Log();
   }
 }
 

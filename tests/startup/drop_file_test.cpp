@@ -30,7 +30,7 @@ TEST_F(DropFileTest, ReadsEveryItemOfTheFirstLine) {
   EXPECT_TRUE(s.CallerHasAnsi);
   EXPECT_EQ(s.TimeLimit, 44);  // one minute before the event
   EXPECT_EQ(s.LogonMinute, 545);
-  EXPECT_EQ(s.WorkDir, "C:");
+  EXPECT_EQ(launch.WorkDrive, "C:");
   EXPECT_FALSE(s.PrepackMode);
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "door/records/text_helpers.h"
 #include "door/startup/host_config_file.h"
 #include "tests/startup/startup_fixture.h"
 
@@ -154,6 +155,40 @@ TEST_F(HostConfigTest, OptionYReplacesTheHostColours) {
     EXPECT_EQ(c.ColourRed, k.red);
     EXPECT_EQ(ctx().session.Prompts.HangupHint, k.hangupHint);
   }
+}
+
+// A node number the door cannot have would be another node's (LN 300 was
+// node 44, LN X node 0): the run ends as for a GT.CNF it cannot read, with
+// the line that says why.
+TEST_F(HostConfigTest, ANodeNumberOutsideZeroTo255EndsTheRun) {
+  struct Case {
+    const char* value;
+    std::optional<int> node;  // nullopt: refused
+  } cases[] = {
+      {"255", 255}, {" 7 ", 7}, {"0", 0}, {"300", std::nullopt}, {"x", std::nullopt},
+      {"-1", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt}, {"3 4", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LN ") + c.value);
+    NewContext();
+    WriteHostConfig(std::string("CM 1\r\nLN ") + c.value + "\r\n");
+    if (c.node) {
+      ASSERT_EQ(Run(Local), std::nullopt) << output;
+      EXPECT_EQ(ctx().session.Host.NodeNumber, *c.node);
+      continue;
+    }
+    EXPECT_EQ(Run(Local), 3);
+    EXPECT_EQ(output, "\nKAVEL 1.9\n\nError reading file " + HostDir() + "\\GT.CNF\n" + board / "GT.CNF" +
+                          ":2: LN value \"" + UpperText(c.value) + "\" is not a node number from 0 to 255\n");
+  }
+  // Started by the host, whose screen may be the caller's line: the reason
+  // in the door's words, without the Linux path.
+  NewContext();
+  WriteDropFile("1 JOHN DOE SY LOCAL ANSI 1 60 100 10:00\r\n");
+  WriteHostConfig("LN 300\r\n");
+  EXPECT_EQ(Run({".", "C:"}), 3);
+  EXPECT_EQ(output, "\nKAVEL 1.9\n\nError reading file " + HostDir() +
+                        "\\GT.CNF\nLine 1: LN value \"300\" is not a node number from 0 to 255\n");
 }
 
 TEST_F(HostConfigTest, HostDirectoryInDosForm) {

@@ -222,8 +222,8 @@ TEST_F(PrepackFailure, ExitCodes) {
     int code;
     const char* shows;  // what tells the outcome
   } cases[] = {
-      {"download delivered", down, {}, MenuAndLogOff, 0, "TRANSMIT"},
-      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MenuAndLogOff, 1, "TRANSMIT"},
+      {"download delivered", down, {}, MenuAndLogOff, 0, "Packet copied to"},
+      {"download, option H", {"H", "D:", "/PD:John", "Doe", "C:\\QWK"}, {}, MenuAndLogOff, 1, "Packet copied to"},
       {"no new mail is no failure", down, [](PrepackFailure& t) { t.CallerJoin().LastRead = Messages; },
        MenuAndLogOff, 0, "SORRY: No new messages are available"},
       {"compression failed", down, {},

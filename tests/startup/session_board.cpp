@@ -70,8 +70,7 @@ void SessionTest::NewContext() {
 
 std::optional<int> SessionTest::Start(const std::vector<std::string>& args) {
   return RunToCallEnd(*ctx_, [&] {
-    RunEarlyPhase(*ctx_, args);
-    StartSession(*ctx_);
+    StartSession(*ctx_, RunEarlyPhase(*ctx_, args));
   });
 }
 
@@ -108,6 +107,14 @@ std::optional<ControlRecord> SessionTest::ControlRecordOf(const std::string& nam
   for (const auto& r : ControlRecords())
     if (r.UserName == name) return r;
   return std::nullopt;
+}
+
+bool SessionTest::ControlFileLockable() const {
+  const int fd = open(Native(board.SharedDir() + "\\KAVEL.CTL").c_str(), O_RDWR);
+  if (fd < 0) return false;
+  const bool got = dos::LockWholeFile(fd, true, 1) == 0;
+  close(fd);  // lets go of the lock it got
+  return got;
 }
 
 PtyCaller::PtyCaller() {

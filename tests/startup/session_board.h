@@ -57,6 +57,9 @@ class SessionTest : public ::testing::Test {
   // The door users of KAVEL.CTL (not the header), in file order.
   std::vector<ControlRecord> ControlRecords() const;
   std::optional<ControlRecord> ControlRecordOf(const std::string& name) const;
+  // True when another open of KAVEL.CTL gets its whole-file lock at once
+  // (no run holds it).
+  bool ControlFileLockable() const;
 
   TempDir root;
   TempDir work;   // drive D:

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "door/records/text_helpers.h"
+#include "door/startup/call_end.h"
+#include "door/startup/early_phase.h"
+#include "door/startup/host_config_file.h"
+#include "door/startup/start_session.h"
 #include "door/terminal/local_screen.h"
 #include "fixtures/lib/hashes.h"
 #include "fixtures/lib/presets.h"
@@ -79,6 +83,64 @@ TEST_F(SessionTest, LocalCallFromTheHostIsGreetedAndSetUp) {
 
   EXPECT_EQ(LogOffNow('Q'), 0);
   EXPECT_FALSE(Exists(WorkDirNative()));
+}
+
+// Another way of arriving builds the launch itself: no drop file and no
+// command line, only the board's settings read first. Start-up takes the
+// caller, node and drive from the launch and gives it back completed.
+TEST_F(SessionTest, ALaunchBuiltWithoutTheDropFileStartsTheSessionAndComesBackCompleted) {
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> doorVersion;  // the caller's KAVEL.CTL record, if any
+    CallerStatus status;
+  };
+  const Case cases[] = {
+      {"a new door user", std::nullopt, CallerCreated},
+      {"a record of an older door", 0, CallerUpgraded},
+      {"a known door user", 19, CallerFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshBoard();
+    board.Drop.reset();
+    if (c.doorVersion) {
+      DoorUser known = KnownCaller();
+      known.DoorVersion = *c.doorVersion;
+      board.DoorUsers = {known};
+    }
+    WriteBoard();
+    NewContext();
+
+    Launch launch;
+    launch.Caller.Name = "john doe";
+    launch.Caller.Key = "JOHN DOE";
+    launch.Caller.Local = true;
+    launch.Caller.PortSpeed = launch.Caller.ConnectSpeed = 115200;
+    launch.Caller.TimeLimit = 30;
+    launch.Node = 3;  // GT.CNF says 2: the launch's node is the one used
+    launch.WorkDrive = "d:";
+    launch.Line = DescribePortLine(1);
+    Launch started;
+    ASSERT_EQ(RunToCallEnd(ctx(),
+                           [&] {
+                             ReadEnvironment(ctx());
+                             ReadHostConfig(ctx());
+                             started = StartSession(ctx(), launch);
+                           }),
+              std::nullopt)
+        << shown;
+
+    EXPECT_EQ(started.Caller.Name, "John Doe");
+    EXPECT_EQ(started.Caller.Class, 'B');
+    EXPECT_EQ(started.Status, c.status);
+    EXPECT_EQ(started.Node, 3);
+    EXPECT_EQ(ctx().session.WorkDir, "D:\\KAVEL3.WRK");
+    EXPECT_EQ(ctx().session.TimeLimit, 30);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "a caller without ANSI gets no colours";
+    EXPECT_NE(shown.find("Standby, John Doe. Initialising the door..."), std::string::npos) << shown;
+    LogOffNow('Q');
+    EXPECT_FALSE(Exists(work / "KAVEL3.WRK"));
+  }
 }
 
 TEST_F(SessionTest, ACrashedRunsFilesAreClearedFromTheWorkDirectory) {
@@ -337,7 +399,7 @@ TEST_F(SessionTest, EveryStartUpFailureIsFatalAndLeavesNothingBehind) {
       EXPECT_NE(Log().find("Q)uit"), std::string::npos);
 
       EXPECT_EQ(dos::GetCurrentDir(), ctx().session.StartDir);
-      EXPECT_FALSE(ctx().board.ControlFile.IsOpen());
+      EXPECT_TRUE(ControlFileLockable());
       if (std::string(c.what) == "work directory name taken by a file")
         EXPECT_EQ(ReadFile(WorkDirNative()), "not a directory");
       else

@@ -5,6 +5,7 @@
 #include "door/core/fatal_error.h"
 #include "door/records/text_helpers.h"
 #include "door/startup/early_phase.h"
+#include "door/startup/start_session.h"
 #include "tests/support/door_context.h"
 
 namespace kavel::test {
@@ -30,7 +31,10 @@ void StartupTest::SetEnv(const std::string& name, std::optional<std::string> val
 std::optional<int> StartupTest::Run(const std::vector<std::string>& args) {
   std::optional<int> code;
   ::testing::internal::CaptureStdout();
-  code = RunToCallEnd(*ctx_, [&] { RunEarlyPhase(*ctx_, args); });
+  code = RunToCallEnd(*ctx_, [&] {
+    launch = RunEarlyPhase(*ctx_, args);
+    ApplyLaunch(*ctx_, launch);
+  });
   output = ::testing::internal::GetCapturedStdout();
   return code;
 }

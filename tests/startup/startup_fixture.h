@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/core/context.h"
+#include "door/startup/launch.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +29,8 @@ class StartupTest : public ::testing::Test {
   void WriteHostConfig(const std::string& text) { WriteFile(board / "GT.CNF", text); }
   void WriteDropFile(const std::string& text) { WriteFile(board / "GTUSER.BBS", text); }
 
-  // Runs the early phase with these arguments (after the program name).
+  // Runs the early phase with these arguments (after the program name) and
+  // puts the launch it returns into the session, as start-up begins.
   // Returns the exit code of a usage error, or nullopt when the phase
   // completed; `output` gets what it wrote to standard output.
   std::optional<int> Run(const std::vector<std::string>& args);
@@ -42,6 +44,7 @@ class StartupTest : public ::testing::Test {
 
   TempDir board;
   std::string output;
+  Launch launch;  // of the last run that completed
 
  private:
   std::unique_ptr<Context> ctx_;

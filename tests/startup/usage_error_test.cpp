@@ -41,6 +41,8 @@ TEST_F(UsageErrorTest, WrongCommandLinesShowTheUsageScreenAndExit2) {
       {".", "C:", "/P"},                              // too short for the colon
       {".", "C:", "/PD:JOHN", "DOE"},                 // download without a path
       {".", "C:", "/pu:john", "doe"},                 // upload without a path
+      {"", "C:"},                                     // options of no character
+      {"", "C:", "/LL:JOHN", "DOE"},
   };
   for (const auto& args : cases) {
     std::string shown;

@@ -52,8 +52,7 @@ struct Remote : SendingTest {
       kavel::test::DoorContext ctx;
       ctx.terminal.FatalPauseMs = 0;
       return RunToCallEnd(ctx, [&] {
-               RunEarlyPhase(ctx, std::vector<std::string>{".", "D:"});
-               StartSession(ctx);
+               StartSession(ctx, RunEarlyPhase(ctx, std::vector<std::string>{".", "D:"}));
                body(ctx);
              }).value_or(0);
     });

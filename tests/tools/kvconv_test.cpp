@@ -169,11 +169,12 @@ TEST_F(KvConvTest, DoorTakesTheConvertedFile) {
   ctx.session.CallerKey = "ANN LEE";
   ctx.session.LocalSession = true;
   ShowTranscript(ctx, [](std::string_view) {});
-  ASSERT_NO_THROW(FindOrCreateCaller(ctx));
-  FinishCallerRecord(ctx);
+  CallerLookup found;
+  ASSERT_NO_THROW(found = FindOrCreateCaller(ctx));
+  FinishCallerRecord(ctx, found.ControlFile);
   EXPECT_EQ(ctx.board.ControlRecordNumber, 1u);
   // Written by no door version: the door treats the user as upgraded.
-  EXPECT_EQ(ctx.board.NewUser, CallerUpgraded);
+  EXPECT_EQ(found.Status, CallerUpgraded);
   EXPECT_EQ(ctx.control.TimesUsed, 8);
   EXPECT_EQ(ctx.control.MaxPerPacket, 700);
 }

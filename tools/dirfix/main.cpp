@@ -22,13 +22,14 @@ Environment: GTPATH, the host's directory (C:\GT), through the drive
 mapping DOS_DRIVE_X.
 
 Exit codes: 0 written; 1 GTPATH not set; 2 GTMDIR.BBS cannot be opened;
-3 the copy cannot be created.
+3 the copy cannot be created; 64 an argument other than --help or
+--version.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "DIRFIX " + std::string(kavel::DirfixVersion), HelpText))
+  if (auto code = kavel::AnswerArguments(argc, argv, "dirfix", "DIRFIX " + std::string(kavel::DirfixVersion), HelpText))
     return *code;
   return kavel::RunDirfix(std::cout);
 }

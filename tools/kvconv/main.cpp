@@ -28,13 +28,14 @@ set aside as KAVEL10.CTL or KAVEL11.CTL, or overwritten if you say so.
 Exit codes: 0 done, quit, or declined; 1 cannot open a file (also after A
 at the overwrite question); 2 cannot create a file; 3 a rename failed;
 4 a file of the wrong revision; 5 no KAVEL.CTL here; 6 KAVEL.CTL of an
-unknown revision; 7 cannot create the KAVELUSR directory.
+unknown revision; 7 cannot create the KAVELUSR directory; 64 an argument
+other than --help or --version.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = kavel::AnswerLoneOption(argc, argv, "KVCONV " + std::string(kavel::KvConvVersion), HelpText))
+  if (auto code = kavel::AnswerArguments(argc, argv, "kvconv", "KVCONV " + std::string(kavel::KvConvVersion), HelpText))
     return *code;
   kavel::ToolConsole con(std::cin, std::cout, isatty(STDOUT_FILENO) != 0);
   return kavel::RunKvConv(con, std::time(nullptr));
