@@ -26,6 +26,7 @@ using ByteTable = std::array<char, 256>;
 
 // MESSAGE.CTL keeps From, To and Subject in 30 characters.
 constexpr uint8_t HostFieldLength = 30;
+constexpr uint16_t OriginZone = 1;
 
 ByteTable MakeFilter(bool plain) {
   ByteTable table{};
@@ -73,8 +74,14 @@ FtiRecord FtiHeader(const Context& ctx, const Conference* conference, const Mess
   if (h.Privacy & 0x01) r.Flags |= FidoPrivate;
   if (h.Status & StatusReceived) r.Flags |= FidoRead;
   if (conference && (conference->Flags & FlagNetmail)) {
-    for (const std::string& line : lines)
-      if (OriginLineAddress(line, r.OriginNet, r.OriginNode)) break;
+    for (const std::string& line : lines) {
+      if (!OriginLineAddress(line, r.OriginNet, r.OriginNode)) continue;
+      // The host's addresses are net/node alone, and a reader takes an
+      // origin in zone 0 for none (no address for the reply): zone 1. The
+      // upload keeps net and node only.
+      r.OriginZone = OriginZone;
+      break;
+    }
   }
   return r;
 }

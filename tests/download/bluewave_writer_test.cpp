@@ -147,7 +147,7 @@ TEST(BlueWaveWriter, APacketReadsAsTheReaderReadsIt) {
   EXPECT_EQ(mail[2].Header.To, "John Doe");
 
   const bw::Message& netmail = p.Areas[1].Messages.at(0);
-  EXPECT_EQ(netmail.Header.OrigZone, 0);
+  EXPECT_EQ(netmail.Header.OrigZone, 1) << "the host has no zones; 0 is none to the reader";
   EXPECT_EQ(netmail.Header.OrigNet, 123);
   EXPECT_EQ(netmail.Header.OrigNode, 456);
   EXPECT_EQ(netmail.Text, "\x01MSGID: 1:123/456 1a2b3c4d\rHello over the net.\r---\r.ORIGIN: 123/456 Far Away BBS\r");
