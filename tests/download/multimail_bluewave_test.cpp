@@ -107,15 +107,7 @@ TEST_F(MultiMailBlueWave, ThePacketReadsAndTheRepliesPostOnce) {
     EXPECT_TRUE(Has(letter, field)) << field << "\n" << letter;
 
   // A follow-up in General.
-  reader.NextLetter("A follow-up to the rules.\n");
-  mm.Key("r");
-  ASSERT_TRUE(mm.WaitFor("Reply goes to area:")) << mm.Screen();
-  mm.Key("Enter");  // the letter's own area, offered first
-  ASSERT_TRUE(mm.WaitFor("Re: Board rules")) << mm.Screen();
-  mm.Key("Enter");
-  ASSERT_TRUE(mm.WaitFor("Make letter private?")) << mm.Screen();
-  mm.Key("n");
-  ASSERT_TRUE(reader.LetterWritten(mm)) << mm.Screen();
+  ASSERT_TRUE(reader.Reply(mm, "A follow-up to the rules.\n", "Re: Board rules", 'n')) << mm.Screen();
 
   // A private letter: the answer to the sysop's letter to the caller.
   mm.Key("q");
@@ -123,15 +115,7 @@ TEST_F(MultiMailBlueWave, ThePacketReadsAndTheRepliesPostOnce) {
   mm.Key("Down");
   mm.Key("Enter");
   ASSERT_TRUE(mm.WaitFor("Subj: Modem settings")) << mm.Screen();
-  reader.NextLetter("Thanks Rita, the settings worked.\n");
-  mm.Key("r");
-  ASSERT_TRUE(mm.WaitFor("Reply goes to area:")) << mm.Screen();
-  mm.Key("Enter");
-  ASSERT_TRUE(mm.WaitFor("Re: Modem settings")) << mm.Screen();
-  mm.Key("Enter");
-  ASSERT_TRUE(mm.WaitFor("Make letter private?")) << mm.Screen();
-  mm.Key("y");
-  ASSERT_TRUE(reader.LetterWritten(mm)) << mm.Screen();
+  ASSERT_TRUE(reader.Reply(mm, "Thanks Rita, the settings worked.\n", "Re: Modem settings", 'y')) << mm.Screen();
 
   // The netmail: its origin from the FTI, and the reply to it.
   mm.Key("q");
@@ -145,13 +129,8 @@ TEST_F(MultiMailBlueWave, ThePacketReadsAndTheRepliesPostOnce) {
   mm.Key("Enter");
   ASSERT_TRUE(mm.WaitFor("Hello over the net.")) << mm.Screen();
   EXPECT_TRUE(Has(mm.Screen(), "From: Ivan Iris @ 1:123/456")) << mm.Screen();
-  reader.NextLetter("Greetings back across the net.\n");
-  mm.Key("r");
-  ASSERT_TRUE(mm.WaitFor("Reply goes to area:")) << mm.Screen();
-  mm.Key("Enter");
-  ASSERT_TRUE(mm.WaitFor("Addr: 1:123/456")) << mm.Screen();
-  mm.Key("Enter");  // the subject offered; netmail is private without asking
-  ASSERT_TRUE(reader.LetterWritten(mm)) << mm.Screen();
+  // Addressed from the origin; private without asking.
+  ASSERT_TRUE(reader.Reply(mm, "Greetings back across the net.\n", "Addr: 1:123/456", 0)) << mm.Screen();
 
   // Swap Shop dropped, Tech Talk (listed in the INF, not subscribed) added.
   mm.Key("q");
