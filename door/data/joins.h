@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos.h"
+
 namespace kavel {
 
 struct Context;
@@ -15,7 +17,7 @@ struct Conference;
 // USER_MSG files when missing) gives State, UserMsgRecord and the pointers.
 // Returns 0, or the error of opening USER_MSG.CTL (the entry stays not
 // joined).
-[[nodiscard]] uint16_t FindCallerPointer(Context& ctx, Conference& conf);
+dos::Result FindCallerPointer(Context& ctx, Conference& conf);
 
 // Joins the caller (waiting for approval where the conference needs it);
 // false when already joined, here or in the host's files.
@@ -42,6 +44,6 @@ std::string PointerNotWritten(Context& ctx, const Conference& conf);
 // file (WriteConferenceSettings), in which case nothing was changed. A
 // pointer the host no longer keeps for the caller is warned about after
 // the others (it stays moved in the entry).
-[[nodiscard]] uint16_t CommitPointers(Context& ctx, bool save);
+dos::Result CommitPointers(Context& ctx, bool save);
 
 }  // namespace kavel

@@ -163,9 +163,9 @@ void LogTaggedFiles(Context& ctx, const SentPacket& send, uint32_t run, uint64_t
   CloseLog(ctx);  // the door's own log may be this very file
   TextFile file;
   const std::string path = s.Host.LogDir + "\\GT.LOG";
-  uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
-  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
-  if (e != 0) return;
+  dos::Result e = OpenText(ctx, file, path, TextAppend);
+  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate);
+  if (e.Failed()) return;
   for (const std::string& line : lines) (void)file.WriteLine(line);  // the host's log: best effort
   CloseText(ctx, file);
 }
@@ -321,8 +321,8 @@ CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t me
   WriteLog(ctx, report);
 
   CommittedPacket committed;
-  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
-    WriteLog(ctx, "I/O error [" + NumberText(e) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
+  if (dos::Result e = CommitPointers(ctx, true); e.Failed()) {
+    WriteLog(ctx, "I/O error [" + NumberText(e.Code()) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
     RedLine(ctx, "WARNING: " + sent.ArchiveName + " file download failed", LineBreak::Before);
     return committed;
   }

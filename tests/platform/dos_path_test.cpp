@@ -17,7 +17,7 @@ class DosPath : public ::testing::Test {
     drive.Write("GT/Data/User.CTL", "u");
     drive.Write("GT/gtmsgs/0001.mes", "m");
   }
-  std::string Native(std::string_view path, uint16_t expect = Ok) {
+  std::string Native(std::string_view path, Result expect = Ok) {
     std::string native;
     EXPECT_EQ(ToNative(path, native), expect) << path;
     return native;
