@@ -15,7 +15,7 @@ struct Conference;
 
 // Start-up: the caller's record of the conference (creating the conference's
 // USER_MSG files when missing) gives State, UserMsgRecord and the pointers.
-// Returns 0, or the error of opening USER_MSG.CTL (the entry stays not
+// Returns Ok, or the error of opening USER_MSG.CTL (the entry stays not
 // joined).
 dos::Result FindCallerPointer(Context& ctx, Conference& conf);
 
@@ -40,7 +40,7 @@ std::string PointerNotWritten(Context& ctx, const Conference& conf);
 
 // Writes every changed pointer; with save the pointers before this commit
 // first become SavedLastRead in the caller's conference settings, rewritten
-// before any pointer moves. Returns 0, or the DOS error of writing that
+// before any pointer moves. Returns Ok, or the DOS error of writing that
 // file (WriteConferenceSettings), in which case nothing was changed. A
 // pointer the host no longer keeps for the caller is warned about after
 // the others (it stays moved in the entry).

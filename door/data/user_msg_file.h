@@ -15,7 +15,7 @@ struct Context;
 struct Conference;
 
 // Opens USER_MSG.CTL and USER_MSG.IDX without a lock, creating both (each
-// creation logged) when USER_MSG.CTL does not exist. Returns 0, or the
+// creation logged) when USER_MSG.CTL does not exist. Returns Ok, or the
 // error of the USER_MSG.CTL open with nothing left open; a failing index
 // open is fatal.
 dos::Result OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx);

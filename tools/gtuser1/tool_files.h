@@ -12,7 +12,7 @@
 namespace kavel {
 
 // Opens an existing file for reading and writing, or creates (truncates)
-// it. 0 or the DOS error.
+// it. Ok or the DOS error.
 dos::Result OpenToolFile(DataFile& file, std::string_view path, uint16_t recordSize, bool create);
 void CloseToolFile(DataFile& file);
 
