@@ -239,6 +239,8 @@ TEST_F(PrepackFailure, AReadOnlyDownloadDirectoryIsNamedWithItsReason) {
     WriteFile(path, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" +
                         std::string(KAVEL_BIN_DIR) + "/command' \"$@\"\n");
     chmod(path.c_str(), 0755);
+    if (!Has(RunShell(ShellQuoted(path) + " /c copy 2>/dev/null").out, "Required parameter missing"))
+      GTEST_SKIP() << "the copy cannot be run as nobody here";
     SetEnv("COMSPEC", path);
     chmod(root.path().c_str(), 0755);
     chmod(work.path().c_str(), 0755);
