@@ -94,29 +94,38 @@ struct PathCache {
 bool ExactNativePath(std::string_view path, std::string& native);
 
 // Directory listings kept while the door runs, for names whose spelling on
-// disk differs from the one asked for and that are too long to try every
-// spelling of (see MatchEntry). A name found in a listing is checked on
-// disk before it is used, and a name not found makes the listing be read
-// again, so files created, renamed or removed meanwhile (by the door, the
-// host or another node) are seen; unless the directory provably has not
-// changed since (see Settled). The door keeps one in its Context.
+// disk differs from the one asked for (see MatchEntry). A name found in a
+// listing is checked on disk before it is used, and a name not found makes
+// the listing be read again, so files created, renamed or removed
+// meanwhile (by the door, the host or another node) are seen; unless the
+// directory provably has not changed since (see Settled). The door keeps
+// one in its Context.
 struct DirectoryStamp {
   int64_t Modified = 0, Changed = 0;  // ns since 1970
   uint64_t Inode = 0, Device = 0;
   bool operator==(const DirectoryStamp&) const = default;
 };
+// Whether a directory that shows `stamp` when the kernel's coarse clock,
+// the one file times are taken from, reads `clockNs` can change without a
+// new stamp: not when one of its times lies a whole tick of its file
+// system's clock before `clockNs` (and `marginNs` more), since any later
+// change then carries a later time. The tick is told by the time itself:
+// whole seconds may be a clock of 2 s (FAT), a fraction one no coarser
+// than its last digit.
+bool SettledStamp(const DirectoryStamp& stamp, int64_t clockNs, int64_t marginNs = 0);
 struct NameCache {
   // Per native directory: upper-cased name -> the name on disk (the first
   // in name order when several differ in case only).
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Dirs;
-  // The directories whose listing was read when they had not changed for
-  // a while, with their stamp then: while a directory still shows that
-  // stamp, no name came or went, and a name not in its listing is not
-  // there. (A recent change is not trusted: the file system's clock is
-  // coarse, so a second change in the same tick could leave the stamp.)
+  // The directories whose listing was read once their stamp was settled,
+  // with that stamp: while a directory still shows it, no name came or
+  // went, and a name not in its listing is not there, in any spelling. (A
+  // change in the tick of the listing is not trusted: a second one in the
+  // same tick could leave the stamp.)
   std::unordered_map<std::string, DirectoryStamp> Settled;
-  // How long a directory must have stayed unchanged to count as settled:
-  // far beyond the tick of any file system's clock.
+  // On a network file system the times come from another machine's clock:
+  // there a directory must also have stayed unchanged this long, far
+  // beyond any drift between the two clocks.
   int64_t SettledAfterNs = 2'000'000'000;
   // The directory of the last file opened, for the next open in it.
   PathCache Recent;

@@ -35,7 +35,7 @@ std::string PrepackWord(Context& ctx) {
   if (s.PrepackCommand == 'D')
     SendText(ctx, "Writing File: " + s.DownloadDir + "\\" + ctx.config.BoardId + ".QWK" + "\r\n");
   else if (s.PrepackCommand == 'U')
-    SendText(ctx, "Reading File: " + s.UploadDir + "\\" + ctx.config.BoardId + ".REP" + "\r\n");
+    SendText(ctx, "Reading File: " + s.UploadDir + "\\" + ReplyPacketName(ctx) + "\r\n");
   return std::string(1, s.PrepackCommand) + ":";
 }
 

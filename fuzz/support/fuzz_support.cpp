@@ -237,4 +237,20 @@ fixture::Board UploadBoard() {
   return b;
 }
 
+DoorRun StartedUpload(const fixture::Board& board) {
+  WriteFreshBoard(board);
+  DoorRun ctx = StartedDoor({".", "D:", "/LL:John", "Doe"});
+  if (!ctx) Finding("the upload board does not start");
+  QuickPrograms(*ctx);
+  return ctx;
+}
+
+SwitchedInput ReadSwitchedInput(const uint8_t* data, size_t size, std::string_view separator, size_t parts) {
+  SwitchedInput in;
+  if (size == 0) return in;
+  in.Switches = data[0];
+  in.Parts = Split(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), separator, parts);
+  return in;
+}
+
 }  // namespace kavel::fuzz

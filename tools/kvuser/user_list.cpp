@@ -164,9 +164,12 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
   // The host's files are read before anything is renamed, so a missing
   // USER.IDX leaves KAVEL.CTL as it was.
   std::vector<std::string> dropFiles;
-  for (const UserNode& node : list.Users)
-    if (node.Marked && FindHostUser(unit, node.Record.UserName))
-      dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ".CTL"));
+  for (const UserNode& node : list.Users) {
+    if (!node.Marked || !FindHostUser(unit, node.Record.UserName)) continue;
+    // The conference settings and the packet format the door keeps beside them.
+    for (const char* ext : {".CTL", ".FMT"})
+      dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ext));
+  }
 
   (void)dos::DeleteFile(oldPath);  // there is none the first time; the rename says what matters
   if (dos::Result e = dos::RenameFile(ctlPath, oldPath); e.Failed()) FileFail(3, "KAVEL.CTL", ctlPath, e);
