@@ -184,9 +184,9 @@ bool TakeBackCopies(Context& ctx, const std::vector<std::string>& copies) {
   for (const std::string& path : copies) {
     const std::string native = dos::NativeSpelling(path);
     std::string text;
-    const uint16_t e = dos::DeleteFile(path);
+    const dos::Result e = dos::DeleteFile(path);
     const int err = errno;
-    if (e != 0 && dos::FileExists(path)) {
+    if (e.Failed() && dos::FileExists(path)) {
       text = "Cannot remove " + path + " (" + dos::ErrorFacts(path, e, err) + "); the download does not count";
       gone = false;
     } else {
@@ -215,9 +215,9 @@ void LogTaggedFiles(Context& ctx, const SentPacket& send, uint32_t run, uint64_t
   CloseLog(ctx);  // the door's own log may be this very file
   TextFile file;
   const std::string path = s.Host.LogDir + "\\GT.LOG";
-  uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
-  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
-  if (e != 0) return;
+  dos::Result e = OpenText(ctx, file, path, TextAppend);
+  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate);
+  if (e.Failed()) return;
   for (const std::string& line : lines) (void)file.WriteLine(line);  // the host's log: best effort
   CloseText(ctx, file);
 }
@@ -363,7 +363,7 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
 }
 
 std::string CommittedPacket::Cause() const {
-  return "I/O error [" + NumberText(Error) + "] on file [" + File + "] (" + dos::ErrorFacts(File, Error, Errno) + ")";
+  return "I/O error [" + NumberText(Error.Code()) + "] on file [" + File + "] (" + dos::ErrorFacts(File, Error, Errno) + ")";
 }
 
 CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages) {
@@ -384,7 +384,7 @@ CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t me
   WriteLog(ctx, report);
 
   CommittedPacket committed;
-  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
+  if (dos::Result e = CommitPointers(ctx, true); e.Failed()) {
     committed.Errno = errno;  // of the write that failed, unless a later call set it
     committed.Error = e;
     committed.File = DataFilePath(ctx, "", KindUserSettings);

@@ -11,6 +11,7 @@
 
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -73,7 +74,7 @@ struct [[nodiscard]] CommittedPacket {
   bool Committed = false;  // false: the pointers could not be saved; nothing was counted
   bool Deposited = false;  // the time bank paid for `messages`: a resend earns nothing
   // Not committed: the DOS error on File and the errno that gave it.
-  uint16_t Error = 0;
+  dos::Result Error;
   int Errno = 0;
   std::string File;
   bool CopyLeft = false;  // a local send's copy could not be taken back

@@ -117,7 +117,7 @@ std::string SetAsidePostedRep(Context& ctx) {
   const std::string from = ctx.session.UploadDir + "\\" + rep;
   const std::string name = PostedName(ctx, rep);
   const std::string to = ctx.session.UploadDir + "\\" + name;
-  if (uint16_t e = dos::RenameFile(from, to); e != 0) {
+  if (dos::Result e = dos::RenameFile(from, to); e.Failed()) {
     const int err = errno;
     const std::string facts = dos::ErrorFacts(from, e, err);
     WriteLog(ctx, "Cannot rename [" + from + "] to [" + name + "] (" + facts + ")");
