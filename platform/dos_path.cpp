@@ -265,7 +265,7 @@ char DriveOf(const std::string& native, std::string& rest) {
 // Where a path starts: its native base directory, and for DOS paths the
 // drive letter and the DOS components of that base (for FullPath).
 struct Base {
-  uint16_t error = Ok;
+  Result error = Ok;
   bool native = false;        // the result is a native path
   char drive = 0;
   std::string root;           // native root that ".." cannot leave
@@ -380,12 +380,12 @@ void Normalise(std::vector<std::string>& parts, const std::vector<std::string>& 
 
 namespace {
 
-uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
+dos::Result Resolve(std::string_view path, std::string& native, NameCache* names) {
   native.clear();
   path = path.substr(0, path.find('\0'));
   if (path.empty()) return PathNotFound;
   Base b = FindBase(path);
-  if (b.error) return b.error;
+  if (b.error.Failed()) return b.error;
   std::vector<std::string> parts = b.below;
   Normalise(parts, SplitComponents(b.rest));
   std::string result = b.root;
@@ -421,15 +421,15 @@ uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
 
 }  // namespace
 
-uint16_t ToNative(std::string_view path, std::string& native) {
+dos::Result ToNative(std::string_view path, std::string& native) {
   return Resolve(path, native, nullptr);
 }
 
-uint16_t ToNative(std::string_view path, std::string& native, NameCache& names) {
+dos::Result ToNative(std::string_view path, std::string& native, NameCache& names) {
   return Resolve(path, native, &names);
 }
 
-uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache, NameCache* names) {
+dos::Result ToNative(std::string_view path, std::string& native, PathCache& cache, NameCache* names) {
   path = path.substr(0, path.find('\0'));
   size_t cut = path.find_last_of("\\/");
   // Relative paths depend on the current directory: never cached.
@@ -496,7 +496,7 @@ std::string FullPath(std::string_view path) {
   path = path.substr(0, path.find('\0'));
   if (!path.empty() && path[0] == '/') return std::string(path);
   Base b = FindBase(path);
-  if (b.error) return std::string(path);
+  if (b.error.Failed()) return std::string(path);
   std::vector<std::string> parts = b.below;
   Normalise(parts, SplitComponents(b.rest));
   std::string out;
@@ -521,9 +521,9 @@ std::string GetCurrentDir() {
   return out;
 }
 
-uint16_t ChangeDir(std::string_view path) {
+dos::Result ChangeDir(std::string_view path) {
   std::string native;
-  if (uint16_t e = ToNative(path, native)) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return PathNotFound;
   if (!S_ISDIR(st.st_mode)) {

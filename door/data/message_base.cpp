@@ -15,8 +15,6 @@ namespace kavel {
 
 namespace {
 
-constexpr uint16_t SeekError = 25;
-
 // How often a post lets go of MESSAGE.CTL's lock to open the text file
 // that others' posts moved its number into, before it opens it under the
 // lock.
@@ -35,7 +33,7 @@ void CreateBase(Context& ctx, const Conference& conf) {
   DataFile base;
   // Open-or-create under the lock: a node that lost the race to create the
   // base finds it written and keeps it instead of replacing it.
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate);
   DataFileCloser closer(ctx, base);
   if (base.Size() != 0) return;
   LogLine(ctx, "Creating [" + base.Path + "]");
@@ -97,21 +95,20 @@ TextFileCloser::~TextFileCloser() {
 
 void LockForUpdate(Context& ctx, DataFile& file) {
   if (file.Locked) return;
-  uint16_t e = LockFile(ctx, file.Handle, true);
-  if (e != 0) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
+  dos::Result e = LockFile(ctx, file.Handle, true);
+  if (e.Failed()) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
   file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
 
 void OpenConferenceBase(Context& ctx, Conference& conf) {
   DataFile base;
-  uint16_t r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl,
-                        OpenExisting, OnFailure::Report);
+  dos::Result r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl,
+                        OpenExisting);
   if (r == dos::FileNotFound) {
     CreateBase(ctx, conf);
-    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
-                 OnFailure::Report);
+    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
   }
-  if (r != 0) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
+  if (r.Failed()) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
@@ -121,7 +118,7 @@ void OpenConferenceBase(Context& ctx, Conference& conf) {
 
 void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
                     MessageHeader& header) {
-  if (number < low) IoErrorFatal(ctx, SeekError, base.Path);
+  if (number < low) IoErrorFatal(ctx, dos::SeekError, base.Path);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(number - low, record), base.Path);
   DecodeMessageHeader(record, header);
@@ -129,7 +126,7 @@ void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t n
 
 void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header) {
   DataFile base;
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
@@ -140,7 +137,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference, bool* linked,
                        uint16_t* posted) {
   DataFile base;
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock);
   DataFileCloser baseCloser(ctx, base);
   // The text file the new message most likely goes to (the base's size
   // now) is looked up and opened before MESSAGE.CTL is locked, so that the
@@ -151,7 +148,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   TextFile text;
   TextFileCloser textCloser(ctx, text);
   TextLocation opened = LocateText(static_cast<uint16_t>(conf.Low + base.RecordCount()));
-  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else again below
+  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened));  // else again below
   uint8_t record[MessageHeaderSize];
   uint16_t low, number;
   uint32_t count;
@@ -171,14 +168,14 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
     // Others posted meanwhile, into the next file: that one is looked up
     // (and made) with the lock let go, unless it came to that twice.
     if (round == LookUpRounds) {
-      IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc), OnFailure::Report),
+      IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc)),
                    TextPath(conf, loc));
       break;
     }
     (void)LockFile(ctx, base.Handle, false);  // taken again at once
     base.Locked = false;
     opened = loc;
-    (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else again
+    (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened));  // else again
   }
   LockTextForAppend(ctx, text);
   // The text goes in before the header that points at it: a run killed

@@ -47,13 +47,13 @@ void SetPacketFormat(Context& ctx, PacketFormat format) {
   const std::string path = PacketFormatPath(ctx);
   const std::string fresh = ChangeExtension(path, ".F" + std::to_string(ctx.session.Host.NodeNumber));
   TextFile file;
-  uint16_t e = OpenText(ctx, file, fresh, TextCreate, OnFailure::Report);
-  if (e == 0) {
+  dos::Result e = OpenText(ctx, file, fresh, TextCreate);
+  if (e.Ok()) {
     e = file.WriteLine(PacketFormatWord(format));
-    if (e == 0) e = file.Flush();
+    if (e.Ok()) e = file.Flush();
     CloseText(ctx, file);
-    if (e == 0) e = dos::ReplaceFile(fresh, path);
-    if (e != 0) (void)dos::DeleteFile(fresh);  // the error reported is the write's
+    if (e.Ok()) e = dos::ReplaceFile(fresh, path);
+    if (e.Failed()) (void)dos::DeleteFile(fresh);  // the error reported is the write's
   }
   IoErrorFatal(ctx, e, path);
   ctx.session.CallerFormat = format;

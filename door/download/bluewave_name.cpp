@@ -49,13 +49,14 @@ uint8_t NextPacketDigit(Context& ctx, const DateTime& date) {
 void KeepPacketDigit(Context& ctx, const DateTime& date, uint8_t digit) {
   const std::string path = PacketCounterPath(ctx);
   TextFile file;
-  uint16_t e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
-  if (e == 0) {
+  dos::Result e = OpenText(ctx, file, path, TextCreate);
+  if (e.Ok()) {
     e = file.WriteLine(DateWord(date) + " " + NumberText(digit));
-    if (e == 0) e = file.Flush();
+    if (e.Ok()) e = file.Flush();
     CloseText(ctx, file);
   }
-  if (e != 0) LogLine(ctx, "I/O error [" + NumberText(e) + "] on file [" + path + "] -- packet number not kept");
+  if (e.Failed())
+    LogLine(ctx, "I/O error [" + NumberText(e.Code()) + "] on file [" + path + "] -- packet number not kept");
 }
 
 }  // namespace kavel

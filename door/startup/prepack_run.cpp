@@ -37,6 +37,14 @@ std::string Head(const Context& ctx) {
   return std::string(s.PrepackCommand == 'U' ? "Prepack upload" : "Prepack download") + " for " + s.CallerName + ": ";
 }
 
+// A copy the download could not take back: the sysop must remove it, or
+// the caller gets its messages twice.
+std::string LeftBehind(const Context& ctx, const DownloadReport& report) {
+  if (!report.CopyLeft) return "";
+  return "; the copy left in " + Located(ctx.session.DownloadDir) +
+         " does not count: remove it, the next packet brings its messages again";
+}
+
 std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
   const Session& s = ctx.session;
   auto written = [&] {
@@ -60,15 +68,20 @@ std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
       why = "the packet could not be compressed (the log has the archiver's error)";
       break;
     case DownloadReason::Refused:
+      why = "the packet was refused, for too little time left or the day's download limit";
+      break;
     case DownloadReason::TransferFailed:
-      why = "the packet was refused or not copied whole into " + Located(s.DownloadDir);
+      why = "the packet was not copied whole into " + Located(s.DownloadDir) +
+            (report.Cause.empty() ? "" : ": " + report.Cause) + LeftBehind(ctx, report);
       break;
     case DownloadReason::TransferListNotWritten:
       why = "the host's transfer list " + Located(TransferListPath(ctx)) + " could not be written";
       break;
     case DownloadReason::CommitFailed:
-      why = "the pointers could not be saved, so the packet copied into " + Located(s.DownloadDir) +
-            " does not count (the log has the error)";
+      why = "the pointers could not be saved: " + report.Cause +
+            (report.CopyLeft ? LeftBehind(ctx, report)
+                             : "; the packet was removed from " + Located(s.DownloadDir) +
+                                   ", and the next one brings its messages again");
       break;
   }
   return Head(ctx) + "no packet: " + why;
@@ -104,7 +117,7 @@ std::string SetAsidePostedRep(Context& ctx) {
   const std::string from = ctx.session.UploadDir + "\\" + rep;
   const std::string name = PostedName(ctx, rep);
   const std::string to = ctx.session.UploadDir + "\\" + name;
-  if (uint16_t e = dos::RenameFile(from, to); e != 0) {
+  if (dos::Result e = dos::RenameFile(from, to); e.Failed()) {
     const int err = errno;
     const std::string facts = dos::ErrorFacts(from, e, err);
     WriteLog(ctx, "Cannot rename [" + from + "] to [" + name + "] (" + facts + ")");

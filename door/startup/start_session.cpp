@@ -101,8 +101,8 @@ void PrepareWorkDir(Context& ctx, const std::string& workDrive) {
   std::string dir = UpperText(workDrive.substr(0, 2)) + "\\KAVEL" +
                     std::to_string(s.Host.NodeNumber) + ".WRK";
   HoldNode(ctx, dir);  // before anything in the directory is touched
-  bool made = dos::MakeDir(dir) == 0;
-  if (uint16_t e = dos::ChangeDir(dir); e != 0) {
+  bool made = dos::MakeDir(dir).Ok();
+  if (dos::Result e = dos::ChangeDir(dir); e.Failed()) {
     int err = errno;
     if (made) (void)dos::RemoveDir(dir);  // the error reported is the change's
     std::string note = dos::UnmappedDriveNote(dir);

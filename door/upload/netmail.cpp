@@ -52,7 +52,7 @@ std::string NodelistPath(const Context& ctx) {
 // The address must be a line of the nodelist.
 void CheckNodelist(Context& ctx, NetmailRoute& route) {
   TextFile list;
-  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) {
+  if (OpenText(ctx, list, NodelistPath(ctx), TextRead).Failed()) {
     route.Note = "Nodelist not found";
     return;
   }
@@ -121,7 +121,7 @@ bool OriginOfReply(Context& ctx, const Reply& reply, Conference& conference, Net
 bool NodelistByName(Context& ctx, const Reply& reply, NetmailRoute& route) {
   if (!ctx.session.Opt.NodelistCheck || reply.Addressee.empty()) return false;
   TextFile list;
-  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) return false;
+  if (OpenText(ctx, list, NodelistPath(ctx), TextRead).Failed()) return false;
   const size_t n = reply.Addressee.size();
   bool found = false;
   std::string line;

@@ -39,7 +39,7 @@ PacketMember ReadPacketMember(Context& ctx, std::string_view name, uint64_t limi
   const std::string path = PacketFilePath(ctx, name);
   std::string native;
   struct stat st;
-  if (dos::ToNative(path, native) != 0 || lstat(native.c_str(), &st) != 0) {
+  if (dos::ToNative(path, native).Failed() || lstat(native.c_str(), &st) != 0) {
     member.Problem = MemberProblem::Missing;
     return member;
   }
@@ -52,7 +52,7 @@ PacketMember ReadPacketMember(Context& ctx, std::string_view name, uint64_t limi
     return member;
   }
   DataFile file;
-  if (OpenData(ctx, file, 1, path, KindPath, OpenExisting, OnFailure::Report) != 0) {
+  if (OpenData(ctx, file, 1, path, KindPath, OpenExisting).Failed()) {
     member.Problem = MemberProblem::Unreadable;
     return member;
   }
@@ -64,7 +64,7 @@ PacketMember ReadPacketMember(Context& ctx, std::string_view name, uint64_t limi
   }
   member.Bytes.resize(static_cast<size_t>(size));
   size_t got = 0;
-  if (size > 0 && (file.ReadAt(0, member.Bytes.data(), member.Bytes.size(), &got) != 0 || got != size)) {
+  if (size > 0 && (file.ReadAt(0, member.Bytes.data(), member.Bytes.size(), &got).Failed() || got != size)) {
     member.Bytes.clear();
     member.Problem = MemberProblem::Unreadable;
   }
@@ -86,7 +86,7 @@ std::string MemberProblemText(MemberProblem problem) {
 std::vector<std::string> FindPacketMembers(Context& ctx, std::string_view pattern) {
   std::vector<dos::DirEntry> found;
   std::vector<std::string> names;
-  if (dos::FindFiles(PacketFilePath(ctx, pattern), found) != 0) return names;
+  if (dos::FindFiles(PacketFilePath(ctx, pattern), found).Failed()) return names;
   for (const dos::DirEntry& e : found)
     if (!e.IsDirectory) names.push_back(e.Name);
   std::sort(names.begin(), names.end());

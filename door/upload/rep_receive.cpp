@@ -38,7 +38,7 @@ uint64_t FileSize(std::string_view path) {
 // archivers' signatures: "PK", "`", anything else LZH).
 char FirstByte(Context& ctx, const std::string& path) {
   TextFile file;
-  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  OpenTextOrFail(ctx, file, path, TextRead);
   char first[10] = {};
   size_t got = file.ReadBytes(first, sizeof first);
   CloseText(ctx, file);

@@ -126,7 +126,7 @@ bool PassesDuplicateCheck(Post& p, Conference& conf) {
   if (s.Opt.ExpressDupScan && !p.upload.FirstReplyOfPacket) return true;
   SendText(ctx, c.ColourText + "Checking for duplicate messages... ");
   DataFile base;
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
   DataFileCloser closer(ctx, base);
   if (IsDuplicate(p, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +

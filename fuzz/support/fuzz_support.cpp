@@ -102,7 +102,7 @@ void DamageFile(const std::string& path, std::string_view input) {
 
 std::string Native(std::string_view dosPath) {
   std::string native;
-  if (dos::ToNative(dosPath, native) != dos::Ok) Finding("no native path for " + std::string(dosPath));
+  if (dos::ToNative(dosPath, native).Failed()) Finding("no native path for " + std::string(dosPath));
   return native;
 }
 

@@ -293,14 +293,15 @@ TEST_F(Prepack, AfterAnUnwrittenTransferListTheSamePacketIsOfferedAgain) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
 }
 
-// A failed prepack download's summary names what went wrong, whatever
-// the run left on the disk.
+// A failed prepack download's summary names what went wrong, and only a
+// packet that counts stays in the download directory.
 TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
   struct Case {
     const char* name;
     const char* dir;  // the download directory on the command line
     std::function<void(Prepack&)> setUp;
     std::function<std::string(Prepack&)> summary;  // a regex of it
+    bool counted = false;                          // the packet was delivered and committed
   } cases[] = {
       {"compression failed, and no download directory", "C:\\NOPE",
        [](Prepack& t) { t.ctx().session.ZipPath = "/bin/false"; },
@@ -310,15 +311,21 @@ TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
          t.ctx().session.TimeLimit = 0;
          t.ctx().terminal.LastClockMinute = 0xFFFF;
        },
-       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+       [](Prepack&) {
+         return std::string("no packet: the packet was refused, for too little time left or the day's download limit");
+       }},
       {"copy failed", "C:\\QWK", [](Prepack& t) { t.ctx().session.ShellPath = "/bin/false"; },
-       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+       [](Prepack& t) {
+         return "no packet: the packet was not copied whole into C:\\\\QWK \\(" + t.out.native +
+                "\\): the copy ended with errorlevel 1";
+       }},
       {"HS/Link brought no REP back", "C:\\QWK", [](Prepack& t) { t.ctx().control.Protocol = 'H'; },
        [](Prepack& t) {
          return "C:\\\\QWK\\\\NONAME\\.QWK \\(" + t.out.native +
                 "/NONAME\\.QWK\\), 4 messages, [1-9][0-9]* bytes; the reply packet that came back could not be read "
                 "\\(see above and the log\\)";
-       }},
+       },
+       true},
       // last: the directory stays a file
       {"pointers not saved", "C:\\QWK",
        [](Prepack& t) {
@@ -327,8 +334,10 @@ TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
          WriteFile(dir, "a file where the directory was");
        },
        [](Prepack& t) {
-         return "no packet: the pointers could not be saved, so the packet copied into C:\\\\QWK \\(" + t.out.native +
-                "\\) does not count \\(the log has the error\\)";
+         return "no packet: the pointers could not be saved: I/O error \\[3\\] on file "
+                "\\[C:\\\\GT\\\\KAVELUSR\\\\[0-9]+\\.CTL\\] \\(" +
+                t.board.Native("C:\\GT") + "/KAVELUSR/[0-9]+\\.CTL: Not a directory\\); the packet was removed from "
+                "C:\\\\QWK \\(" + t.out.native + "\\), and the next one brings its messages again";
        }},
   };
   for (const Case& c : cases) {
@@ -341,6 +350,7 @@ TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
     EXPECT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
     const std::string pattern = "Prepack download for John Doe: " + c.summary(*this) + "\n";
     EXPECT_TRUE(std::regex_match(summary, std::regex(pattern))) << summary << pattern;
+    EXPECT_EQ(Exists(out / "NONAME.QWK"), c.counted);
     shown.clear();
   }
 }

@@ -18,7 +18,7 @@ class DosPath : public ::testing::Test {
     drive.Write("GT/Data/User.CTL", "u");
     drive.Write("GT/gtmsgs/0001.mes", "m");
   }
-  std::string Native(std::string_view path, uint16_t expect = Ok) {
+  std::string Native(std::string_view path, Result expect = Ok) {
     std::string native;
     EXPECT_EQ(ToNative(path, native), expect) << path;
     return native;
@@ -79,7 +79,7 @@ TEST_F(DosPath, DirectoriesTheEnvironmentNamesKeepItsSpelling) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Case {
     std::string path;
-    uint16_t result;
+    Result result;
     std::string native;
   };
   const Case cases[] = {

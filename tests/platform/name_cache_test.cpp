@@ -28,7 +28,7 @@ class NameCacheTest : public ::testing::Test {
   }
   void ExpectSame(const std::string& path) {
     std::string plain, kept;
-    uint16_t plainResult = ToNative(path, plain);
+    dos::Result plainResult = ToNative(path, plain);
     EXPECT_EQ(ToNative(path, kept, names), plainResult) << path;
     EXPECT_EQ(kept, plain) << path;
   }
