@@ -12,6 +12,7 @@
 //   bench_prepack_download cost DIR [RUNS]                  pairs of runs (15)
 //   bench_prepack_download fixed DIR [RUNS]                 pairs of runs (21)
 //   bench_prepack_download minimal DIR                      its yardstick alone
+//   bench_prepack_download bluewave DIR [RUNS]              pairs of runs (9)
 //
 // "cost" times what the door costs beyond its packet's bytes: the same
 // download with the archive left empty (bench_empty_archiver in place of
@@ -28,6 +29,10 @@
 // 6) on its output, both as whole processes, in turn. Judge it on boards
 // of 100 messages ("make DIR 1 100"), 1,000 ("make DIR 1 1000") and the
 // big board.
+//
+// "bluewave" times a Blue Wave prepack download ("... C:\QWK BW") against
+// the QWK one of the same board, in turn, both packed by the pkzip
+// stand-in: the same messages into the other format's files.
 //
 // The programs are those beside this one (a Release build made with
 // -DKAVEL_BENCH=ON). A download moves the caller's pointers: every door run
@@ -119,7 +124,8 @@ void RestoreControlFiles(const std::string& dir) {
     WriteBytes(original, ReadBytes(e.path()));
     fs::last_write_time(original, e.last_write_time());
   }
-  fs::remove(dir + "/QWK/NONAME.QWK");
+  // The packets of either format.
+  for (const auto& e : fs::directory_iterator(dir + "/QWK")) fs::remove(e.path());
 }
 
 struct Run {
@@ -179,9 +185,12 @@ std::vector<std::string> DoorEnvironment(const std::string& dir, const std::stri
   return env;
 }
 
-Run Door(const std::string& dir, const std::string& bin = "bin") {
+// `format`, when given, is the run's last word ("BW").
+Run Door(const std::string& dir, const std::string& bin = "bin", const std::string& format = "") {
   RestoreControlFiles(dir);
-  return Time({OwnDirectory() + "/kavel", ".", "D:", "/PD:John", "Doe", "C:\\QWK"}, DoorEnvironment(dir, bin));
+  std::vector<std::string> argv = {OwnDirectory() + "/kavel", ".", "D:", "/PD:John", "Doe", "C:\\QWK"};
+  if (!format.empty()) argv.push_back(format);
+  return Time(argv, DoorEnvironment(dir, bin));
 }
 
 // The same packet files, packed by zip -9 as the stand-in ran it.
@@ -472,11 +481,61 @@ int Fixed(const std::string& dir, int runs) {
   return 0;
 }
 
+uint64_t PacketSize(const std::string& dir) {
+  uint64_t size = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/QWK")) size += e.file_size();
+  return size;
+}
+
+// Blue Wave against QWK on the same board, the one first changing from
+// pair to pair.
+int BlueWave(const std::string& dir, int runs) {
+  const int conferences = ConferencesOf(dir);
+  if (conferences == 0) {
+    std::cerr << "no board made by \"make\" in " << dir << "\n";
+    return 1;
+  }
+  Pairs pairs;
+  uint64_t blueWaveBytes = 0, qwkBytes = 0;
+  for (int i = 0; i <= runs; ++i) {
+    WarmTexts(dir);
+    Run b, q;
+    auto blueWave = [&] {
+      b = Door(dir, "bin", "BW");
+      blueWaveBytes = PacketSize(dir);
+    };
+    auto qwk = [&] {
+      q = Door(dir);
+      qwkBytes = PacketSize(dir);
+    };
+    if (i % 2 == 0) {
+      blueWave();
+      qwk();
+    } else {
+      qwk();
+      blueWave();
+    }
+    if (b.Code != 0 || q.Code != 0) {
+      std::cerr << "Blue Wave exit " << b.Code << ", QWK exit " << q.Code << "\n";
+      return 1;
+    }
+    if (i > 0) pairs.Add(b, q);
+  }
+  std::printf("conferences           %d\n", conferences);
+  std::printf("medians of %d pairs   wall s    CPU s\n", runs);
+  std::printf("Blue Wave download    %.4f    %.4f   (%llu bytes)\n", Median(pairs.AWall), Median(pairs.ACpu),
+              static_cast<unsigned long long>(blueWaveBytes));
+  std::printf("QWK download          %.4f    %.4f   (%llu bytes)\n", Median(pairs.BWall), Median(pairs.BCpu),
+              static_cast<unsigned long long>(qwkBytes));
+  std::printf("Blue Wave / QWK       %.3f     %.3f\n", Median(pairs.WallRatio), Median(pairs.CpuRatio));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | fixed DIR [RUNS] | door|empty|zip|minimal DIR\n";
+    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | fixed DIR [RUNS] | bluewave DIR [RUNS] | door|empty|zip|minimal DIR\n";
     return 2;
   }
   const std::string mode = argv[1], dir = fs::absolute(argv[2]).string();
@@ -492,6 +551,7 @@ int main(int argc, char** argv) {
   if (mode == "run") return Compare(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7);
   if (mode == "cost") return Cost(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 15);
   if (mode == "fixed") return Fixed(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 21);
+  if (mode == "bluewave") return BlueWave(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 9);
   if (mode == "minimal") return Minimal(dir, ConferencesOf(dir)).Code;
   if (mode == "door") return Door(dir).Code;
   if (mode == "empty") return Door(dir, "empty-bin").Code;

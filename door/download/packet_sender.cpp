@@ -20,6 +20,7 @@
 #include "door/terminal/clock.h"
 #include "door/terminal/countdown.h"
 #include "door/terminal/output.h"
+#include "door/upload/rep_receive.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -109,7 +110,7 @@ struct Transfer {
 Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& packetName) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
-  const std::string repName = ctx.config.BoardId + ".REP";
+  const std::string repName = ReplyPacketName(ctx);
   Transfer t;
   t.Reply.ExitCode = 0;
   if (s.LocalSession) {
@@ -264,19 +265,13 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
 
 }  // namespace
 
-std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds) {
-  std::string name(archiveName);
-  if (builds >= 2 && builds <= 10 && !name.empty()) name.back() = static_cast<char>('0' + builds - 1);
-  return name;
-}
-
 CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t buildsBefore) {
   const ColourTable& c = ctx.session.Colours;
   SendText(ctx, "\r\n" + c.ColourText + "Compressing " + build.FormatName + " packet..." + "\r\n" +
                     "This may take a while, please remain online" + "\r\n");
   CompressedPacket packed;
   packed.Builds = static_cast<uint16_t>(buildsBefore + 1);
-  packed.ArchiveName = NumberedArchiveName(build.ArchiveName, packed.Builds);
+  packed.ArchiveName = build.ArchiveName;
   const char archiver = ctx.control.Archiver;
   (void)dos::ChangeDir(ctx.session.WorkDir);  // entered at start-up; this only makes sure
   ProgramResult run = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, packed.ArchiveName));
@@ -327,7 +322,7 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   const ColourTable& c = s.Colours;
   if (ctx.control.Protocol == 'H')
     SendText(ctx, "\r\n" + c.ColourText + "Permission granted to receive simultaneously: " + c.ColourValue +
-                      ctx.config.BoardId + ".REP" + "\r\n");
+                      ReplyPacketName(ctx) + "\r\n");
   // A prepack run copies the packet: there is nobody to begin or abort.
   if (!s.PrepackMode)
     SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +

@@ -18,14 +18,10 @@ namespace kavel {
 struct Context;
 struct PacketBuild;
 
-// `archiveName` (the writer's) for the call's build number `builds`: the
-// 2nd to 10th end in 1-9 instead of their last character.
-std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds);
-
 struct [[nodiscard]] CompressedPacket {
   bool Packed = false;
   uint16_t Builds = 0;      // the call's builds, this one counted
-  std::string ArchiveName;  // with the build number in it
+  std::string ArchiveName;  // the build's
 };
 // Packs the work directory's packet files into the archive.
 CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t buildsBefore);

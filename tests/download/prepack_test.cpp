@@ -13,6 +13,8 @@
 
 #include "door/core/download_state.h"
 #include "door/core/fatal_error.h"
+#include "door/data/packet_format_file.h"
+#include "door/download/bluewave_name.h"
 #include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
@@ -90,6 +92,32 @@ TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_TRUE(ctx().download.LastTransferSucceeded);
+}
+
+// The caller's stored choice makes a /PD run write a Blue Wave packet:
+// the four files and the pointer file, named for the day; the pointers
+// commit as for QWK, after the copy only.
+TEST_F(Prepack, BlueWaveDownloadPacksCopiesOutAndCommits) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  SetPacketFormat(ctx(), PacketFormat::BlueWave);
+  const std::string name = "NONAME." + std::string(WeekdayLetters(ClockNow(ctx()))) + "0";
+
+  // A copy that fails commits nothing; the packet's digit is used.
+  ctx().session.ShellPath = "/bin/false";
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_FALSE(Exists(out / name));
+
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Compressing Blue Wave packet...")) << shown;
+  const std::string next = "NONAME." + std::string(WeekdayLetters(ClockNow(ctx()))) + "1";
+  ASSERT_TRUE(Exists(out / next)) << shown;
+  EXPECT_EQ(ZipMembers(out / next),
+            (std::vector<std::string>{"NONAME.DAT", "NONAME.FTI", "NONAME.INF", "NONAME.MIX", "NONAME.PTR"}));
+  EXPECT_EQ(CallerLastRead(), Messages);
+  EXPECT_TRUE(Has(Log(), " bytes of [" + next + "]")) << Log();
 }
 
 // The clock moves a second on each reading, so a question that waits runs

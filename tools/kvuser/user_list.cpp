@@ -166,8 +166,9 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
   std::vector<std::string> dropFiles;
   for (const UserNode& node : list.Users) {
     if (!node.Marked || !FindHostUser(unit, node.Record.UserName)) continue;
-    // The conference settings and the packet format the door keeps beside them.
-    for (const char* ext : {".CTL", ".FMT"})
+    // The conference settings, and the packet format and the Blue Wave
+    // packet digit the door keeps beside them.
+    for (const char* ext : {".CTL", ".FMT", ".BWN"})
       dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ext));
   }
 
