@@ -10,6 +10,9 @@
 //   bench_prepack_download run DIR [RUNS]                   pairs of runs (7)
 //   bench_prepack_download door|empty|zip DIR               one run alone
 //   bench_prepack_download cost DIR [RUNS]                  pairs of runs (15)
+//   bench_prepack_download fixed DIR [RUNS]                 pairs of runs (21)
+//   bench_prepack_download minimal DIR                      its yardstick alone
+//   bench_prepack_download bluewave DIR [RUNS]              pairs of runs (9)
 //
 // "cost" times what the door costs beyond its packet's bytes: the same
 // download with the archive left empty (bench_empty_archiver in place of
@@ -17,6 +20,19 @@
 // minimal program doing the build's per-message work, both as whole
 // processes. Make the board with "make DIR 10 1000" for the 10,000
 // messages in 10 conferences the ratio is judged on.
+//
+// "fixed" times what a download costs beyond the least work that makes
+// its packet, which for a small packet is the door's fixed cost per run:
+// the whole prepack download, packed by the pkzip stand-in, against one
+// command that runs bench_packet_build's minimal program and then
+// bench_minimal_zip (a ZIP writer on libdeflate at the stand-in's level
+// 6) on its output, both as whole processes, in turn. Judge it on boards
+// of 100 messages ("make DIR 1 100"), 1,000 ("make DIR 1 1000") and the
+// big board.
+//
+// "bluewave" times a Blue Wave prepack download ("... C:\QWK BW") against
+// the QWK one of the same board, in turn, both packed by the pkzip
+// stand-in: the same messages into the other format's files.
 //
 // The programs are those beside this one (a Release build made with
 // -DKAVEL_BENCH=ON). A download moves the caller's pointers: every door run
@@ -36,6 +52,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -107,12 +124,26 @@ void RestoreControlFiles(const std::string& dir) {
     WriteBytes(original, ReadBytes(e.path()));
     fs::last_write_time(original, e.last_write_time());
   }
-  fs::remove(dir + "/QWK/NONAME.QWK");
+  // The packets of either format.
+  for (const auto& e : fs::directory_iterator(dir + "/QWK")) fs::remove(e.path());
 }
 
 struct Run {
   double Wall = 0, Cpu = 0;
   int Code = -1;
+};
+
+// Both sides of every pair counted, and each pair's ratio.
+struct Pairs {
+  std::vector<double> AWall, ACpu, BWall, BCpu, WallRatio, CpuRatio;
+  void Add(const Run& a, const Run& b) {
+    AWall.push_back(a.Wall);
+    ACpu.push_back(a.Cpu);
+    BWall.push_back(b.Wall);
+    BCpu.push_back(b.Cpu);
+    WallRatio.push_back(a.Wall / b.Wall);
+    CpuRatio.push_back(a.Cpu / std::max(b.Cpu, 1e-6));
+  }
 };
 
 // Runs a program as a whole process, its output to /dev/null; the wall
@@ -154,9 +185,12 @@ std::vector<std::string> DoorEnvironment(const std::string& dir, const std::stri
   return env;
 }
 
-Run Door(const std::string& dir, const std::string& bin = "bin") {
+// `format`, when given, is the run's last word ("BW").
+Run Door(const std::string& dir, const std::string& bin = "bin", const std::string& format = "") {
   RestoreControlFiles(dir);
-  return Time({OwnDirectory() + "/kavel", ".", "D:", "/PD:John", "Doe", "C:\\QWK"}, DoorEnvironment(dir, bin));
+  std::vector<std::string> argv = {OwnDirectory() + "/kavel", ".", "D:", "/PD:John", "Doe", "C:\\QWK"};
+  if (!format.empty()) argv.push_back(format);
+  return Time(argv, DoorEnvironment(dir, bin));
 }
 
 // The same packet files, packed by zip -9 as the stand-in ran it.
@@ -324,7 +358,7 @@ int Make(const std::string& dir, int conferences, int perConference) {
 }
 
 int Compare(const std::string& dir, int runs) {
-  std::vector<double> doorWall, doorCpu, zipWall, zipCpu, wallRatio, cpuRatio;
+  Pairs pairs;
   // The first pair warms the page cache and is not counted.
   for (int i = 0; i <= runs; ++i) {
     const Run d = Door(dir);
@@ -333,13 +367,7 @@ int Compare(const std::string& dir, int runs) {
       std::cerr << "door exit " << d.Code << ", zip exit " << z.Code << "\n";
       return 1;
     }
-    if (i == 0) continue;
-    doorWall.push_back(d.Wall);
-    doorCpu.push_back(d.Cpu);
-    zipWall.push_back(z.Wall);
-    zipCpu.push_back(z.Cpu);
-    wallRatio.push_back(d.Wall / z.Wall);
-    cpuRatio.push_back(d.Cpu / std::max(z.Cpu, 1e-6));
+    if (i > 0) pairs.Add(d, z);
   }
   const uint64_t packet = fs::file_size(dir + "/QWK/NONAME.QWK");
   const uint64_t zip9 = fs::file_size(dir + "/zip9/NONAME.QWK");
@@ -349,13 +377,19 @@ int Compare(const std::string& dir, int runs) {
   std::printf("packet files          %.1f MB\n", files / 1048576.0);
   std::printf("KAVEL_ZIP_LEVEL       %s\n", level ? level : "(unset: the stand-in's own)");
   std::printf("medians of %d pairs   wall s    CPU s\n", runs);
-  std::printf("prepack download      %.4f    %.4f\n", Median(doorWall), Median(doorCpu));
-  std::printf("zip -9 alone          %.4f    %.4f\n", Median(zipWall), Median(zipCpu));
-  std::printf("download / zip -9     %.3f     %.3f\n", Median(wallRatio), Median(cpuRatio));
+  std::printf("prepack download      %.4f    %.4f\n", Median(pairs.AWall), Median(pairs.ACpu));
+  std::printf("zip -9 alone          %.4f    %.4f\n", Median(pairs.BWall), Median(pairs.BCpu));
+  std::printf("download / zip -9     %.3f     %.3f\n", Median(pairs.WallRatio), Median(pairs.CpuRatio));
   std::printf("packet                %llu bytes\n", static_cast<unsigned long long>(packet));
   std::printf("zip -9 archive        %llu bytes (packet / zip -9 %.4f)\n", static_cast<unsigned long long>(zip9),
               static_cast<double>(packet) / static_cast<double>(zip9));
   return 0;
+}
+
+int ConferencesOf(const std::string& dir) {
+  int conferences = 0;
+  while (fs::exists(dir + "/GT/CONF" + std::to_string(conferences + 1) + "/MESSAGE.CTL")) ++conferences;
+  return conferences;
 }
 
 // Reads every message text of the board, so that neither side of a pair
@@ -365,13 +399,48 @@ void WarmTexts(const std::string& dir) {
     if (e.is_regular_file()) (void)ReadBytes(e.path());
 }
 
-// The door's download with an empty archive against the minimal program,
-// in turn, the one that goes first changing from pair to pair (what a run
-// leaves to the kernel, such as freeing its deleted output, falls on the
-// run after it); the minimal program replaces its output as the door does.
+// Pairs of the door's download (from `bin`) and another command, in turn,
+// the one that goes first changing from pair to pair (what a run leaves to
+// the kernel, such as freeing its deleted output, falls on the run after
+// it); every pair reads the board's texts first, and the first pair warms
+// the page cache and is not counted. False when a run failed.
+bool Alternate(const std::string& dir, int runs, const std::string& bin, const std::function<Run()>& other,
+               Pairs& pairs) {
+  for (int i = 0; i <= runs; ++i) {
+    WarmTexts(dir);
+    Run d, o;
+    if (i % 2 == 0) {
+      d = Door(dir, bin);
+      o = other();
+    } else {
+      o = other();
+      d = Door(dir, bin);
+    }
+    if (d.Code != 0 || o.Code != 0) {
+      std::cerr << "door exit " << d.Code << ", yardstick exit " << o.Code << "\n";
+      return false;
+    }
+    if (i > 0) pairs.Add(d, o);
+  }
+  return true;
+}
+
+// The medians of "cost" and "fixed", with a note after each side's figures.
+void PrintPairs(int conferences, int runs, const Pairs& pairs, const std::string& doorNote, const char* other,
+                const std::string& otherNote) {
+  std::printf("conferences           %d\n", conferences);
+  std::printf("medians of %d pairs   wall s    CPU s\n", runs);
+  std::printf("prepack download      %.4f    %.4f%s\n", Median(pairs.AWall), Median(pairs.ACpu),
+              doorNote.empty() ? "" : ("   " + doorNote).c_str());
+  std::printf("%-21s %.4f    %.4f%s\n", other, Median(pairs.BWall), Median(pairs.BCpu),
+              otherNote.empty() ? "" : ("   " + otherNote).c_str());
+  std::printf("download / minimal    %.3f     %.3f\n", Median(pairs.WallRatio), Median(pairs.CpuRatio));
+}
+
+// The door's download with an empty archive against the minimal program;
+// the minimal program replaces its output as the door does.
 int Cost(const std::string& dir, int runs) {
-  int conferences = 0;
-  while (fs::exists(dir + "/GT/CONF" + std::to_string(conferences + 1) + "/MESSAGE.CTL")) ++conferences;
+  const int conferences = ConferencesOf(dir);
   if (conferences == 0 || !fs::exists(dir + "/empty-bin/pkzip")) {
     std::cerr << "no board made by \"make\" in " << dir << "\n";
     return 1;
@@ -379,35 +448,86 @@ int Cost(const std::string& dir, int runs) {
   fs::create_directories(dir + "/REF.WRK");
   const std::vector<std::string> reference = {OwnDirectory() + "/bench_packet_build", "reference", dir,
                                               std::to_string(conferences), "1"};
-  std::vector<double> doorWall, doorCpu, refWall, refCpu, wallRatio, cpuRatio;
-  // The first pair warms the page cache and is not counted.
+  Pairs pairs;
+  if (!Alternate(dir, runs, "empty-bin", [&] { return Time(reference, {}); }, pairs)) return 1;
+  PrintPairs(conferences, runs, pairs, "(archive left empty)", "minimal program", "");
+  return 0;
+}
+
+// The minimal program's build into REF.WRK and the minimal writer's
+// archive of it, one after the other: the least a prepack download can be.
+Run Minimal(const std::string& dir, int conferences) {
+  fs::create_directories(dir + "/REF.WRK");
+  const Run build = Time({OwnDirectory() + "/bench_packet_build", "reference", dir, std::to_string(conferences), "1"}, {});
+  if (build.Code != 0) return build;
+  Run zip = Time({OwnDirectory() + "/bench_minimal_zip", dir + "/REF.QWK", dir + "/REF.WRK"}, {});
+  zip.Wall += build.Wall;
+  zip.Cpu += build.Cpu;
+  return zip;
+}
+
+int Fixed(const std::string& dir, int runs) {
+  const int conferences = ConferencesOf(dir);
+  if (conferences == 0 || !fs::exists(dir + "/bin/pkzip")) {
+    std::cerr << "no board made by \"make\" in " << dir << "\n";
+    return 1;
+  }
+  Pairs pairs;
+  if (!Alternate(dir, runs, "bin", [&] { return Minimal(dir, conferences); }, pairs)) return 1;
+  const uint64_t packet = fs::file_size(dir + "/QWK/NONAME.QWK");
+  const uint64_t minimal = fs::file_size(dir + "/REF.QWK");
+  PrintPairs(conferences, runs, pairs, "(" + std::to_string(packet) + " bytes)", "minimal + zip",
+             "(" + std::to_string(minimal) + " bytes)");
+  return 0;
+}
+
+uint64_t PacketSize(const std::string& dir) {
+  uint64_t size = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/QWK")) size += e.file_size();
+  return size;
+}
+
+// Blue Wave against QWK on the same board, the one first changing from
+// pair to pair.
+int BlueWave(const std::string& dir, int runs) {
+  const int conferences = ConferencesOf(dir);
+  if (conferences == 0) {
+    std::cerr << "no board made by \"make\" in " << dir << "\n";
+    return 1;
+  }
+  Pairs pairs;
+  uint64_t blueWaveBytes = 0, qwkBytes = 0;
   for (int i = 0; i <= runs; ++i) {
     WarmTexts(dir);
-    Run d, r;
+    Run b, q;
+    auto blueWave = [&] {
+      b = Door(dir, "bin", "BW");
+      blueWaveBytes = PacketSize(dir);
+    };
+    auto qwk = [&] {
+      q = Door(dir);
+      qwkBytes = PacketSize(dir);
+    };
     if (i % 2 == 0) {
-      d = Door(dir, "empty-bin");
-      r = Time(reference, {});
+      blueWave();
+      qwk();
     } else {
-      r = Time(reference, {});
-      d = Door(dir, "empty-bin");
+      qwk();
+      blueWave();
     }
-    if (d.Code != 0 || r.Code != 0) {
-      std::cerr << "door exit " << d.Code << ", reference exit " << r.Code << "\n";
+    if (b.Code != 0 || q.Code != 0) {
+      std::cerr << "Blue Wave exit " << b.Code << ", QWK exit " << q.Code << "\n";
       return 1;
     }
-    if (i == 0) continue;
-    doorWall.push_back(d.Wall);
-    doorCpu.push_back(d.Cpu);
-    refWall.push_back(r.Wall);
-    refCpu.push_back(r.Cpu);
-    wallRatio.push_back(d.Wall / r.Wall);
-    cpuRatio.push_back(d.Cpu / std::max(r.Cpu, 1e-6));
+    if (i > 0) pairs.Add(b, q);
   }
   std::printf("conferences           %d\n", conferences);
   std::printf("medians of %d pairs   wall s    CPU s\n", runs);
-  std::printf("prepack download      %.4f    %.4f   (archive left empty)\n", Median(doorWall), Median(doorCpu));
-  std::printf("minimal program       %.4f    %.4f\n", Median(refWall), Median(refCpu));
-  std::printf("download / minimal    %.3f     %.3f\n", Median(wallRatio), Median(cpuRatio));
+  std::printf("Blue Wave download    %.4f    %.4f   (%llu bytes)\n", Median(pairs.AWall), Median(pairs.ACpu),
+              static_cast<unsigned long long>(blueWaveBytes));
+  std::printf("QWK download          %.4f    %.4f   (%llu bytes)\n", Median(pairs.BWall), Median(pairs.BCpu),
+              static_cast<unsigned long long>(qwkBytes));
+  std::printf("Blue Wave / QWK       %.3f     %.3f\n", Median(pairs.WallRatio), Median(pairs.CpuRatio));
   return 0;
 }
 
@@ -415,7 +535,7 @@ int Cost(const std::string& dir, int runs) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | door|empty|zip DIR\n";
+    std::cerr << "usage: bench_prepack_download make DIR [CONFERENCES MESSAGES] | run DIR [RUNS] | cost DIR [RUNS] | fixed DIR [RUNS] | bluewave DIR [RUNS] | door|empty|zip|minimal DIR\n";
     return 2;
   }
   const std::string mode = argv[1], dir = fs::absolute(argv[2]).string();
@@ -430,6 +550,9 @@ int main(int argc, char** argv) {
   }
   if (mode == "run") return Compare(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7);
   if (mode == "cost") return Cost(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 15);
+  if (mode == "fixed") return Fixed(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 21);
+  if (mode == "bluewave") return BlueWave(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 9);
+  if (mode == "minimal") return Minimal(dir, ConferencesOf(dir)).Code;
   if (mode == "door") return Door(dir).Code;
   if (mode == "empty") return Door(dir, "empty-bin").Code;
   if (mode == "zip") return Zip(dir).Code;

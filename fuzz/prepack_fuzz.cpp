@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (upload && parts.size() > 3) {
     std::string native;
-    if (dos::ToNative(board.Host.UploadDir, native) != dos::Ok) fuzz::Finding("no upload directory");
+    if (dos::ToNative(board.Host.UploadDir, native).Failed()) fuzz::Finding("no upload directory");
     // The board's id names the packet; a REP of another name is simply not found.
     const std::string id = board.Door.Id.value_or("");
     const std::string rep = native + "/" + id + ".REP";

@@ -23,14 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::InputRun run;
   static const fixture::Board board = fuzz::UploadBoard();
-  const uint8_t switches = data[0];
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::vector<std::string> parts = fuzz::Split(input, "\n--TODOOR.EXT--\n", 2);
-
-  fuzz::WriteFreshBoard(board);
-  fuzz::DoorRun ctx = fuzz::StartedDoor({".", "D:", "/LL:John", "Doe"});
-  if (!ctx) fuzz::Finding("the upload board does not start");
-  fuzz::QuickPrograms(*ctx);
+  const auto [switches, parts] = fuzz::ReadSwitchedInput(data, size, "\n--TODOOR.EXT--\n", 2);
+  fuzz::DoorRun ctx = fuzz::StartedUpload(board);
   ctx->config.Qwke = (switches & 1) != 0;
 
   const std::string id = ctx->config.BoardId;

@@ -9,11 +9,6 @@
 #include "platform/dos_internal.h"
 
 namespace kavel {
-namespace {
-
-constexpr uint16_t ReadFault = 30;
-
-}  // namespace
 
 DataFile::DataFile(DataFile&& other) noexcept
     : Handle(other.Handle), RecordSize(other.RecordSize), Locked(other.Locked), Path(std::move(other.Path)) {
@@ -56,7 +51,7 @@ uint32_t DataFile::RecordCount() const {
   return static_cast<uint32_t>(Size() / RecordSize);
 }
 
-uint16_t dos::detail::ReadAll(int fd, uint64_t offset, void* buffer, size_t length, size_t& done) {
+dos::Result dos::detail::ReadAll(int fd, uint64_t offset, void* buffer, size_t length, size_t& done) {
   done = 0;
   char* out = static_cast<char*>(buffer);
   while (done < length) {
@@ -71,19 +66,19 @@ uint16_t dos::detail::ReadAll(int fd, uint64_t offset, void* buffer, size_t leng
   return dos::Ok;
 }
 
-uint16_t DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) const {
+dos::Result DataFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) const {
   if (got) *got = 0;
   if (Handle < 0) return dos::InvalidHandle;
   size_t done = 0;
-  if (uint16_t e = dos::detail::ReadAll(Handle, offset, buffer, length, done)) return e;
+  if (dos::Result e = dos::detail::ReadAll(Handle, offset, buffer, length, done); e.Failed()) return e;
   if (got) {
     *got = done;
     return dos::Ok;
   }
-  return done == length ? uint16_t{dos::Ok} : ReadFault;
+  return done == length ? dos::Ok : dos::ReadFault;
 }
 
-uint16_t DataFile::WriteAt(uint64_t offset, const void* buffer, size_t length) {
+dos::Result DataFile::WriteAt(uint64_t offset, const void* buffer, size_t length) {
   if (Handle < 0) return dos::InvalidHandle;
   size_t done = 0;
   const char* in = static_cast<const char*>(buffer);
@@ -99,26 +94,26 @@ uint16_t DataFile::WriteAt(uint64_t offset, const void* buffer, size_t length) {
   return dos::Ok;
 }
 
-uint16_t DataFile::ReadRecord(uint32_t index, void* buffer) const {
+dos::Result DataFile::ReadRecord(uint32_t index, void* buffer) const {
   return ReadAt(static_cast<uint64_t>(index) * RecordSize, buffer, RecordSize);
 }
 
-uint16_t DataFile::WriteRecord(uint32_t index, const void* buffer) {
+dos::Result DataFile::WriteRecord(uint32_t index, const void* buffer) {
   return WriteAt(static_cast<uint64_t>(index) * RecordSize, buffer, RecordSize);
 }
 
-uint16_t DataFile::AppendRecord(const void* buffer) {
+dos::Result DataFile::AppendRecord(const void* buffer) {
   // After the last whole record, so a torn tail is overwritten, not extended.
   return WriteRecord(RecordCount(), buffer);
 }
 
-uint16_t DataFile::Truncate(uint64_t length) {
+dos::Result DataFile::Truncate(uint64_t length) {
   if (Handle < 0) return dos::InvalidHandle;
   if (ftruncate(Handle, static_cast<off_t>(length)) != 0) return dos::ErrorFromErrno(errno);
   return dos::Ok;
 }
 
-uint16_t DataFile::Sync() {
+dos::Result DataFile::Sync() {
   if (Handle < 0) return dos::InvalidHandle;
   if (fsync(Handle) != 0) return dos::ErrorFromErrno(errno);
   return dos::Ok;

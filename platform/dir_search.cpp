@@ -50,7 +50,7 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   return MatchPart(pBase, nBase) && MatchPart(pExt, nExt);
 }
 
-uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
+dos::Result FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
                    bool includeDirectories) {
   out.clear();
   pattern = pattern.substr(0, pattern.find('\0'));
@@ -61,9 +61,9 @@ uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
   std::string dir;
   std::string dosDir = dirPart.empty() ? std::string(".") : std::string(dirPart);
   if (dosDir.size() == 2 && dosDir[1] == ':') dosDir += ".";
-  if (uint16_t e = ToNative(dosDir, dir)) return e;
+  if (dos::Result e = ToNative(dosDir, dir); e.Failed()) return e;
   DIR* d = opendir(dir.c_str());
-  if (!d) return errno == ENOENT || errno == ENOTDIR ? uint16_t{PathNotFound} : ErrorFromErrno(errno);
+  if (!d) return errno == ENOENT || errno == ENOTDIR ? dos::Result{PathNotFound} : ErrorFromErrno(errno);
   while (dirent* e = readdir(d)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;

@@ -1,9 +1,9 @@
 // The Linux counterparts of the DOS services the door was written against.
 // Paths stay in DOS form ("C:\GT\USER.CTL") everywhere the door builds,
 // shows or logs them; they are translated here, at the call into Linux.
-// Results are DOS error numbers: 0 success, 2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied, 15 invalid drive,
-// 32 sharing violation, 33 lock violation.
+// Results are DOS error numbers in a `Result`: Ok, 2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 15 invalid
+// drive, 32 sharing violation, 33 lock violation.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@ enum Error : uint16_t {
   InvalidDrive = 15,
   NoMoreFiles = 18,
   WriteProtect = 19,
+  SeekError = 25,
   ReadFault = 30,
   GeneralFailure = 31,
   SharingViolation = 32,
@@ -35,13 +36,32 @@ enum Error : uint16_t {
   FileAlreadyExists = 80,  // named apart from the FileExists() test below
 };
 
-[[nodiscard]] uint16_t ErrorFromErrno(int err);
+// What a DOS service returns: Ok or a DOS error number. It must be looked
+// at (or dropped with a (void) and the reason why), and it is asked by name
+// (Ok(), Failed(), == dos::FileNotFound), never as a number: there is no
+// conversion to one. Code() is the number for the messages that show it.
+class [[nodiscard]] Result {
+ public:
+  constexpr Result() = default;
+  constexpr Result(Error error) : code_(error) {}
+  constexpr explicit Result(uint16_t code) : code_(code) {}
+
+  constexpr bool Ok() const { return code_ == 0; }
+  constexpr bool Failed() const { return code_ != 0; }
+  constexpr uint16_t Code() const { return code_; }
+  friend constexpr bool operator==(Result, Result) = default;
+
+ private:
+  uint16_t code_ = 0;
+};
+
+Result ErrorFromErrno(int err);
 
 // What lies behind a DOS error on a path, for the log: the native path and
 // the system's reason ("/srv/gt/USER.CTL: Permission denied"), the reason
 // taken from err when it is the errno that gave this code. For a path on a
 // drive without a mapping, the note of UnmappedDriveNote instead.
-std::string ErrorFacts(std::string_view path, uint16_t code, int err);
+std::string ErrorFacts(std::string_view path, Result code, int err);
 // For a path on a drive letter that DOS_DRIVE_<X> does not map: the line
 // that names the variable to set; else empty.
 std::string UnmappedDriveNote(std::string_view path);
@@ -53,9 +73,9 @@ std::string NativeSpelling(std::string_view path);
 // relative to the current directory, "." and "..") or a native path
 // (beginning with "/") to a Linux path. Existing components are matched
 // case-insensitively; components that do not exist keep the spelling given.
-// Returns 0, 15 for an unmapped drive, 3 when a directory component is
+// Returns Ok, 15 for an unmapped drive, 3 when a directory component is
 // missing (the last component may be missing: it is the file to create).
-[[nodiscard]] uint16_t ToNative(std::string_view path, std::string& native);
+Result ToNative(std::string_view path, std::string& native);
 
 // The native directory of the last absolute DOS path ToNative resolved with
 // it, for a run of opens in one directory (the texts of one conference).
@@ -75,38 +95,47 @@ struct PathCache {
 bool ExactNativePath(std::string_view path, std::string& native);
 
 // Directory listings kept while the door runs, for names whose spelling on
-// disk differs from the one asked for and that are too long to try every
-// spelling of (see MatchEntry). A name found in a listing is checked on
-// disk before it is used, and a name not found makes the listing be read
-// again, so files created, renamed or removed meanwhile (by the door, the
-// host or another node) are seen; unless the directory provably has not
-// changed since (see Settled). The door keeps one in its Context.
+// disk differs from the one asked for (see MatchEntry). A name found in a
+// listing is checked on disk before it is used, and a name not found makes
+// the listing be read again, so files created, renamed or removed
+// meanwhile (by the door, the host or another node) are seen; unless the
+// directory provably has not changed since (see Settled). The door keeps
+// one in its Context.
 struct DirectoryStamp {
   int64_t Modified = 0, Changed = 0;  // ns since 1970
   uint64_t Inode = 0, Device = 0;
   bool operator==(const DirectoryStamp&) const = default;
 };
+// Whether a directory that shows `stamp` when the kernel's coarse clock,
+// the one file times are taken from, reads `clockNs` can change without a
+// new stamp: not when one of its times lies a whole tick of its file
+// system's clock before `clockNs` (and `marginNs` more), since any later
+// change then carries a later time. The tick is told by the time itself:
+// whole seconds may be a clock of 2 s (FAT), a fraction one no coarser
+// than its last digit.
+bool SettledStamp(const DirectoryStamp& stamp, int64_t clockNs, int64_t marginNs = 0);
 struct NameCache {
   // Per native directory: upper-cased name -> the name on disk (the first
   // in name order when several differ in case only).
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Dirs;
-  // The directories whose listing was read when they had not changed for
-  // a while, with their stamp then: while a directory still shows that
-  // stamp, no name came or went, and a name not in its listing is not
-  // there. (A recent change is not trusted: the file system's clock is
-  // coarse, so a second change in the same tick could leave the stamp.)
+  // The directories whose listing was read once their stamp was settled,
+  // with that stamp: while a directory still shows it, no name came or
+  // went, and a name not in its listing is not there, in any spelling. (A
+  // change in the tick of the listing is not trusted: a second one in the
+  // same tick could leave the stamp.)
   std::unordered_map<std::string, DirectoryStamp> Settled;
-  // How long a directory must have stayed unchanged to count as settled:
-  // far beyond the tick of any file system's clock.
+  // On a network file system the times come from another machine's clock:
+  // there a directory must also have stayed unchanged this long, far
+  // beyond any drift between the two clocks.
   int64_t SettledAfterNs = 2'000'000'000;
   // The directory of the last file opened, for the next open in it.
   PathCache Recent;
 };
 // ToNative with the listings of `names`.
-[[nodiscard]] uint16_t ToNative(std::string_view path, std::string& native, NameCache& names);
+Result ToNative(std::string_view path, std::string& native, NameCache& names);
 
 // ToNative through the cache: the same results while the directory stays.
-[[nodiscard]] uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache,
+Result ToNative(std::string_view path, std::string& native, PathCache& cache,
                   NameCache* names = nullptr);
 
 // Absolute DOS form of a path: drive and directories resolved against the
@@ -117,15 +146,15 @@ std::string FullPath(std::string_view path);
 // The door's current directory, in DOS form ("C:\GT" or a native path when
 // the process directory is on no mapped drive).
 std::string GetCurrentDir();
-[[nodiscard]] uint16_t ChangeDir(std::string_view path);
-[[nodiscard]] uint16_t MakeDir(std::string_view path);
-[[nodiscard]] uint16_t RemoveDir(std::string_view path);
-[[nodiscard]] uint16_t DeleteFile(std::string_view path);
-[[nodiscard]] uint16_t RenameFile(std::string_view from, std::string_view to);
+Result ChangeDir(std::string_view path);
+Result MakeDir(std::string_view path);
+Result RemoveDir(std::string_view path);
+Result DeleteFile(std::string_view path);
+Result RenameFile(std::string_view from, std::string_view to);
 // Puts `from` in the place of `to` in one step (both in one directory): a
 // reader finds the old file or the new one, never a mix. An existing `to`
 // (found in any case) is replaced; otherwise `to` is created as spelt.
-[[nodiscard]] uint16_t ReplaceFile(std::string_view from, std::string_view to);
+Result ReplaceFile(std::string_view from, std::string_view to);
 
 bool FileExists(std::string_view path);       // a regular file
 bool FileExists(std::string_view path, NameCache& names);  // through kept listings
@@ -140,9 +169,9 @@ struct DirEntry {
 // Entries of a directory that match a DOS wildcard pattern ("*.*", "*.MES",
 // "NAME??.TXT"), compared case-insensitively; the path's last component is
 // the pattern. "." and ".." are never returned. Entries come in name order.
-// Returns 0 (also when nothing matches: `out` is then empty) or an error
+// Returns Ok (also when nothing matches: `out` is then empty) or an error
 // (3 for a directory that does not exist, 15 for an unmapped drive).
-[[nodiscard]] uint16_t FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
+Result FindFiles(std::string_view pattern, std::vector<DirEntry>& out,
                    bool includeDirectories = false);
 
 // The DOS wildcard test FindFiles applies to each name: "*" takes the rest
@@ -186,8 +215,7 @@ std::string FindProgramInDirectory(std::string_view name, std::string_view dir);
 // (one try: no wait); then it reports 33. `meanwhile` (if any) is called
 // between the looks of the first, short part of a wait: the waiter's own
 // work that the time the lock is taken decides.
-[[nodiscard]] uint16_t LockWholeFile(int fd, bool lock, int tries = 2500,
-                                     const std::function<void()>& meanwhile = nullptr);
+Result LockWholeFile(int fd, bool lock, int tries = 2500, const std::function<void()>& meanwhile = nullptr);
 
 // Waits, for as long as LockWholeFile would, while another open of the
 // file holds a whole-file or range write lock on it: the stand-in for DOS

@@ -11,7 +11,7 @@
 
 namespace kavel::dos {
 
-uint16_t ErrorFromErrno(int err) {
+dos::Result ErrorFromErrno(int err) {
   switch (err) {
     case 0: return Ok;
     case ENOENT: return FileNotFound;
@@ -51,34 +51,34 @@ bool StatNative(std::string_view path, struct stat& st) {
 
 }  // namespace
 
-uint16_t MakeDir(std::string_view path) {
+dos::Result MakeDir(std::string_view path) {
   std::string native;
-  if (uint16_t e = ToNative(path, native)) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   if (mkdir(native.c_str(), 0777) == 0) return Ok;
   // DOS answers "access denied" for a name that is already taken.
-  return errno == EEXIST ? uint16_t{AccessDenied} : ErrorFromErrno(errno);
+  return errno == EEXIST ? dos::Result{AccessDenied} : ErrorFromErrno(errno);
 }
 
-uint16_t RemoveDir(std::string_view path) {
+dos::Result RemoveDir(std::string_view path) {
   std::string native;
-  if (uint16_t e = ToNative(path, native)) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   if (rmdir(native.c_str()) == 0) return Ok;
-  return errno == ENOENT ? uint16_t{PathNotFound} : ErrorFromErrno(errno);
+  return errno == ENOENT ? dos::Result{PathNotFound} : ErrorFromErrno(errno);
 }
 
-uint16_t DeleteFile(std::string_view path) {
+dos::Result DeleteFile(std::string_view path) {
   std::string native;
-  if (uint16_t e = ToNative(path, native)) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   struct stat st;
   if (lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return AccessDenied;
   if (unlink(native.c_str()) == 0) return Ok;
   return ErrorFromErrno(errno);
 }
 
-uint16_t RenameFile(std::string_view from, std::string_view to) {
+dos::Result RenameFile(std::string_view from, std::string_view to) {
   std::string source, target;
-  if (uint16_t e = ToNative(from, source)) return e;
-  if (uint16_t e = ToNative(to, target)) return e;
+  if (dos::Result e = ToNative(from, source); e.Failed()) return e;
+  if (dos::Result e = ToNative(to, target); e.Failed()) return e;
   struct stat st;
   if (lstat(source.c_str(), &st) != 0) return ErrorFromErrno(errno);
   if (target != source) {
@@ -95,10 +95,10 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
   return ErrorFromErrno(errno);
 }
 
-uint16_t ReplaceFile(std::string_view from, std::string_view to) {
+dos::Result ReplaceFile(std::string_view from, std::string_view to) {
   std::string source, target;
-  if (uint16_t e = ToNative(from, source)) return e;
-  if (uint16_t e = ToNative(to, target)) return e;
+  if (dos::Result e = ToNative(from, source); e.Failed()) return e;
+  if (dos::Result e = ToNative(to, target); e.Failed()) return e;
   if (std::rename(source.c_str(), target.c_str()) == 0) return Ok;
   return ErrorFromErrno(errno);
 }

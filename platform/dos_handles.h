@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace kavel {
 
 // A fixed-record file. Record numbers count from 0. It owns its
@@ -31,18 +33,18 @@ struct DataFile {
   // Number of whole records in the file.
   uint32_t RecordCount() const;
   uint64_t Size() const;
-  // Read or write one record; 0 or a DOS error number (a short read is 30,
+  // Read or write one record; Ok or a DOS error (a short read is 30,
   // "read fault").
-  [[nodiscard]] uint16_t ReadRecord(uint32_t index, void* buffer) const;
-  [[nodiscard]] uint16_t WriteRecord(uint32_t index, const void* buffer);
-  [[nodiscard]] uint16_t AppendRecord(const void* buffer);
+  dos::Result ReadRecord(uint32_t index, void* buffer) const;
+  dos::Result WriteRecord(uint32_t index, const void* buffer);
+  dos::Result AppendRecord(const void* buffer);
   // Raw access at a byte offset.
-  [[nodiscard]] uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
-  [[nodiscard]] uint16_t WriteAt(uint64_t offset, const void* buffer, size_t length);
-  [[nodiscard]] uint16_t Truncate(uint64_t length);
+  dos::Result ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got = nullptr) const;
+  dos::Result WriteAt(uint64_t offset, const void* buffer, size_t length);
+  dos::Result Truncate(uint64_t length);
   // Waits until what was written is on the disk; a full disk that shows
   // only then is reported here.
-  [[nodiscard]] uint16_t Sync();
+  dos::Result Sync();
 };
 
 // A text file is read in pieces of this size.
@@ -77,12 +79,12 @@ struct TextFile {
   uint64_t Size() const;
   // Raw bytes at a byte offset, beside the buffers; `got` is the count
   // read (short at the end of the file).
-  [[nodiscard]] uint16_t ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const;
+  dos::Result ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const;
   // Writes out what is buffered, then cuts the file to `length` bytes.
-  [[nodiscard]] uint16_t Truncate(uint64_t length);
-  [[nodiscard]] uint16_t Write(std::string_view text);      // bytes as they are
-  [[nodiscard]] uint16_t WriteLine(std::string_view line);  // text + CR LF
-  [[nodiscard]] uint16_t Flush();
+  dos::Result Truncate(uint64_t length);
+  dos::Result Write(std::string_view text);      // bytes as they are
+  dos::Result WriteLine(std::string_view line);  // text + CR LF
+  dos::Result Flush();
 
   // internal buffer state: TextReadChunk bytes, made at the first read and
   // kept when the file is reopened, of which [ReadPos, ReadEnd) are unread.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos.h"
+
 namespace kavel::dos {
 struct NameCache;
 }
@@ -36,7 +38,7 @@ std::string JoinNative(const std::string& dir, const std::string& name);
 
 // Reads up to `length` bytes at `offset` of an open file, going on after
 // short reads and interruptions; `done` is the count read (short only at
-// the end of the file). 0 or a DOS error number.
-uint16_t ReadAll(int fd, uint64_t offset, void* buffer, size_t length, size_t& done);
+// the end of the file). Ok or a DOS error.
+Result ReadAll(int fd, uint64_t offset, void* buffer, size_t length, size_t& done);
 
 }  // namespace kavel::dos::detail

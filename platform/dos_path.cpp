@@ -2,6 +2,7 @@
 // separators, case-insensitive look-up of every existing component.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,32 @@ bool StampOf(const std::string& dir, DirectoryStamp& stamp) {
   return true;
 }
 
+// File systems whose times are this machine's clock: every other one
+// (network, cluster, FUSE) gets the margin for another machine's clock.
+bool IsLocalFileSystem(const std::string& dir) {
+  struct statfs fs;
+  if (statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+    case 0x4D44:      // msdos, vfat
+    case 0x2011BAB0:  // exfat
+    case 0x5346544E:  // ntfs
+    case 0x7366746E:  // ntfs3
+    case 0x794C7630:  // overlayfs
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Unchanged(const NameCache& names, const std::string& dir) {
   auto settled = names.Settled.find(dir);
   DirectoryStamp now;
@@ -134,12 +161,13 @@ std::string FromListing(NameCache& names, const std::string& dir, const std::str
     if (it != known->second.end() && Exists(dir, it->second)) return it->second;
     if (it == known->second.end() && Unchanged(names, dir)) return {};
   }
-  // Not listed, or gone since: the directory is read again. Its stamp is
-  // taken first, so that a change while it is read shows as one later.
+  // Not listed, or gone since: the directory is read again. The clock is
+  // read before its stamp is taken, and the stamp before it is read, so
+  // that a change while it is read shows as a later stamp.
+  timespec clock{};
   DirectoryStamp stamp;
-  timespec now{};
-  bool settled = StampOf(dir, stamp) && clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-                 std::max(stamp.Modified, stamp.Changed) < Ns(now) - names.SettledAfterNs;
+  bool settled = clock_gettime(CLOCK_REALTIME_COARSE, &clock) == 0 && StampOf(dir, stamp) &&
+                 SettledStamp(stamp, Ns(clock), IsLocalFileSystem(dir) ? 0 : names.SettledAfterNs);
   names.Settled.erase(dir);
   auto& listing = names.Dirs[dir];
   if (!ReadListing(dir, listing)) {
@@ -158,7 +186,10 @@ std::string MatchEntry(const std::string& dir, const std::string& component, Nam
   std::vector<size_t> letters;
   for (size_t i = 0; i < component.size(); ++i)
     if (IsAsciiLetter(component[i])) letters.push_back(i);
-  if (letters.size() <= kProbeLetters) return TrySpellings(dir, component, letters);
+  // A short name is looked for in a settled listing when one is kept, which
+  // a stat of the directory answers instead of every spelling.
+  if (letters.size() <= kProbeLetters && !(names && names->Dirs.count(dir) && Unchanged(*names, dir)))
+    return TrySpellings(dir, component, letters);
   if (names) return FromListing(*names, dir, component);
   std::unordered_map<std::string, std::string> listing;
   if (!ReadListing(dir, listing)) return {};
@@ -167,6 +198,22 @@ std::string MatchEntry(const std::string& dir, const std::string& component, Nam
 }
 
 }  // namespace detail
+
+bool SettledStamp(const DirectoryStamp& stamp, int64_t clockNs, int64_t marginNs) {
+  constexpr int64_t Second = 1'000'000'000;
+  for (int64_t time : {stamp.Modified, stamp.Changed}) {
+    int64_t tick = 1;
+    int64_t fraction = time % Second;
+    if (fraction < 0) fraction += Second;
+    if (fraction == 0) {
+      tick = 2 * Second;
+    } else {
+      while (fraction % 10 == 0) fraction /= 10, tick *= 10;
+    }
+    if (time <= clockNs - tick - marginNs) return true;
+  }
+  return false;
+}
 
 using namespace detail;
 
@@ -218,7 +265,7 @@ char DriveOf(const std::string& native, std::string& rest) {
 // Where a path starts: its native base directory, and for DOS paths the
 // drive letter and the DOS components of that base (for FullPath).
 struct Base {
-  uint16_t error = Ok;
+  Result error = Ok;
   bool native = false;        // the result is a native path
   char drive = 0;
   std::string root;           // native root that ".." cannot leave
@@ -271,6 +318,52 @@ Base FindBase(std::string_view path) {
   return b;
 }
 
+// The Linux directories the environment names, as it spells them: the
+// native entries of PATH, and GTPATH and COMSPEC when they are native.
+// Start-up upper-cases all three, but such a directory is no DOS one: its
+// own spelling is the only one, and trying others finds nothing.
+std::vector<std::vector<std::string>> EnvironmentSpellings() {
+  std::vector<std::vector<std::string>> out;
+  auto add = [&](std::string_view path) {
+    if (path.empty() || path[0] != '/') return;
+    std::vector<std::string> parts = SplitComponents(path);
+    for (const std::string& p : parts)
+      if (p == "." || p == "..") return;
+    if (!parts.empty()) out.push_back(std::move(parts));
+  };
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view list = path;
+    // A DOS style PATH (see SearchPath) may still hold native entries.
+    const bool dosStyle = list.find(';') != std::string_view::npos || list.find('\\') != std::string_view::npos ||
+                          (!list.empty() && list[0] != '/');
+    const char sep = dosStyle ? ';' : ':';
+    for (size_t start = 0; start <= list.size();) {
+      size_t end = list.find(sep, start);
+      if (end == std::string_view::npos) end = list.size();
+      add(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const char* name : {"GTPATH", "COMSPEC"})
+    if (const char* value = std::getenv(name)) add(value);
+  return out;
+}
+
+// How many leading components of a native path the environment spells,
+// with that spelling in `spelt`; 0 when it names none of them.
+size_t SpeltByEnvironment(const std::vector<std::string>& parts, std::vector<std::string>& spelt) {
+  size_t best = 0;
+  for (std::vector<std::string>& known : EnvironmentSpellings()) {
+    if (known.size() <= best || known.size() > parts.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < known.size() && same; ++i) same = EqualNoCase(known[i], parts[i]);
+    if (!same) continue;
+    best = known.size();
+    spelt = std::move(known);
+  }
+  return best;
+}
+
 // Applies "." and ".." to a list of components.
 void Normalise(std::vector<std::string>& parts, const std::vector<std::string>& add) {
   for (const std::string& p : add) {
@@ -287,16 +380,28 @@ void Normalise(std::vector<std::string>& parts, const std::vector<std::string>& 
 
 namespace {
 
-uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
+dos::Result Resolve(std::string_view path, std::string& native, NameCache* names) {
   native.clear();
   path = path.substr(0, path.find('\0'));
   if (path.empty()) return PathNotFound;
   Base b = FindBase(path);
-  if (b.error) return b.error;
+  if (b.error.Failed()) return b.error;
   std::vector<std::string> parts = b.below;
   Normalise(parts, SplitComponents(b.rest));
   std::string result = b.root;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  size_t first = 0;
+  if (b.native) {
+    std::vector<std::string> spelt;
+    first = SpeltByEnvironment(parts, spelt);
+    for (size_t i = 0; i < first; ++i) {
+      // As below: the last component may be missing, not a directory on the way.
+      struct stat dir;
+      if (i + 1 == first && first == parts.size() && (stat(result.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))
+        return PathNotFound;
+      result = JoinNative(result, spelt[i]);
+    }
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
     std::string entry = MatchEntry(result, parts[i], names);
     if (entry.empty()) {
       struct stat parent;
@@ -316,15 +421,15 @@ uint16_t Resolve(std::string_view path, std::string& native, NameCache* names) {
 
 }  // namespace
 
-uint16_t ToNative(std::string_view path, std::string& native) {
+dos::Result ToNative(std::string_view path, std::string& native) {
   return Resolve(path, native, nullptr);
 }
 
-uint16_t ToNative(std::string_view path, std::string& native, NameCache& names) {
+dos::Result ToNative(std::string_view path, std::string& native, NameCache& names) {
   return Resolve(path, native, &names);
 }
 
-uint16_t ToNative(std::string_view path, std::string& native, PathCache& cache, NameCache* names) {
+dos::Result ToNative(std::string_view path, std::string& native, PathCache& cache, NameCache* names) {
   path = path.substr(0, path.find('\0'));
   size_t cut = path.find_last_of("\\/");
   // Relative paths depend on the current directory: never cached.
@@ -391,7 +496,7 @@ std::string FullPath(std::string_view path) {
   path = path.substr(0, path.find('\0'));
   if (!path.empty() && path[0] == '/') return std::string(path);
   Base b = FindBase(path);
-  if (b.error) return std::string(path);
+  if (b.error.Failed()) return std::string(path);
   std::vector<std::string> parts = b.below;
   Normalise(parts, SplitComponents(b.rest));
   std::string out;
@@ -416,9 +521,9 @@ std::string GetCurrentDir() {
   return out;
 }
 
-uint16_t ChangeDir(std::string_view path) {
+dos::Result ChangeDir(std::string_view path) {
   std::string native;
-  if (uint16_t e = ToNative(path, native)) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return PathNotFound;
   if (!S_ISDIR(st.st_mode)) {

@@ -84,11 +84,11 @@ std::string NativeSpelling(std::string_view path) {
   return native;
 }
 
-std::string ErrorFacts(std::string_view path, uint16_t code, int err) {
+std::string ErrorFacts(std::string_view path, Result code, int err) {
   std::string note = UnmappedDriveNote(path);
   if (!note.empty()) return note;
   const std::string native = NativeSpelling(path);
-  std::string reason = err != 0 && ErrorFromErrno(err) == code ? std::strerror(err) : ReasonForCode(code);
+  std::string reason = err != 0 && ErrorFromErrno(err) == code ? std::strerror(err) : ReasonForCode(code.Code());
   if (code == FileNotFound || code == PathNotFound)
     if (std::string where = WhereLooked(path); !where.empty()) reason += " (" + where + ")";
   return native + ": " + reason;

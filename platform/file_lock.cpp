@@ -112,7 +112,7 @@ class WaitTimer {
 
 // One try at a lock of `type` on the whole file: 0, LockViolation while
 // another open holds a conflicting one, or the system's error.
-uint16_t TryLock(int fd, short type) {
+dos::Result TryLock(int fd, short type) {
   flock range = WholeFile(type);
   if (fcntl(fd, F_OFD_SETLK, &range) == 0) return Ok;
   if (IsConflict(errno)) return LockViolation;
@@ -148,7 +148,7 @@ bool Spin(Clock::time_point deadline, Done done, const std::function<void()>& me
 
 // Waits in the kernel's queue for a lock of `type` until `deadline`: 0,
 // LockViolation when the time ran out, or the system's error.
-uint16_t TakeBy(int fd, short type, Clock::time_point deadline) {
+dos::Result TakeBy(int fd, short type, Clock::time_point deadline) {
   if (Clock::now() >= deadline) return LockViolation;
   WaitTimer timer(std::min<Clock::duration>(deadline - Clock::now(), TimerPeriod));
   for (;;) {
@@ -160,7 +160,7 @@ uint16_t TakeBy(int fd, short type, Clock::time_point deadline) {
       // No timer to be had: short tries instead.
       timespec pause = Span(std::chrono::microseconds(50));
       nanosleep(&pause, nullptr);
-      if (uint16_t r = TryLock(fd, type); r != LockViolation) return r;
+      if (dos::Result r = TryLock(fd, type); r != LockViolation) return r;
     }
     if (Clock::now() >= deadline) return LockViolation;
   }
@@ -171,13 +171,13 @@ Clock::time_point Deadline(int tries) { return Clock::now() + TryPause * (tries 
 
 }  // namespace
 
-uint16_t LockWholeFile(int fd, bool lock, int tries, const std::function<void()>& meanwhile) {
+dos::Result LockWholeFile(int fd, bool lock, int tries, const std::function<void()>& meanwhile) {
   if (!lock) {
     flock range = WholeFile(F_UNLCK);
     fcntl(fd, F_OFD_SETLK, &range);
     return Ok;
   }
-  uint16_t r = TryLock(fd, F_WRLCK);
+  Result r = TryLock(fd, F_WRLCK);
   if (r != LockViolation || tries <= 1) return r;
   const auto deadline = Deadline(tries);
   if (Spin(deadline, [&] { return (r = TryLock(fd, F_WRLCK)) != LockViolation; }, meanwhile)) return r;
@@ -193,7 +193,7 @@ bool WaitUnlocked(int fd, int tries) {
   // A read lock is granted once no other open holds a write lock; it is
   // let go at once (this descriptor held none before: the other's write
   // lock excluded that).
-  const uint16_t r = TakeBy(fd, F_RDLCK, deadline);
+  const Result r = TakeBy(fd, F_RDLCK, deadline);
   if (r == Ok) {
     flock range = WholeFile(F_UNLCK);
     fcntl(fd, F_OFD_SETLK, &range);

@@ -20,9 +20,9 @@ struct Descriptor {
   }
 };
 
-uint16_t Fail() { return dos::ErrorFromErrno(errno); }
+dos::Result Fail() { return dos::ErrorFromErrno(errno); }
 
-uint16_t ReadAll(int fd, std::string& text) {
+dos::Result ReadAll(int fd, std::string& text) {
   text.clear();
   char buffer[4096];
   while (true) {
@@ -34,7 +34,7 @@ uint16_t ReadAll(int fd, std::string& text) {
   }
 }
 
-uint16_t WriteAll(int fd, std::string_view text) {
+dos::Result WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
@@ -46,14 +46,14 @@ uint16_t WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
-uint16_t ReadPrivateFile(const std::string& path, std::string& text) {
+dos::Result ReadPrivateFile(const std::string& path, std::string& text) {
   text.clear();
   Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return errno == ENOENT ? uint16_t{dos::Ok} : Fail();
+  if (file.fd < 0) return errno == ENOENT ? dos::Result{dos::Ok} : Fail();
   return ReadAll(file.fd, text);
 }
 
-uint16_t UpdatePrivateFile(const std::string& path, const std::function<bool(std::string&)>& change) {
+dos::Result UpdatePrivateFile(const std::string& path, const std::function<bool(std::string&)>& change) {
   // The lock is on a file beside it that is never replaced: a lock on the
   // data file itself would go with the old file at the rename.
   const std::string lockPath = path + ".lock";
@@ -66,17 +66,17 @@ uint16_t UpdatePrivateFile(const std::string& path, const std::function<bool(std
     if (errno != EINTR) return Fail();
 
   std::string text;
-  if (uint16_t e = ReadPrivateFile(path, text); e != dos::Ok) return e;
+  if (dos::Result e = ReadPrivateFile(path, text); e.Failed()) return e;
   if (!change(text)) return dos::Ok;
 
   const std::string temp = path + ".new";
   Descriptor out{open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
   if (out.fd < 0) return Fail();
-  uint16_t e = WriteAll(out.fd, text);
-  if (e == dos::Ok && fchmod(out.fd, 0600) != 0) e = Fail();
-  if (e == dos::Ok && fsync(out.fd) != 0) e = Fail();
-  if (e == dos::Ok && rename(temp.c_str(), path.c_str()) != 0) e = Fail();
-  if (e != dos::Ok) unlink(temp.c_str());
+  dos::Result e = WriteAll(out.fd, text);
+  if (e.Ok() && fchmod(out.fd, 0600) != 0) e = Fail();
+  if (e.Ok() && fsync(out.fd) != 0) e = Fail();
+  if (e.Ok() && rename(temp.c_str(), path.c_str()) != 0) e = Fail();
+  if (e.Failed()) unlink(temp.c_str());
   return e;
 }
 

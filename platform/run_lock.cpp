@@ -69,9 +69,9 @@ int RunLock::Detach() {
   return std::exchange(fd_, -1);
 }
 
-uint16_t AdoptRunLock(int fd, std::string_view path, std::string_view record, RunLock& lock) {
+dos::Result AdoptRunLock(int fd, std::string_view path, std::string_view record, RunLock& lock) {
   std::string native;
-  if (uint16_t e = ToNative(path, native); e != Ok) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   if (fd < 0 || !SameFile(fd, native)) return LockViolation;
   // Our own open file description already holds the lock, so setting it
   // again succeeds; another's lock on the file makes it fail.
@@ -87,10 +87,10 @@ uint16_t AdoptRunLock(int fd, std::string_view path, std::string_view record, Ru
   return Ok;
 }
 
-uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder) {
+dos::Result TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder) {
   holder.clear();
   std::string native;
-  if (uint16_t e = ToNative(path, native); e != Ok) return e;
+  if (dos::Result e = ToNative(path, native); e.Failed()) return e;
   for (int attempt = 0; attempt < ReopenTries; ++attempt) {
     int fd = open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return ErrorFromErrno(errno);
@@ -100,7 +100,7 @@ uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lo
       holder = RecordOf(fd);
       close(fd);
       errno = err;
-      return err == EAGAIN || err == EACCES ? uint16_t{LockViolation} : ErrorFromErrno(err);
+      return err == EAGAIN || err == EACCES ? dos::Result{LockViolation} : ErrorFromErrno(err);
     }
     if (!SameFile(fd, native)) {
       close(fd);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace kavel::dos {
 
 class RunLock {
@@ -30,24 +32,24 @@ class RunLock {
   void Release();
 
  private:
-  friend uint16_t TakeRunLock(std::string_view, std::string_view, RunLock&, std::string&);
-  friend uint16_t AdoptRunLock(int, std::string_view, std::string_view, RunLock&);
+  friend Result TakeRunLock(std::string_view, std::string_view, RunLock&, std::string&);
+  friend Result AdoptRunLock(int, std::string_view, std::string_view, RunLock&);
   int fd_ = -1;
   std::string native_;
 };
 
 // One try at the lock file at `path` (DOS or native form; made when it is
-// not there). 0: taken, and `record` is written into the file. 33: another
+// not there). Ok: taken, and `record` is written into the file. 33: another
 // run holds it, and `holder` gets what that run recorded (empty when it
 // recorded nothing yet). Any other DOS error: the file cannot be made or
 // locked (err keeps the errno).
-uint16_t TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder);
+Result TakeRunLock(std::string_view path, std::string_view record, RunLock& lock, std::string& holder);
 
 // Takes over the lock that a front end took for this run and handed down
 // as descriptor `fd`: only when it is the lock file at `path` and the lock
-// is held through it. 0: held now, with `record` written; LockViolation
+// is held through it. Ok: held now, with `record` written; LockViolation
 // when the descriptor is not such a lock.
-uint16_t AdoptRunLock(int fd, std::string_view path, std::string_view record, RunLock& lock);
+Result AdoptRunLock(int fd, std::string_view path, std::string_view record, RunLock& lock);
 
 // Whether a run holds the lock file at `path`, without taking it or
 // making the file; `holder` gets its record when one does.

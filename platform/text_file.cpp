@@ -96,14 +96,14 @@ uint64_t TextFile::Size() const {
   return static_cast<uint64_t>(st.stx_size);
 }
 
-uint16_t TextFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const {
+dos::Result TextFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const {
   got = 0;
   if (Handle < 0) return dos::InvalidHandle;
   return dos::detail::ReadAll(Handle, offset, buffer, length, got);
 }
 
-uint16_t TextFile::Truncate(uint64_t length) {
-  if (uint16_t e = Flush()) return e;
+dos::Result TextFile::Truncate(uint64_t length) {
+  if (dos::Result e = Flush(); e.Failed()) return e;
   if (ftruncate(Handle, static_cast<off_t>(length)) != 0) return dos::ErrorFromErrno(errno);
   return dos::Ok;
 }
@@ -139,14 +139,14 @@ size_t TextFile::ReadBytes(char* buffer, size_t length) {
   return done;
 }
 
-uint16_t TextFile::Flush() {
+dos::Result TextFile::Flush() {
   if (Handle < 0) return WriteBuffer.empty() ? dos::Ok : dos::InvalidHandle;
   size_t done = 0;
   while (done < WriteBuffer.size()) {
     ssize_t n = write(Handle, WriteBuffer.data() + done, WriteBuffer.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      uint16_t e = dos::ErrorFromErrno(errno);
+      dos::Result e = dos::ErrorFromErrno(errno);
       WriteBuffer.erase(0, done);
       return e;
     }
@@ -160,15 +160,15 @@ uint16_t TextFile::Flush() {
   return dos::Ok;
 }
 
-uint16_t TextFile::Write(std::string_view text) {
+dos::Result TextFile::Write(std::string_view text) {
   if (Handle < 0) return dos::InvalidHandle;
   WriteBuffer.append(text);
   if (WriteBuffer.size() >= Chunk || !OwnBuffer) return Flush();
   return dos::Ok;
 }
 
-uint16_t TextFile::WriteLine(std::string_view line) {
-  if (uint16_t e = Write(line)) return e;
+dos::Result TextFile::WriteLine(std::string_view line) {
+  if (dos::Result e = Write(line); e.Failed()) return e;
   return Write("\r\n");
 }
 

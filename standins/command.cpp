@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,21 +34,31 @@ bool IsCopySwitch(const std::string& a) {
 
 // Copies every byte or nothing: a target that could not be written whole
 // (a full disk, a file-size limit) is removed, so that no one takes a cut
-// packet for a good one.
+// packet for a good one. COPY's own words go to standard output, the
+// system's reason to standard error, where the door takes it for its log.
 int CopyBytes(const std::string& source, const std::string& dest, const std::string& destDos) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int readErr = errno;
   int out = in < 0 ? -1 : open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
+    const int createErr = errno;
     if (in >= 0) close(in);
     std::printf("Cannot create %s\n", destDos.c_str());
+    std::fflush(stdout);
+    Complain("command", in < 0 ? "cannot read " + source + ": " + std::strerror(readErr)
+                               : "cannot create " + dest + ": " + std::strerror(createErr));
     return 1;
   }
   int err = 0;
+  bool readFailed = false;
   char buf[64 * 1024];
   while (err == 0) {
     ssize_t n = read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
+    if (n < 0) {
+      err = errno;
+      readFailed = true;
+    }
     if (n <= 0) break;
     for (ssize_t done = 0; done < n && err == 0;) {
       ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
@@ -65,6 +76,8 @@ int CopyBytes(const std::string& source, const std::string& dest, const std::str
     const bool full = err == ENOSPC || err == EFBIG || err == EDQUOT;
     std::puts(full ? "Insufficient disk space" : "Write error");
     std::puts("        0 file(s) copied");
+    std::fflush(stdout);
+    Complain("command", (readFailed ? "cannot read " + source : "cannot write " + dest) + ": " + std::strerror(err));
     return 1;
   }
   std::puts("        1 file(s) copied");

@@ -44,7 +44,7 @@ std::string RealDir(const std::string& dir) {
 
 std::string Native(std::string_view dosPath) {
   std::string native;
-  if (dos::ToNative(dosPath, native) == dos::Ok) return native;
+  if (dos::ToNative(dosPath, native).Ok()) return native;
   return {};
 }
 

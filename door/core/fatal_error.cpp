@@ -18,16 +18,16 @@ void FatalError(Context& ctx, std::string_view message, FatalFacts facts) {
   throw raised;
 }
 
-void FileErrorFatal(Context& ctx, uint16_t code, std::string_view path, int err, bool lockFail) {
+void FileErrorFatal(Context& ctx, dos::Result code, std::string_view path, int err, bool lockFail) {
   std::string name(path.substr(0, path.find('\0')));
-  std::string message = std::string(lockFail ? "Lock fail [" : "I/O error [") + std::to_string(code) +
+  std::string message = std::string(lockFail ? "Lock fail [" : "I/O error [") + std::to_string(code.Code()) +
                         "] on file [" + name + "]";
   FatalError(ctx, message, FatalFacts{dos::ErrorFacts(name, code, err), {}});
 }
 
-void IoErrorFatal(Context& ctx, uint16_t code, std::string_view file) {
+void IoErrorFatal(Context& ctx, dos::Result code, std::string_view file) {
   int err = errno;  // of the call that gave the code, if it set one
-  if (code == 0) return;
+  if (code.Ok()) return;
   FileErrorFatal(ctx, code, file, err);
 }
 

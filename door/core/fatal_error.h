@@ -10,6 +10,7 @@
 
 #include "door/core/terminal_state.h"  // FatalFacts
 #include "door/core/upload_accounts.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
@@ -64,11 +65,11 @@ struct NestedFatalError {};
 // "I/O error [code] on file [path]" (or "Lock fail [...]" with lockFail),
 // its log line naming the native path and the system's reason; err is the
 // errno of the failed call (0 when there was none).
-[[noreturn]] void FileErrorFatal(Context& ctx, uint16_t code, std::string_view path, int err,
+[[noreturn]] void FileErrorFatal(Context& ctx, dos::Result code, std::string_view path, int err,
                                  bool lockFail = false);
 
-// FatalError("I/O error [code] on file [file]") unless code is 0.
-void IoErrorFatal(Context& ctx, uint16_t code, std::string_view file);
+// FatalError("I/O error [code] on file [file]") unless code is Ok.
+void IoErrorFatal(Context& ctx, dos::Result code, std::string_view file);
 
 // Runs one step of a fatal-error or log-off handler; a fatal error raised
 // in it ends the step, not the handler.

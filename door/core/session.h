@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "door/core/packet_format.h"
 
 namespace kavel {
 
@@ -107,6 +110,10 @@ struct Session {
   bool CallerHasAnsi = false;
   bool PrepackMode = false;
   char PrepackCommand = 0;   // 'D' or 'U'
+  // The caller's own packet format (KAVELUSR\<stamp>.FMT, QWK when there
+  // is none) and the one a prepack run's command line forces over it.
+  PacketFormat CallerFormat = PacketFormat::Qwk;
+  std::optional<PacketFormat> ForcedFormat;
   bool HostStarted = false;
   int UsageWaitSeconds = 4;  // pause after a usage error when host-started
   uint16_t TimeLimit = 60;   // minutes

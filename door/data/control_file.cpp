@@ -29,7 +29,7 @@ CallerLookup FindOrCreateCaller(Context& ctx) {
   // Held by this function until it returns it: a fatal error on the way
   // closes it, which releases the lock.
   DataFile file;
-  (void)OpenData(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate, OnFailure::Fatal);
+  OpenDataOrFail(ctx, file, ControlRecordSize, "", KindControl, OpenOrCreate);
   uint8_t buf[ControlRecordSize];
   const uint32_t now = Now();
 
@@ -82,7 +82,7 @@ void FinishCallerRecord(Context& ctx, HeldControlFile& held) {
   if (!file.IsOpen()) return;
   uint8_t buf[ControlRecordSize];
   EncodeControlRecord(ctx.control, buf);
-  uint16_t e = file.WriteRecord(ctx.board.ControlRecordNumber, buf);
+  dos::Result e = file.WriteRecord(ctx.board.ControlRecordNumber, buf);
   std::string path = file.Path;
   CloseData(ctx, file);
   IoErrorFatal(ctx, e, path);
@@ -93,7 +93,7 @@ void WriteCallerRecord(Context& ctx) {
   if (ctx.board.ControlRecordNumber == 0) return;
   DataFile file;
   std::string path = DataFilePath(ctx, "", KindControl);
-  if (OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) return;
+  if (OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting).Failed()) return;
   uint8_t buf[ControlRecordSize];
   EncodeControlRecord(ctx.control, buf);
   (void)file.WriteRecord(ctx.board.ControlRecordNumber, buf);  // best effort, as the open above
@@ -104,7 +104,7 @@ void ReadAllRecords(Context& ctx,
                     const std::function<void(const ControlRecord&, uint32_t)>& visit) {
   DataFile file;
   std::string path = DataFilePath(ctx, "", KindControl);
-  (void)OpenData(ctx, file, ControlRecordSize, path, KindPath, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, file, ControlRecordSize, path, KindPath, OpenExisting);
   DataFileCloser closer(ctx, file);
   const uint32_t count = file.RecordCount();
   uint8_t buf[ControlRecordSize];
@@ -119,19 +119,19 @@ void ReadAllRecords(Context& ctx,
 void MakeUserSettingsDir(Context& ctx) {
   std::string path = ctx.session.Host.DataDir + "\\KAVELUSR";
   if (dos::DirectoryExists(path)) return;
-  if (dos::MakeDir(path) != 0) FatalError(ctx, "Cannot create directory [" + path + "]");
+  if (dos::MakeDir(path).Failed()) FatalError(ctx, "Cannot create directory [" + path + "]");
 }
 
 void LoadConferenceSettings(Context& ctx) {
   RemoveStaleSettingsCopies(ctx);
   DataFile file;
-  if (OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, OpenExisting, OnFailure::Report) != 0)
+  if (OpenData(ctx, file, ConferenceSettingSize, "", KindUserSettings, OpenExisting).Failed())
     return;
   DataFileCloser closer(ctx, file);
   const uint32_t count = file.RecordCount();
   uint8_t buf[ConferenceSettingSize];
   for (uint32_t i = 0; i < count; ++i) {
-    if (file.ReadRecord(i, buf) != 0) break;
+    if (file.ReadRecord(i, buf).Failed()) break;
     ConferenceSetting s;
     DecodeConferenceSetting(buf, s);
     // A scan mode the door has no meaning for keeps the conference's own.
@@ -143,7 +143,7 @@ void LoadConferenceSettings(Context& ctx) {
   }
 }
 
-uint16_t WriteConferenceSettings(Context& ctx) {
+dos::Result WriteConferenceSettings(Context& ctx) {
   // Written beside the old file and put in its place only when complete,
   // so a kill or a full disk leaves the old settings or the new, never a
   // torn file that the next call would take for the caller's. The name
@@ -151,8 +151,8 @@ uint16_t WriteConferenceSettings(Context& ctx) {
   const std::string path = DataFilePath(ctx, "", KindUserSettings);
   const std::string fresh = ChangeExtension(path, ".N" + std::to_string(ctx.session.Host.NodeNumber));
   DataFile file;
-  uint16_t e = OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew, OnFailure::Report);
-  if (e != 0) return e;
+  dos::Result e = OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew);
+  if (e.Failed()) return e;
   uint8_t buf[ConferenceSettingSize];
   uint32_t i = 0;
   for (const Conference& conf : ctx.conferences.Entries) {
@@ -162,14 +162,14 @@ uint16_t WriteConferenceSettings(Context& ctx) {
     s.ScanMode = conf.ScanMode;
     EncodeConferenceSetting(s, buf);
     e = file.WriteRecord(i++, buf);
-    if (e != 0) break;
+    if (e.Failed()) break;
   }
-  if (e == 0) e = file.Sync();
+  if (e.Ok()) e = file.Sync();
   // Replaced while the lock is held: a reader that finds the new file
   // waits until it is closed, as it would for a rewrite in place.
-  if (e == 0) e = dos::ReplaceFile(fresh, path);
+  if (e.Ok()) e = dos::ReplaceFile(fresh, path);
   CloseData(ctx, file);
-  if (e != 0) (void)dos::DeleteFile(fresh);  // the error reported is the write's
+  if (e.Failed()) (void)dos::DeleteFile(fresh);  // the error reported is the write's
   return e;
 }
 
@@ -182,7 +182,7 @@ void RemoveStaleSettingsCopies(Context& ctx) {
   // beside them. One older than this run belongs to no run still going.
   const std::string path = DataFilePath(ctx, "", KindUserSettings);
   std::vector<dos::DirEntry> found;
-  if (dos::FindFiles(ChangeExtension(path, ".N*"), found) != 0) return;
+  if (dos::FindFiles(ChangeExtension(path, ".N*"), found).Failed()) return;
   const std::string dir = path.substr(0, path.rfind('\\') + 1);
   for (const dos::DirEntry& e : found) {
     if (e.Modified < ctx.session.RunStarted) (void)dos::DeleteFile(dir + e.Name);

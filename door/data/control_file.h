@@ -55,9 +55,9 @@ void ReadAllRecords(Context& ctx,
 void MakeUserSettingsDir(Context& ctx);
 void LoadConferenceSettings(Context& ctx);
 // The caller's conference settings (with SavedLastRead, the copy the
-// pointers are recovered from) written afresh: 0, or the DOS error, in
+// pointers are recovered from) written afresh: Ok, or the DOS error, in
 // which case the old file is left as it was.
-uint16_t WriteConferenceSettings(Context& ctx);
+dos::Result WriteConferenceSettings(Context& ctx);
 // The same; an error is fatal.
 void SaveConferenceSettings(Context& ctx);
 // Removes the caller's half-written settings copies (<stamp>.N<node>) that

@@ -17,6 +17,9 @@
 namespace kavel {
 namespace {
 
+// What a failed open does: end the call, or hand the DOS error back.
+enum class OnFailure : uint8_t { Report, Fatal };
+
 constexpr size_t MaxPath = 79;
 constexpr size_t TextBufferSize = 4096;
 
@@ -60,15 +63,15 @@ bool OpenExact(const std::string& dosPath, int flags, int& fd) {
 // lock, so another node's rewrite in progress is never truncated.
 // `orCreate`: a file found under no spelling is made under the one given
 // (from the one look-up that found none).
-uint16_t OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
-                    dos::PathCache* cache = nullptr, bool orCreate = false) {
+dos::Result OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
+                       dos::PathCache* cache = nullptr, bool orCreate = false) {
   fd = -1;
   std::string native;
   // Consecutive opens are mostly in one directory (a conference's files).
   dos::PathCache& dir = cache ? *cache : ctx.fileNames.Recent;
   if (!(flags & O_CREAT) && (OpenInKeptDir(dir, dosPath, flags, fd) || OpenExact(dosPath, flags, fd)))
     return dos::Ok;
-  if (uint16_t e = dos::ToNative(dosPath, native, dir, &ctx.fileNames)) return e;
+  if (dos::Result e = dos::ToNative(dosPath, native, dir, &ctx.fileNames); e.Failed()) return e;
   if (orCreate) flags |= O_CREAT;
   // A directory is "access denied": opens for writing fail on it by
   // themselves (EISDIR), a read-only open is asked afterwards.
@@ -92,8 +95,8 @@ void LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
     SetSharingRetries(ctx, fd);
     return;
   }
-  uint16_t e = LockFile(ctx, fd, true);
-  if (e != 0) {
+  dos::Result e = LockFile(ctx, fd, true);
+  if (e.Failed()) {
     int err = e == dos::LockViolation ? 0 : errno;  // the tries ran out: no system error
     close(fd);
     fd = -1;
@@ -108,7 +111,7 @@ void LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
 // the other nodes, under the lock, then wait for.
 void KeepAccessTime(int fd, int flags) { (void)fcntl(fd, F_SETFL, (flags & O_APPEND) | O_NOATIME); }
 
-uint16_t Failed(Context& ctx, uint16_t r, OnFailure onFailure, const std::string& path) {
+dos::Result Failed(Context& ctx, dos::Result r, OnFailure onFailure, const std::string& path) {
   if (onFailure == OnFailure::Fatal) FileErrorFatal(ctx, r, path, errno);
   return r;
 }
@@ -145,16 +148,14 @@ namespace {
 // files created anew are) is left alone: ext4 takes a truncation to zero
 // for a rewrite in place and writes the file out at its close, which for a
 // 32 MB MESSAGES.DAT costs more than building it.
-uint16_t EmptyFile(int fd) {
+dos::Result EmptyFile(int fd) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size == 0) return 0;
-  return ftruncate(fd, 0) == 0 ? 0 : dos::ErrorFromErrno(errno);
+  if (fstat(fd, &st) == 0 && st.st_size == 0) return dos::Ok;
+  return ftruncate(fd, 0) == 0 ? dos::Ok : dos::ErrorFromErrno(errno);
 }
 
-}  // namespace
-
-uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
-                  std::string_view dirOrPath, FileKind kind, DataMode mode, OnFailure onFailure) {
+dos::Result OpenDataFile(Context& ctx, DataFile& file, uint16_t recordSize,
+                         std::string_view dirOrPath, FileKind kind, DataMode mode, OnFailure onFailure) {
   // Reopening closes first (and so lets go of a lock), as Reset does.
   if (file.IsOpen()) CloseData(ctx, file);
   std::string built = DataFilePath(ctx, dirOrPath, kind);
@@ -164,27 +165,25 @@ uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
   // Open-or-create opens what is there and creates only what is not (a
   // directory of that name fails either way, as access denied).
   int fd;
-  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd, nullptr,
-                          mode == OpenOrCreate);
-  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
+  dos::Result r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd, nullptr,
+                             mode == OpenOrCreate);
+  if (r.Failed()) return Failed(ctx, r, onFailure, file.Path);
   bool locked = false;
   if (mode != OpenToLock)
     LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
   else
     KeepAccessTime(fd, O_RDWR);
-  if (mode == CreateNew && (r = EmptyFile(fd)) != 0) {
+  if (mode == CreateNew && (r = EmptyFile(fd)).Failed()) {
     if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
     return Failed(ctx, r, onFailure, file.Path);
   }
   file.Handle = fd;
   file.Locked = locked;
-  return 0;
+  return dos::Ok;
 }
 
-namespace {
-
-uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure,
+dos::Result OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure,
                       dos::PathCache* cache) {
   std::string given = CutAtNul(path);
   if (file.IsOpen()) CloseText(ctx, file);
@@ -195,11 +194,11 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   file.Path = given;
   int flags = mode == TextCreate ? (O_WRONLY | O_CREAT) : mode == TextAppend ? (O_RDWR | O_APPEND) : O_RDONLY;
   int fd;
-  uint16_t r = OpenNative(ctx, file.Path, flags, fd, cache);
-  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
+  dos::Result r = OpenNative(ctx, file.Path, flags, fd, cache);
+  if (r.Failed()) return Failed(ctx, r, onFailure, file.Path);
   bool locked;
   LockOrWait(ctx, fd, mode != TextRead, locked, file.Path);
-  r = 0;
+  r = dos::Ok;
   if (mode == TextCreate) r = EmptyFile(fd);
   if (mode == TextAppend) {
     // Appending writes over a closing Ctrl-Z, as DOS text files end.
@@ -208,7 +207,7 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
     if (end > 0 && pread(fd, &last, 1, end - 1) == 1 && last == 0x1A && ftruncate(fd, end - 1) != 0)
       r = dos::ErrorFromErrno(errno);
   }
-  if (r != 0) {
+  if (r.Failed()) {
     if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
     return Failed(ctx, r, onFailure, file.Path);
@@ -221,10 +220,20 @@ uint16_t OpenTextFile(Context& ctx, TextFile& file, std::string_view path, TextM
   } catch (const std::bad_alloc&) {
     file.OwnBuffer = false;  // unbuffered writes still work
   }
-  return 0;
+  return dos::Ok;
 }
 
 }  // namespace
+
+dos::Result OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
+                  std::string_view dirOrPath, FileKind kind, DataMode mode) {
+  return OpenDataFile(ctx, file, recordSize, dirOrPath, kind, mode, OnFailure::Report);
+}
+
+void OpenDataOrFail(Context& ctx, DataFile& file, uint16_t recordSize,
+                    std::string_view dirOrPath, FileKind kind, DataMode mode) {
+  (void)OpenDataFile(ctx, file, recordSize, dirOrPath, kind, mode, OnFailure::Fatal);  // Ok: a failure ended the call
+}
 
 namespace {
 
@@ -239,19 +248,19 @@ void ReserveWriteBuffer(TextFile& file) {
 
 }  // namespace
 
-uint16_t OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path, OnFailure onFailure) {
+dos::Result OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path) {
   std::string given = CutAtNul(path);
   if (file.IsOpen()) CloseText(ctx, file);
   file = TextFile{};
   file.Path = given;
   int fd;
   // The file is looked up as it is first; only a missing one is made.
-  uint16_t r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd, nullptr, true);
-  if (r != 0) return Failed(ctx, r, onFailure, file.Path);
+  dos::Result r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd, nullptr, true);
+  if (r.Failed()) return r;
   KeepAccessTime(fd, O_RDWR | O_APPEND);
   file.Handle = fd;
   ReserveWriteBuffer(file);
-  return 0;
+  return dos::Ok;
 }
 
 bool OpenTextToAppendIfThere(Context& ctx, TextFile& file, std::string_view path) {
@@ -270,18 +279,22 @@ bool OpenTextToAppendIfThere(Context& ctx, TextFile& file, std::string_view path
 
 void LockTextForAppend(Context& ctx, TextFile& file) {
   if (file.Locked) return;
-  uint16_t e = LockFile(ctx, file.Handle, true);
-  if (e != 0) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
+  dos::Result e = LockFile(ctx, file.Handle, true);
+  if (e.Failed()) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
   file.Locked = ctx.session.ShareLoaded;
 }
 
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure) {
-  return OpenTextFile(ctx, file, path, mode, onFailure, nullptr);
+dos::Result OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode) {
+  return OpenTextFile(ctx, file, path, mode, OnFailure::Report, nullptr);
 }
 
-uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode, OnFailure onFailure,
+void OpenTextOrFail(Context& ctx, TextFile& file, std::string_view path, TextMode mode) {
+  (void)OpenTextFile(ctx, file, path, mode, OnFailure::Fatal, nullptr);  // Ok: a failure ended the call
+}
+
+dos::Result OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
                   dos::PathCache& cache) {
-  return OpenTextFile(ctx, file, path, mode, onFailure, &cache);
+  return OpenTextFile(ctx, file, path, mode, OnFailure::Report, &cache);
 }
 
 // The lock is an open-file-description lock: the close of the door's only
@@ -308,8 +321,8 @@ void CloseText(Context&, TextFile& file) {
   file.Eof = false;
 }
 
-uint16_t LockFile(Context& ctx, int handle, bool lock, const std::function<void()>& meanwhile) {
-  if (!ctx.session.ShareLoaded) return 0;
+dos::Result LockFile(Context& ctx, int handle, bool lock, const std::function<void()>& meanwhile) {
+  if (!ctx.session.ShareLoaded) return dos::Ok;
   // The sharing retries of DOS are the lock's own patient tries here.
   return dos::LockWholeFile(handle, lock, ctx.session.SharingRetries, meanwhile);
 }
@@ -324,7 +337,7 @@ void SetSharingRetries(Context& ctx, int handle) {
 bool ReadTextLines(Context& ctx, std::string_view path, std::vector<std::string>& lines) {
   lines.clear();
   TextFile file;
-  if (OpenText(ctx, file, path, TextRead, OnFailure::Report) != 0) return false;
+  if (OpenText(ctx, file, path, TextRead).Failed()) return false;
   std::string line;
   while (file.ReadLine(line)) lines.push_back(line);
   CloseText(ctx, file);

@@ -40,25 +40,25 @@ enum FileKind : uint8_t {
 enum DataMode : uint8_t { OpenExisting = 0, CreateNew = 1, OpenToLock = 2, OpenOrCreate = 3 };
 enum TextMode : uint8_t { TextRead = 0, TextCreate = 1, TextAppend = 2 };
 
-// What a failed open does: end the run with the door's "I/O error" or
-// "Lock fail" message, or hand the DOS error number back.
-enum class OnFailure : uint8_t { Report, Fatal };
-
-[[nodiscard]] uint16_t OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
-                  std::string_view dirOrPath, FileKind kind, DataMode mode, OnFailure onFailure);
-[[nodiscard]] uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
-                  OnFailure onFailure);
+// A failed open hands its DOS error back; a lock a writing mode cannot
+// take ends the call ("Lock fail") either way. The ...OrFail forms end the
+// call on any failure, with the door's "I/O error" or "Lock fail" message.
+dos::Result OpenData(Context& ctx, DataFile& file, uint16_t recordSize,
+                  std::string_view dirOrPath, FileKind kind, DataMode mode);
+void OpenDataOrFail(Context& ctx, DataFile& file, uint16_t recordSize,
+                    std::string_view dirOrPath, FileKind kind, DataMode mode);
+dos::Result OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode);
+void OpenTextOrFail(Context& ctx, TextFile& file, std::string_view path, TextMode mode);
 // The same with the directory looked up through `cache` (platform/dos.h),
 // for a scan that opens many files of one directory.
-[[nodiscard]] uint16_t OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
-                  OnFailure onFailure, dos::PathCache& cache);
+dos::Result OpenText(Context& ctx, TextFile& file, std::string_view path, TextMode mode,
+                  dos::PathCache& cache);
 // Opens a text file for appending, made when it is missing, without its
 // lock yet: for a writer that must hold another file's lock first and
 // wants the open's look-up done before that. LockTextForAppend takes the
 // lock (a failure is fatal: "Lock fail"). A closing Ctrl-Z is left to the
 // caller.
-[[nodiscard]] uint16_t OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path,
-                                             OnFailure onFailure);
+dos::Result OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path);
 void LockTextForAppend(Context& ctx, TextFile& file);
 // The same open, only of a file that is there as spelt (or in the
 // directory of the last open): no look-up, nothing made. False when it did
@@ -71,10 +71,9 @@ void CloseData(Context& ctx, DataFile& file);
 // Flush first where it matters) and closes, which releases the lock.
 void CloseText(Context& ctx, TextFile& file);
 // The whole-file lock, waited for as long as Session::SharingRetries DOS
-// tries would take (a millisecond each); 0 or 33. `meanwhile`: see
+// tries would take (a millisecond each); Ok or 33. `meanwhile`: see
 // dos::LockWholeFile.
-[[nodiscard]] uint16_t LockFile(Context& ctx, int handle, bool lock,
-                                const std::function<void()>& meanwhile = nullptr);
+dos::Result LockFile(Context& ctx, int handle, bool lock, const std::function<void()>& meanwhile = nullptr);
 // Waits, as DOS's sharing retries would, while another open of the file
 // holds a lock on it (the door's own other handles count too).
 void SetSharingRetries(Context& ctx, int handle);

@@ -16,9 +16,9 @@ namespace kavel {
 
 bool GetHostUser(Context& ctx, std::string_view key) {
   DataFile users, index;
-  (void)OpenData(ctx, users, HostUserSize, "", KindUserCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, users, HostUserSize, "", KindUserCtl, OpenExisting);
   DataFileCloser closeUsers(ctx, users);
-  (void)OpenData(ctx, index, IndexSlotSize, "", KindUserIdx, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, index, IndexSlotSize, "", KindUserIdx, OpenExisting);
   DataFileCloser closeIndex(ctx, index);
   uint32_t record = 0;
   if (!LookUpHostUser(index, users, UpperText(key), ctx.hostUser, record)) return false;
@@ -31,7 +31,7 @@ void PutHostUser(Context& ctx) {
   // Without a found caller there is no record of ours to write.
   if (ctx.board.HostUserPath.empty()) return;
   DataFile users;
-  (void)OpenData(ctx, users, HostUserSize, ctx.board.HostUserPath, KindPath, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, users, HostUserSize, ctx.board.HostUserPath, KindPath, OpenExisting);
   DataFileCloser closeUsers(ctx, users);
   uint8_t buf[HostUserSize];
   EncodeHostUser(ctx.hostUser, buf);

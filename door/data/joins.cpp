@@ -63,14 +63,14 @@ uint16_t ChooseRecord(Context& ctx, DataFile& ctl, DataFile& idx, const IndexHit
 
 }  // namespace
 
-uint16_t FindCallerPointer(Context& ctx, Conference& conf) {
+dos::Result FindCallerPointer(Context& ctx, Conference& conf) {
   DataFile ctl, idx;
-  uint16_t r = OpenCallerFiles(ctx, conf, ctl, idx);
-  if (r != 0) return r;
+  dos::Result r = OpenCallerFiles(ctx, conf, ctl, idx);
+  if (r.Failed()) return r;
   DataFileCloser ctlCloser(ctx, ctl), idxCloser(ctx, idx);
   UserMsgEntry entry;
   IndexHit hit = LookupCaller(ctx, ctl, idx, ctx.hostUser.UserNumber, ctx.hostUser.UserStamp, &entry);
-  if (hit.Result != ProbeResult::Found) return 0;
+  if (hit.Result != ProbeResult::Found) return dos::Ok;
   conf.UserMsgRecord = hit.Entry.Record;
   if (entry.Pending != 0) {
     conf.State = JoinPending;
@@ -81,7 +81,7 @@ uint16_t FindCallerPointer(Context& ctx, Conference& conf) {
   conf.NewLastRead = entry.LastRead;
   ClampPointer(conf);
   conf.LastRead = conf.NewLastRead;
-  return 0;
+  return dos::Ok;
 }
 
 bool JoinConference(Context& ctx, Conference& conf) {
@@ -148,14 +148,14 @@ bool JoinConference(Context& ctx, Conference& conf) {
 void AddJoinRecord(Context& ctx, const Conference& conf) {
   if (conf.Group.empty()) return;
   DataFile joins;
-  if (OpenData(ctx, joins, JoinRecordSize, conf.Group, KindJoins, OpenOrCreate, OnFailure::Report) != 0) return;
+  if (OpenData(ctx, joins, JoinRecordSize, conf.Group, KindJoins, OpenOrCreate).Failed()) return;
   DataFileCloser closer(ctx, joins);
   const uint32_t stamp = ctx.hostUser.UserStamp;
   const uint32_t count = joins.RecordCount();
   uint32_t target = count;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t raw[JoinRecordSize];
-    if (joins.ReadRecord(i, raw) != 0) return;
+    if (joins.ReadRecord(i, raw).Failed()) return;
     JoinRecord join;
     DecodeJoinRecord(raw, join);
     if (join.JoinStamp == stamp) return;  // listed already
@@ -206,7 +206,7 @@ bool UnjoinConference(Context& ctx, Conference& conf) {
 
 bool WriteHostPointer(Context& ctx, const Conference& conf) {
   DataFile ctl;
-  (void)OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting);
   DataFileCloser closer(ctx, ctl);
   uint8_t raw[UserMsgRecordSize];
   IoErrorFatal(ctx, ctl.ReadRecord(conf.UserMsgRecord, raw), ctl.Path);
@@ -228,7 +228,7 @@ std::string PointerNotWritten(Context& ctx, const Conference& conf) {
   return "WARNING: " + what;
 }
 
-uint16_t CommitPointers(Context& ctx, bool save) {
+dos::Result CommitPointers(Context& ctx, bool save) {
   const ColourTable& c = ctx.session.Colours;
   ShowText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
   auto& entries = ctx.conferences.Entries;
@@ -242,7 +242,7 @@ uint16_t CommitPointers(Context& ctx, bool save) {
       saved.push_back(conf.SavedLastRead);
       conf.SavedLastRead = conf.LastRead;
     }
-    if (uint16_t e = WriteConferenceSettings(ctx); e != 0) {
+    if (dos::Result e = WriteConferenceSettings(ctx); e.Failed()) {
       for (size_t i = 0; i < entries.size(); ++i) entries[i].SavedLastRead = saved[i];
       ShowText(ctx, "\r\n");
       return e;
@@ -257,7 +257,7 @@ uint16_t CommitPointers(Context& ctx, bool save) {
   }
   ShowText(ctx, "\r\n");
   for (const Conference* conf : unwritten) RedLine(ctx, PointerNotWritten(ctx, *conf));
-  return 0;
+  return dos::Ok;
 }
 
 }  // namespace kavel

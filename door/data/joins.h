@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos.h"
+
 namespace kavel {
 
 struct Context;
@@ -13,9 +15,9 @@ struct Conference;
 
 // Start-up: the caller's record of the conference (creating the conference's
 // USER_MSG files when missing) gives State, UserMsgRecord and the pointers.
-// Returns 0, or the error of opening USER_MSG.CTL (the entry stays not
+// Returns Ok, or the error of opening USER_MSG.CTL (the entry stays not
 // joined).
-[[nodiscard]] uint16_t FindCallerPointer(Context& ctx, Conference& conf);
+dos::Result FindCallerPointer(Context& ctx, Conference& conf);
 
 // Joins the caller (waiting for approval where the conference needs it);
 // false when already joined, here or in the host's files.
@@ -38,10 +40,10 @@ std::string PointerNotWritten(Context& ctx, const Conference& conf);
 
 // Writes every changed pointer; with save the pointers before this commit
 // first become SavedLastRead in the caller's conference settings, rewritten
-// before any pointer moves. Returns 0, or the DOS error of writing that
+// before any pointer moves. Returns Ok, or the DOS error of writing that
 // file (WriteConferenceSettings), in which case nothing was changed. A
 // pointer the host no longer keeps for the caller is warned about after
 // the others (it stays moved in the entry).
-[[nodiscard]] uint16_t CommitPointers(Context& ctx, bool save);
+dos::Result CommitPointers(Context& ctx, bool save);
 
 }  // namespace kavel

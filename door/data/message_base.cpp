@@ -15,8 +15,6 @@ namespace kavel {
 
 namespace {
 
-constexpr uint16_t SeekError = 25;
-
 constexpr uint16_t MessagesPerTextFile = 10;
 
 // While others are posting, the post at this place in its text file makes
@@ -43,7 +41,7 @@ void CreateBase(Context& ctx, const Conference& conf) {
   DataFile base;
   // Open-or-create under the lock: a node that lost the race to create the
   // base finds it written and keeps it instead of replacing it.
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenOrCreate);
   DataFileCloser closer(ctx, base);
   if (base.Size() != 0) return;
   LogLine(ctx, "Creating [" + base.Path + "]");
@@ -105,8 +103,8 @@ TextFileCloser::~TextFileCloser() {
 
 void LockForUpdate(Context& ctx, DataFile& file, const std::function<void()>& meanwhile) {
   if (file.Locked) return;
-  uint16_t e = LockFile(ctx, file.Handle, true, meanwhile);
-  if (e != 0) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
+  dos::Result e = LockFile(ctx, file.Handle, true, meanwhile);
+  if (e.Failed()) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
   file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
 
@@ -115,12 +113,12 @@ namespace {
 // Opens MESSAGE.CTL in `mode`, making the base when it is missing, and sets
 // the entry's range from it.
 void OpenBase(Context& ctx, Conference& conf, DataFile& base, DataMode mode) {
-  uint16_t r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode, OnFailure::Report);
+  dos::Result r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode);
   if (r == dos::FileNotFound) {
     CreateBase(ctx, conf);
-    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode, OnFailure::Report);
+    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode);
   }
-  if (r != 0) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
+  if (r.Failed()) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
   conf.Low = static_cast<uint16_t>(StoredNumber(record));
@@ -141,7 +139,7 @@ void OpenBaseToPost(Context& ctx, Conference& conf, DataFile& base) {
 
 void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
                     MessageHeader& header) {
-  if (number < low) IoErrorFatal(ctx, SeekError, base.Path);
+  if (number < low) IoErrorFatal(ctx, dos::SeekError, base.Path);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(number - low, record), base.Path);
   DecodeMessageHeader(record, header);
@@ -149,7 +147,7 @@ void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t n
 
 void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHeader& header) {
   DataFile base;
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
   DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
@@ -160,7 +158,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference, bool* linked,
                        uint16_t* posted) {
   DataFile base;
-  (void)OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock);
   return AppendMessage(ctx, conf, base, header, lines, reference, linked, posted);
 }
 
@@ -178,7 +176,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   TextFileCloser textCloser(ctx, text);
   const auto expected = static_cast<uint16_t>(conf.Low + base.RecordCount());
   TextLocation opened = LocateText(expected);
-  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened), OnFailure::Report);  // else under the lock
+  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened));  // else under the lock
   // From reading the size to the end of the header append no other node
   // may append, or two messages would get the same number. While a post
   // waits, the posts ahead of it move the number on, into the next text
@@ -210,7 +208,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   // Opened under the lock, rather than the lock let go and queued for
   // again behind the other nodes.
   if (!text.IsOpen() || loc.FileNumber != opened.FileNumber)
-    IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc), OnFailure::Report),
+    IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc)),
                  TextPath(conf, loc));
   LockTextForAppend(ctx, text);
   // The text goes in before the header that points at it: a run killed
@@ -240,8 +238,8 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   if (othersPosting && PlaceInFile(number) == MakeAheadAt) {
     for (uint16_t ahead : MakeAhead) {
       TextFile file;
-      (void)OpenTextToAppendLater(ctx, file, TextPath(conf, LocateText(static_cast<uint16_t>(number + ahead))),
-                                  OnFailure::Report);  // else made by the post that needs it
+      // else made by the post that needs it
+      (void)OpenTextToAppendLater(ctx, file, TextPath(conf, LocateText(static_cast<uint16_t>(number + ahead))));
       CloseText(ctx, file);
     }
   }

@@ -189,7 +189,7 @@ bool ReadMessageDirectory(Context& ctx, DirectoryMode mode) {
   std::string path = FindHostFile(ctx, "GTMDIR.BBS");
   if (path.empty()) return false;
   TextFile file;
-  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  OpenTextOrFail(ctx, file, path, TextRead);
   struct Closer {
     Context& ctx;
     TextFile& file;

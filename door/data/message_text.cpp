@@ -73,7 +73,7 @@ bool ReadLines(Context& ctx, MessageTextReader& r, const Conference& conf, uint1
   if (!reuse) {
     CloseMessageText(ctx, r);
     std::string path = conf.Directory + "\\" + LocateText(number).File;
-    if (OpenText(ctx, r.File, path, TextRead, OnFailure::Report, r.Paths) != 0) return false;
+    if (OpenText(ctx, r.File, path, TextRead, r.Paths).Failed()) return false;
     r.OpenPath = path;
     r.OpenDirectory = conf.Directory;
     r.OpenFileNumber = fileNumber;
@@ -133,7 +133,7 @@ MarkerKind ClassifyMarker(const char* line, size_t got, char digit) {
 
 }  // namespace
 
-uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail) {
+dos::Result FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail) {
   tail = TextTail{};
   tail.Size = tail.Cut = file.Size();
   uint64_t textEnd = tail.Size;  // before a closing Ctrl-Z
@@ -148,7 +148,7 @@ uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail&
     const uint64_t start = end > BackwardRead ? end - BackwardRead : 0;
     const uint64_t from = start > 0 ? start - 1 : 0;
     size_t got = 0;
-    if (uint16_t e = file.ReadAt(from, buffer, static_cast<size_t>(end - from), got)) return e;
+    if (dos::Result e = file.ReadAt(from, buffer, static_cast<size_t>(end - from), got); e.Failed()) return e;
     if (got != end - from) return dos::ReadFault;  // the poster holds the file: nobody cuts it
     if (end == tail.Size) {
       // The text ends before a closing Ctrl-Z, as DOS text files end.
@@ -171,12 +171,12 @@ uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail&
       size_t have = static_cast<size_t>(std::min<uint64_t>(end - p, MarkerLineSize));
       char again[MarkerLineSize];
       if (have < MarkerLineSize && end < textEnd) {
-        if (uint16_t e = file.ReadAt(p, again, sizeof again, have)) return e;
+        if (dos::Result e = file.ReadAt(p, again, sizeof again, have); e.Failed()) return e;
         have = static_cast<size_t>(std::min<uint64_t>(have, textEnd - p));
         line = again;
       }
       const MarkerKind kind = ClassifyMarker(line, have, digit);
-      if (kind == MarkerKind::Earlier) return 0;
+      if (kind == MarkerKind::Earlier) return dos::Ok;
       if (kind == MarkerKind::LaterOrUnfinished) {
         tail.Cut = p;
         tail.WithoutHeader = true;
@@ -185,7 +185,7 @@ uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail&
     }
     end = start;
   }
-  return 0;
+  return dos::Ok;
 }
 
 TextLocation LocateText(uint16_t number) {

@@ -72,6 +72,6 @@ struct TextTail {
   bool WithoutHeader = false;  // what lies past Cut is texts without a header
   bool InLine = false;
 };
-[[nodiscard]] uint16_t FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail);
+dos::Result FindTextsWithoutHeader(const TextFile& file, uint16_t number, TextTail& tail);
 
 }  // namespace kavel

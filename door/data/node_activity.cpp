@@ -10,13 +10,13 @@ namespace kavel {
 void SetNodeActivity(Context& ctx, std::string_view text) {
   if (!ctx.session.Host.MultiNode) return;
   DataFile file;
-  if (OpenData(ctx, file, PidFileRecordSize, "", KindPidFile, OpenExisting, OnFailure::Report) != 0)
+  if (OpenData(ctx, file, PidFileRecordSize, "", KindPidFile, OpenExisting).Failed())
     return;
   uint8_t record[PidFileRecordSize];
   const uint32_t node = ctx.session.Host.NodeNumber;
   PidFileRecord pid;
   // Only a node the host marks active is ours to describe.
-  if (file.ReadRecord(node, record) == 0) {
+  if (file.ReadRecord(node, record).Ok()) {
     DecodePidFileRecord(record, pid);
     if (pid.Status == NodeActive) {
       pid.Program = "KAVEL";

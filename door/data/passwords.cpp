@@ -70,7 +70,7 @@ void ReadPasswords(Context& ctx) {
     FatalError(ctx, "Cannot find file [GTPASSWD.BBS]");
   }
   TextFile file;
-  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  OpenTextOrFail(ctx, file, path, TextRead);
   const char cls = UpperText(std::string(1, ctx.session.CallerClass))[0];
   std::string line;
   while (file.ReadLine(line)) {

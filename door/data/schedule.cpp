@@ -10,7 +10,7 @@ namespace kavel {
 
 void ReadSchedule(Context& ctx) {
   TextFile file;
-  if (OpenText(ctx, file, ctx.session.HostDir + "\\SCHEDULE.BBS", TextRead, OnFailure::Report) != 0) return;
+  if (OpenText(ctx, file, ctx.session.HostDir + "\\SCHEDULE.BBS", TextRead).Failed()) return;
   std::string line;
   while (file.ReadLine(line)) {
     if (UpperText(line.substr(0, 4)) != "NET=") continue;

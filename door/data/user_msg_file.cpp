@@ -17,7 +17,7 @@ namespace {
 // node sees USER_MSG.CTL without its index once it holds that lock.
 void CreateCallerFiles(Context& ctx, const Conference& conf) {
   DataFile ctl;
-  (void)OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate, OnFailure::Fatal);
+  OpenDataOrFail(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenOrCreate);
   DataFileCloser ctlCloser(ctx, ctl);
   if (ctl.Size() != 0) return;
   LogLine(ctx, "Creating [" + ctl.Path + "]");
@@ -25,7 +25,7 @@ void CreateCallerFiles(Context& ctx, const Conference& conf) {
   IoErrorFatal(ctx, ctl.WriteRecord(0, zero), ctl.Path);
 
   DataFile idx;
-  (void)OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate, OnFailure::Fatal);
+  OpenDataOrFail(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenOrCreate);
   DataFileCloser idxCloser(ctx, idx);
   if (idx.Size() != 0) return;
   LogLine(ctx, "Creating [" + idx.Path + "]");
@@ -36,13 +36,12 @@ void CreateCallerFiles(Context& ctx, const Conference& conf) {
 // The index of an existing USER_MSG.CTL. Missing only while another node
 // is creating the pair: its lock is waited for, then the open is retried.
 void OpenIndex(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
-  uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
-                        OnFailure::Report);
+  dos::Result r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting);
   if (r == dos::FileNotFound) {
     LockForUpdate(ctx, ctl);
-    r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting, OnFailure::Report);
+    r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting);
   }
-  if (r != 0) {
+  if (r.Failed()) {
     CloseData(ctx, ctl);
     IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindUserMsgIdx));
   }
@@ -50,25 +49,23 @@ void OpenIndex(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& id
 
 }  // namespace
 
-uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
-  uint16_t r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting,
-                        OnFailure::Report);
+dos::Result OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx) {
+  dos::Result r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting);
   if (r == dos::FileNotFound) {
     CreateCallerFiles(ctx, conf);
-    r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Report);
+    r = OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting);
   }
-  if (r != 0) return r;
+  if (r.Failed()) return r;
   OpenIndex(ctx, conf, ctl, idx);
-  return 0;
+  return dos::Ok;
 }
 
 void OpenCallerFilesForUpdate(Context& ctx, const Conference& conf, DataFile& ctl,
                               DataFile& idx) {
-  (void)OpenData(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, ctl, UserMsgRecordSize, conf.Directory, KindUserMsgCtl, OpenExisting);
   LockForUpdate(ctx, ctl);
-  uint16_t r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting,
-                        OnFailure::Report);
-  if (r != 0) {
+  dos::Result r = OpenData(ctx, idx, IndexRecordSize, conf.Directory, KindUserMsgIdx, OpenExisting);
+  if (r.Failed()) {
     CloseData(ctx, ctl);
     IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindUserMsgIdx));
   }
@@ -76,7 +73,7 @@ void OpenCallerFilesForUpdate(Context& ctx, const Conference& conf, DataFile& ct
 
 bool ReadUserMsgEntry(const DataFile& ctl, uint16_t record, UserMsgEntry& entry) {
   uint8_t raw[UserMsgRecordSize];
-  if (ctl.ReadRecord(record, raw) != 0) return false;
+  if (ctl.ReadRecord(record, raw).Failed()) return false;
   DecodeUserMsgEntry(raw, entry);
   return true;
 }

@@ -15,10 +15,10 @@ struct Context;
 struct Conference;
 
 // Opens USER_MSG.CTL and USER_MSG.IDX without a lock, creating both (each
-// creation logged) when USER_MSG.CTL does not exist. Returns 0, or the
+// creation logged) when USER_MSG.CTL does not exist. Returns Ok, or the
 // error of the USER_MSG.CTL open with nothing left open; a failing index
 // open is fatal.
-[[nodiscard]] uint16_t OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx);
+dos::Result OpenCallerFiles(Context& ctx, const Conference& conf, DataFile& ctl, DataFile& idx);
 
 // Opens both existing files for a join or unjoin, failures fatal, and holds
 // the lock of USER_MSG.CTL until it is closed, so that no other node picks

@@ -31,7 +31,7 @@ int BulletinNumber(std::string_view name) {
 uint32_t ScanDirectory(Context& ctx, const std::string& dir, bool colourAllowed) {
   if (dir.empty()) return 0;
   std::vector<dos::DirEntry> entries;
-  if (dos::FindFiles(JoinDosPath(dir, "*.*"), entries) != 0) return 0;
+  if (dos::FindFiles(JoinDosPath(dir, "*.*"), entries).Failed()) return 0;
   uint32_t count = 0;
   for (const dos::DirEntry& e : entries) {
     int n = BulletinNumber(e.Name);

@@ -103,12 +103,16 @@ DownloadReport Deliver(Context& ctx, const PacketBuild* build) {
       break;
     case SendResult::Failed:
       failed(DownloadReason::TransferFailed);
+      report.Cause = std::move(sent.Cause);
+      report.CopyLeft = sent.CopyLeft;
       break;
     case SendResult::Sent: {
       const CommittedPacket committed = CommitTransfer(ctx, sent, kept.PacketMessages);
       kept.LastTransferSucceeded = committed.Committed;
       if (!committed.Committed) {
         report.Why = DownloadReason::CommitFailed;
+        report.Cause = committed.Cause();
+        report.CopyLeft = committed.CopyLeft;
       } else {
         report.Why = DownloadReason::Sent;
         if (committed.Deposited) kept.PacketMessages = 0;  // a resend of this packet earns nothing

@@ -36,6 +36,11 @@ struct DownloadReport {
   bool Built = false;  // this D built a packet (Build holds its counts)
   PacketBuild Build;
   std::string ArchiveName;  // the archive it sent or tried to
+  // TransferFailed, CommitFailed: what failed, with the system's reason
+  // where it is known; whether a local send's copy is left in the
+  // download directory although it does not count.
+  std::string Cause;
+  bool CopyLeft = false;
 
   DownloadOutcome Outcome() const;
 };

@@ -75,7 +75,7 @@ bool ScanAbortKey(Context& ctx) {
 }
 
 HeaderScan::HeaderScan(Context& ctx, const Conference& conf) : ctx_(ctx) {
-  (void)OpenData(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal);
+  OpenDataOrFail(ctx, base_, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base_.ReadRecord(0, record), base_.Path);
   low_ = static_cast<uint16_t>(StoredNumber(record));

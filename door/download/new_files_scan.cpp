@@ -71,7 +71,7 @@ bool Continuation(std::string_view line) {
 
 void NewFiles::ScanList(const std::string& listPath, const std::string& dir, ListMode mode) {
   TextFile list;
-  if (OpenText(ctx, list, listPath, TextRead, OnFailure::Report) != 0) {
+  if (OpenText(ctx, list, listPath, TextRead).Failed()) {
     std::string missing = UpperText(listPath) + " not found";
     SendText(ctx, "\x1b[80D\x1b[K" + missing + "\r\n");
     WriteLog(ctx, missing);
@@ -211,13 +211,13 @@ uint32_t NewFilesScan(Context& ctx) {
   const Session& s = ctx.session;
   NewFiles scan(ctx);
   const std::string outPath = PacketFilePath(ctx, ListName);
-  (void)OpenText(ctx, scan.out, outPath, TextCreate, OnFailure::Fatal);
+  OpenTextOrFail(ctx, scan.out, outPath, TextCreate);
   SendText(ctx, "\r\n" + s.Colours.ColourText);
 
   std::string hostList = JoinDosPath(s.HostDir, ListName);
   if (dos::FileExists(hostList)) {
     TextFile in;
-    if (OpenText(ctx, in, hostList, TextRead, OnFailure::Report) == 0) {
+    if (OpenText(ctx, in, hostList, TextRead).Ok()) {
       std::string line;
       while (in.ReadLine(line)) scan.Write(line);
       CloseText(ctx, in);
@@ -242,7 +242,7 @@ uint32_t NewFilesScan(Context& ctx) {
     if (dos::FileExists(path)) directory = path;
   }
   TextFile areas;
-  if (directory.empty() || OpenText(ctx, areas, directory, TextRead, OnFailure::Report) != 0) {
+  if (directory.empty() || OpenText(ctx, areas, directory, TextRead).Failed()) {
     IoErrorFatal(ctx, scan.out.Flush(), scan.out.Path);
     CloseText(ctx, scan.out);
     if (scan.count == 0) (void)dos::DeleteFile(outPath);  // an empty list left behind says the same

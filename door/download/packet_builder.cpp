@@ -153,7 +153,7 @@ PacketBuild Builder::Run() {
   build_.TaggedFiles = TaggedFilesCheck(ctx_);
   const uint32_t limitK = SpaceLimit(ctx_);
   const std::unique_ptr<PacketWriter> writer = NewPacketWriter(ctx_);
-  build_.ArchiveName = writer->ArchiveName();
+  build_.ArchiveName = writer->ArchiveName(static_cast<uint16_t>(ctx_.download.PacketsBuilt + 1));
   build_.FormatName = writer->FormatName();
 
   const SelectionResult selection = SelectIntoPacket(ctx_, limitK, *writer, *this);

@@ -27,8 +27,8 @@ struct [[nodiscard]] PacketBuild {
   uint16_t ConferencesLeft = 0;  // joined conferences a full packet left out
   uint32_t Messages = 0, Personal = 0;
   bool TaggedFiles = false;      // GT_TAG.LST goes with the packet
-  std::string ArchiveName;       // the writer's, before the build count goes in
-  std::string FormatName;        // the writer's ("QWK")
+  std::string ArchiveName;       // the writer's, for this build of the call
+  std::string FormatName;        // the writer's ("QWK", "Blue Wave")
 };
 PacketBuild BuildPacket(Context& ctx);
 

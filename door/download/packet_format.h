@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "door/download/packet_writer.h"
 
@@ -10,6 +11,9 @@ namespace kavel {
 
 struct Context;
 
+// The caller's format (PacketFormatOf): QWK or Blue Wave.
 std::unique_ptr<PacketWriter> NewPacketWriter(Context& ctx);
+// The archive the next build of the call writes.
+std::string NextPacketName(Context& ctx);
 
 }  // namespace kavel

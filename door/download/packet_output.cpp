@@ -9,7 +9,7 @@ namespace kavel {
 
 void CreatePacketOutput(Context& ctx, PacketOutput& out, std::string_view path,
                         uint16_t recordSize) {
-  (void)OpenData(ctx, out.File, recordSize, path, KindPath, CreateNew, OnFailure::Fatal);
+  OpenDataOrFail(ctx, out.File, recordSize, path, KindPath, CreateNew);
   out.Buffer.clear();
   out.Buffer.reserve(PacketBufferSize + 512);
   out.Written = 0;

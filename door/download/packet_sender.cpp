@@ -1,5 +1,6 @@
 #include "door/download/packet_sender.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "door/terminal/clock.h"
 #include "door/terminal/countdown.h"
 #include "door/terminal/output.h"
+#include "door/upload/rep_receive.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -100,12 +102,15 @@ struct Transfer {
   ProgramResult Sent;
   ProgramResult Reply;
   bool NoDownloadDirectory = false;
+  std::vector<std::string> Copies;  // what a local send put into the download directory
+  std::string NotCopied;            // the file whose copy failed
+  bool CutShort = false;            // its copy ended with 0 but is not whole
 };
 
 Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& packetName) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
-  const std::string repName = ctx.config.BoardId + ".REP";
+  const std::string repName = ReplyPacketName(ctx);
   Transfer t;
   t.Reply.ExitCode = 0;
   if (s.LocalSession) {
@@ -128,7 +133,10 @@ Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& pa
       if (copies.ExitCode == 0 && !CopiedWhole(target, lists.Sizes[i])) {
         (void)dos::DeleteFile(target);  // the copy counts as failed either way
         copies.ExitCode = CopyIncomplete;
+        t.CutShort = true;
       }
+      if (copies.ExitCode == 0) t.Copies.push_back(target);
+      else t.NotCopied = path;
     }
     if (protocol == 'H' && copies.ExitCode == 0)
       t.Reply = RunProgram(ctx, CommandInterpreter(ctx), LocalReceiveTail(ctx, repName));
@@ -144,6 +152,51 @@ Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& pa
   PauseAfterTransfer(ctx);
   t.Reply.Seconds = t.Sent.Seconds;
   return t;
+}
+
+// The last line a program wrote to its standard error: the reason its
+// failure came to.
+std::string LastErrorLine(std::string errors) {
+  while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r' || errors.back() == ' ')) errors.pop_back();
+  return errors.substr(errors.rfind('\n') + 1);  // from 0 when there is one line
+}
+
+// Why a local send's copy failed, logged and returned: the copy program's
+// words, or what the door saw of it.
+std::string LogFailedCopy(Context& ctx, Transfer& t) {
+  const std::string& dir = ctx.session.DownloadDir;
+  std::string cause = LastErrorLine(t.Sent.Errors);
+  const bool told = !cause.empty();
+  if (!told)
+    cause = t.CutShort ? "the copy ended with 0 but is not whole"
+                       : "the copy ended with errorlevel " + NumberText(t.Sent.ExitCode);
+  WriteLog(ctx, t.NotCopied + " not copied into " + dir + " (" + dos::NativeSpelling(dir) + ")" +
+                    (told ? "" : ": " + cause));
+  LogProgramErrors(ctx, t.Sent);
+  return cause;
+}
+
+// A local send whose download does not count takes back what it copied:
+// the pointers did not move, so the next packet brings those messages
+// again. False when a copy is left behind.
+bool TakeBackCopies(Context& ctx, const std::vector<std::string>& copies) {
+  const ColourTable& c = ctx.session.Colours;
+  bool gone = true;
+  for (const std::string& path : copies) {
+    const std::string native = dos::NativeSpelling(path);
+    std::string text;
+    const dos::Result e = dos::DeleteFile(path);
+    const int err = errno;
+    if (e.Failed() && dos::FileExists(path)) {
+      text = "Cannot remove " + path + " (" + dos::ErrorFacts(path, e, err) + "); the download does not count";
+      gone = false;
+    } else {
+      text = "Removed " + path + " (" + native + "): the download does not count";
+    }
+    SendText(ctx, "\r\n" + c.ColourText + text + c.ColourReset + "\r\n");
+    WriteLog(ctx, text);
+  }
+  return gone;
 }
 
 // The host's GT.LOG lines of a transfer that carried tagged files.
@@ -163,9 +216,9 @@ void LogTaggedFiles(Context& ctx, const SentPacket& send, uint32_t run, uint64_t
   CloseLog(ctx);  // the door's own log may be this very file
   TextFile file;
   const std::string path = s.Host.LogDir + "\\GT.LOG";
-  uint16_t e = OpenText(ctx, file, path, TextAppend, OnFailure::Report);
-  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate, OnFailure::Report);
-  if (e != 0) return;
+  dos::Result e = OpenText(ctx, file, path, TextAppend);
+  if (e == dos::FileNotFound) e = OpenText(ctx, file, path, TextCreate);
+  if (e.Failed()) return;
   for (const std::string& line : lines) (void)file.WriteLine(line);  // the host's log: best effort
   CloseText(ctx, file);
 }
@@ -212,19 +265,13 @@ uint16_t AddWord(uint16_t a, uint64_t b) {
 
 }  // namespace
 
-std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds) {
-  std::string name(archiveName);
-  if (builds >= 2 && builds <= 10 && !name.empty()) name.back() = static_cast<char>('0' + builds - 1);
-  return name;
-}
-
 CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t buildsBefore) {
   const ColourTable& c = ctx.session.Colours;
   SendText(ctx, "\r\n" + c.ColourText + "Compressing " + build.FormatName + " packet..." + "\r\n" +
                     "This may take a while, please remain online" + "\r\n");
   CompressedPacket packed;
   packed.Builds = static_cast<uint16_t>(buildsBefore + 1);
-  packed.ArchiveName = NumberedArchiveName(build.ArchiveName, packed.Builds);
+  packed.ArchiveName = build.ArchiveName;
   const char archiver = ctx.control.Archiver;
   (void)dos::ChangeDir(ctx.session.WorkDir);  // entered at start-up; this only makes sure
   ProgramResult run = RunProgram(ctx, PackProgram(ctx, archiver), PackTail(archiver, packed.ArchiveName));
@@ -275,7 +322,7 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   const ColourTable& c = s.Colours;
   if (ctx.control.Protocol == 'H')
     SendText(ctx, "\r\n" + c.ColourText + "Permission granted to receive simultaneously: " + c.ColourValue +
-                      ctx.config.BoardId + ".REP" + "\r\n");
+                      ReplyPacketName(ctx) + "\r\n");
   // A prepack run copies the packet: there is nobody to begin or abort.
   if (!s.PrepackMode)
     SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
@@ -287,11 +334,18 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   const uint16_t code = transfer.Sent.ExitCode;
   if (!ProgramSucceeded(code)) {
     RedLine(ctx, "WARNING: " + send.ArchiveName + " file download failed", LineBreak::Before);
-    if (!s.LocalSession) WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
-    LogProgramErrors(ctx, transfer.Sent);
     send.Result = transfer.NoDownloadDirectory ? SendResult::NoDownloadDirectory : SendResult::Failed;
+    if (transfer.NoDownloadDirectory) return send;
+    if (s.LocalSession) {
+      send.Cause = LogFailedCopy(ctx, transfer);
+      send.CopyLeft = !TakeBackCopies(ctx, transfer.Copies);
+      return send;
+    }
+    WriteLog(ctx, "Error [" + NumberText(code) + "] executing " + ProtocolTag(ctx.control.Protocol));
+    LogProgramErrors(ctx, transfer.Sent);
     return send;
   }
+  send.Copies = std::move(transfer.Copies);
   if (s.LocalSession) {
     // The sysop's own run: where the copy went, the Linux path with it.
     const std::string copied = s.DownloadDir + "\\" + send.ArchiveName;
@@ -301,6 +355,10 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   }
   send.Result = SendResult::Sent;
   return send;
+}
+
+std::string CommittedPacket::Cause() const {
+  return "I/O error [" + NumberText(Error.Code()) + "] on file [" + File + "] (" + dos::ErrorFacts(File, Error, Errno) + ")";
 }
 
 CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages) {
@@ -321,9 +379,13 @@ CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t me
   WriteLog(ctx, report);
 
   CommittedPacket committed;
-  if (uint16_t e = CommitPointers(ctx, true); e != 0) {
-    WriteLog(ctx, "I/O error [" + NumberText(e) + "] on file [" + DataFilePath(ctx, "", KindUserSettings) + "]");
+  if (dos::Result e = CommitPointers(ctx, true); e.Failed()) {
+    committed.Errno = errno;  // of the write that failed, unless a later call set it
+    committed.Error = e;
+    committed.File = DataFilePath(ctx, "", KindUserSettings);
+    WriteLog(ctx, committed.Cause());
     RedLine(ctx, "WARNING: " + sent.ArchiveName + " file download failed", LineBreak::Before);
+    committed.CopyLeft = !TakeBackCopies(ctx, sent.Copies);
     return committed;
   }
   committed.Committed = true;

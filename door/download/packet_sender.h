@@ -11,20 +11,17 @@
 
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
+#include "platform/dos.h"
 
 namespace kavel {
 
 struct Context;
 struct PacketBuild;
 
-// `archiveName` (the writer's) for the call's build number `builds`: the
-// 2nd to 10th end in 1-9 instead of their last character.
-std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds);
-
 struct [[nodiscard]] CompressedPacket {
   bool Packed = false;
   uint16_t Builds = 0;      // the call's builds, this one counted
-  std::string ArchiveName;  // with the build number in it
+  std::string ArchiveName;  // the build's
 };
 // Packs the work directory's packet files into the archive.
 CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t buildsBefore);
@@ -61,15 +58,29 @@ struct [[nodiscard]] SentPacket {
   uint32_t Seconds = 1;            // the transfer's run time
   ProgramResult Reply;             // HS/Link: what brought the REP back
   bool HangUpAfter = false;
+  // A local send: what it put into the download directory, for taking
+  // back when the download does not count.
+  std::vector<std::string> Copies;
+  std::string Cause;      // Failed: why, in the copy program's words where it gave them
+  bool CopyLeft = false;  // Failed: a copy could not be taken back
 };
 SentPacket SendPacket(Context& ctx, const PacketToSend& packet);
 
 struct [[nodiscard]] CommittedPacket {
   bool Committed = false;  // false: the pointers could not be saved; nothing was counted
   bool Deposited = false;  // the time bank paid for `messages`: a resend earns nothing
+  // Not committed: the DOS error on File and the errno that gave it.
+  dos::Result Error;
+  int Errno = 0;
+  std::string File;
+  bool CopyLeft = false;  // a local send's copy could not be taken back
+
+  // "I/O error [n] on file [path] (the Linux path: the system's reason)".
+  std::string Cause() const;
 };
 // The transfer went through: pointers, accounts and the host's logs;
-// `messages` are the packet's, for the time bank.
+// `messages` are the packet's, for the time bank. When the pointers
+// cannot be saved, a local send's copies are taken back.
 CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages);
 
 }  // namespace kavel

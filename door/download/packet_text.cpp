@@ -8,7 +8,7 @@ namespace kavel {
 
 void WritePacketText(Context& ctx, std::string_view name, const std::vector<std::string>& lines) {
   TextFile out;
-  (void)OpenText(ctx, out, PacketFilePath(ctx, name), TextCreate, OnFailure::Fatal);
+  OpenTextOrFail(ctx, out, PacketFilePath(ctx, name), TextCreate);
   for (const std::string& line : lines) IoErrorFatal(ctx, out.WriteLine(line), out.Path);
   IoErrorFatal(ctx, out.Flush(), out.Path);
   CloseText(ctx, out);

@@ -42,8 +42,8 @@ class PacketWriter {
  public:
   virtual ~PacketWriter() = default;
 
-  // The archive's name before the call's build count goes into it.
-  virtual std::string ArchiveName() const = 0;
+  // The archive's name for the call's build `build` (1 for the first).
+  virtual std::string ArchiveName(uint16_t build) const = 0;
   // The format as the caller's texts name it ("Compressing QWK packet...").
   virtual std::string_view FormatName() const = 0;
 

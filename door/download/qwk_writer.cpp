@@ -11,7 +11,15 @@ namespace kavel {
 
 QwkWriter::~QwkWriter() { ClosePacketFiles(ctx_, packet_); }
 
-std::string QwkWriter::ArchiveName() const { return ctx_.config.BoardId + ".QWK"; }
+std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds) {
+  std::string name(archiveName);
+  if (builds >= 2 && builds <= 10 && !name.empty()) name.back() = static_cast<char>('0' + builds - 1);
+  return name;
+}
+
+std::string QwkWriter::ArchiveName(uint16_t build) const {
+  return NumberedArchiveName(ctx_.config.BoardId + ".QWK", build);
+}
 
 PacketCounts QwkWriter::Counts() const {
   return {packet_.MessageCount, packet_.PersonalCount, packet_.ConferenceMessages, packet_.ConferencePersonal,

@@ -3,6 +3,7 @@
 // display files and the pointer file, named after the board's BoardId.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace kavel {
 
 struct Context;
 
+// `archiveName` for the call's build number `builds`: the 2nd to 10th end
+// in 1-9 instead of their last character.
+std::string NumberedArchiveName(std::string_view archiveName, uint16_t builds);
+
 class QwkWriter final : public PacketWriter {
  public:
   explicit QwkWriter(Context& ctx) : ctx_(ctx) {}
@@ -20,8 +25,8 @@ class QwkWriter final : public PacketWriter {
   QwkWriter(const QwkWriter&) = delete;
   QwkWriter& operator=(const QwkWriter&) = delete;
 
-  // BoardId + ".QWK".
-  std::string ArchiveName() const override;
+  // BoardId + ".QWK", numbered by NumberedArchiveName.
+  std::string ArchiveName(uint16_t build) const override;
   std::string_view FormatName() const override { return "QWK"; }
 
   PacketCounts Begin() override;

@@ -281,7 +281,7 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
   int64_t started = SteadySeconds();
   std::string native;
   int code = 0;
-  if (!programPath.empty() && dos::ToNative(programPath, native) == dos::Ok) {
+  if (!programPath.empty() && dos::ToNative(programPath, native).Ok()) {
     std::vector<std::string> args = SplitCommandTail(commandTail);
     args.insert(args.begin(), native);
     ChildIo io;

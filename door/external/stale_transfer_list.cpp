@@ -30,7 +30,7 @@ std::string ListedWorkDir(const std::vector<std::string>& lines) {
 void RemoveStaleTransferList(Context& ctx) {
   const std::string path = TransferListPath(ctx);
   std::vector<dos::DirEntry> found;
-  if (dos::FindFiles(path, found) != 0 || found.empty()) return;
+  if (dos::FindFiles(path, found).Failed() || found.empty()) return;
   if (found.front().Modified >= ctx.session.RunStarted) return;
   std::vector<std::string> lines;
   (void)ReadTextLines(ctx, path, lines);  // an unreadable list names no node

@@ -244,13 +244,13 @@ std::string TransferListFileLine(uint64_t size, std::string_view path) {
 bool WriteTransferList(Context& ctx, const std::vector<std::string>& lines) {
   ctx.external.TransferListWritten = true;  // even a torn list is the door's to delete
   TextFile file;
-  if (OpenText(ctx, file, TransferListPath(ctx), TextCreate, OnFailure::Report) != 0) return false;
-  uint16_t e = 0;
+  if (OpenText(ctx, file, TransferListPath(ctx), TextCreate).Failed()) return false;
+  dos::Result e;
   for (const std::string& line : lines)
-    if (e == 0) e = file.WriteLine(line);
-  if (e == 0) e = file.Flush();
+    if (e.Ok()) e = file.WriteLine(line);
+  if (e.Ok()) e = file.Flush();
   CloseText(ctx, file);
-  return e == 0;
+  return e.Ok();
 }
 
 void DeleteTransferList(Context& ctx) {

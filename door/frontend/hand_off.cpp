@@ -39,7 +39,7 @@ std::string DropFileLine(const DropFileValues& v) {
 bool WriteDropFile(const std::string& hostDir, const DropFileValues& values, std::string& why) {
   std::string native;
   const std::string path = DropFilePath(hostDir);
-  if (uint16_t e = dos::ToNative(path, native); e != dos::Ok) {
+  if (dos::Result e = dos::ToNative(path, native); e.Failed()) {
     why = path + ": " + dos::ErrorFacts(path, e, errno);
     return false;
   }

@@ -145,7 +145,7 @@ bool ReadBoard(const FrontSettings& s, Session& board, std::string& why) {
 
 std::string Native(const std::string& dosPath) {
   std::string native;
-  return dos::ToNative(dosPath, native) == dos::Ok ? native : std::string();
+  return dos::ToNative(dosPath, native).Ok() ? native : std::string();
 }
 
 uint16_t MinuteOfDay() {

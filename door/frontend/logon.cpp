@@ -58,7 +58,7 @@ class Dialogue {
 
 LogonFailures Dialogue::Failures() const {
   std::string text;
-  if (ReadPrivateFile(board_.FailureFile, text) != 0) text.clear();  // unreadable: nobody is locked out by it
+  if (ReadPrivateFile(board_.FailureFile, text).Failed()) text.clear();  // unreadable: nobody is locked out by it
   return LogonFailures::Parse(text);
 }
 
@@ -69,7 +69,7 @@ bool Dialogue::LockedOut(FailureKey kind, const std::string& key, const FailureL
 void Dialogue::RecordFailure(const std::string& nameKey, bool knownName, const std::string& why) {
   log_.Line("failed logon " + Quoted(nameKey) + " from " + address_ + " (" + why + ")");
   uint32_t nameCount = 0, addressCount = 0;
-  const uint16_t e = UpdatePrivateFile(board_.FailureFile, [&](std::string& text) {
+  const dos::Result e = UpdatePrivateFile(board_.FailureFile, [&](std::string& text) {
     LogonFailures f = LogonFailures::Parse(text);
     const int64_t now = Now();
     f.Prune(now - static_cast<int64_t>(std::max(s_.NameLockout.Minutes, s_.AddressLockout.Minutes)) * 60);
@@ -84,7 +84,7 @@ void Dialogue::RecordFailure(const std::string& nameKey, bool knownName, const s
     text = f.Text();
     return true;
   });
-  if (e != 0) log_.Line("failed logons cannot be recorded in " + board_.FailureFile + " (DOS error " + std::to_string(e) + ")");
+  if (e.Failed()) log_.Line("failed logons cannot be recorded in " + board_.FailureFile + " (DOS error " + std::to_string(e.Code()) + ")");
   if (knownName && nameCount >= s_.NameLockout.Failures)
     log_.Line("locked out name " + Quoted(nameKey) + " after " + std::to_string(nameCount) + " failures in " +
               std::to_string(s_.NameLockout.Minutes) + " minutes, the last from " + address_);
@@ -121,7 +121,7 @@ bool Dialogue::Ask(std::string_view prompt, size_t limit, bool echo, LineAnswer&
 
 std::optional<std::string> Dialogue::StoredHash(const std::string& key) const {
   std::string text;
-  if (ReadPrivateFile(board_.PasswordFile, text) != 0) {
+  if (ReadPrivateFile(board_.PasswordFile, text).Failed()) {
     log_.Line("the password file " + board_.PasswordFile + " cannot be read");
     return std::nullopt;
   }
@@ -147,14 +147,14 @@ bool Dialogue::SetFirstPassword(const std::string& key) {
   std::optional<std::string> hash = HashPassword(a.Text);
   if (!hash) return false;
   bool stored = false;
-  const uint16_t e = UpdatePrivateFile(board_.PasswordFile, [&](std::string& text) {
+  const dos::Result e = UpdatePrivateFile(board_.PasswordFile, [&](std::string& text) {
     if (FindPasswordHash(text, key)) return false;  // another logon set it meanwhile
     text = WithPasswordHash(text, key, *hash);
     return stored = true;
   });
-  if (e != 0 || !stored) {
+  if (e.Failed() || !stored) {
     log_.Line("the first password of " + Quoted(key) + " was not stored (" +
-              (e != 0 ? "DOS error " + std::to_string(e) : std::string("one was set meanwhile")) + ")");
+              (e.Failed() ? "DOS error " + std::to_string(e.Code()) : std::string("one was set meanwhile")) + ")");
     line_.Write("Your password could not be stored.\r\n");
     return false;
   }

@@ -52,8 +52,8 @@ std::optional<NodeChoice> PickNode(const std::vector<std::string>& nodes, const 
     }
     std::string holder;
     const std::string lockPath = NodeLockPath(workDrive, choice.Node);
-    const uint16_t e = dos::TakeRunLock(lockPath, record, choice.Lock, holder);
-    if (e == dos::Ok) return choice;
+    const dos::Result e = dos::TakeRunLock(lockPath, record, choice.Lock, holder);
+    if (e.Ok()) return choice;
     if (e != dos::LockViolation)
       problems.push_back({dir, "node " + std::to_string(choice.Node) + ": " + dos::ErrorFacts(lockPath, e, errno)});
   }

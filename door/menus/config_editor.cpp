@@ -5,6 +5,7 @@
 #include "door/core/context.h"
 #include "door/data/control_file.h"
 #include "door/data/node_activity.h"
+#include "door/data/packet_format_file.h"
 #include "door/data/passwords.h"
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
@@ -44,6 +45,11 @@ std::string ArchiverText(const Context& ctx, char letter) {
     case 'L': return "LZH" + t + "  LHA by Haruyasu Yoshizaki";
     default: return std::string(1, letter);
   }
+}
+
+// Right-aligned to column 38, as the scans' values are.
+std::string FormatText(PacketFormat format) {
+  return PadLeft(format == PacketFormat::BlueWave ? "Blue Wave" : "QWK", 9);
 }
 
 std::string ProtocolText(char letter) {
@@ -251,7 +257,8 @@ void DrawConfigScreen(Context& ctx) {
   text += left('G', "Send GOODBYE file", 33) + ToggleText(ctx, 'G') + right('R', "Send your replies");
   text += left('X', "Send index (.NDX) files", 36) + ToggleText(ctx, 'X') +
           right('J', "List only joined areas in .DAT");
-  text += RepeatChar(38, ' ') + right('I', "Include hidden message headers");
+  text += left('K', "Packet format", 30) + FormatText(CallerPacketFormat(ctx)) +
+          right('I', "Include hidden message headers");
   text += Red(ctx) + RepeatChar(39, Rule) + "\xC1" + RepeatChar(39, Rule) + "\r\n";
   text += left('S', "Download/logoff prompt timeout", 40) + SettingText(ctx, 'S') + "\r\n";
   text += left('O', "Last read offset when joining", 40) + SettingText(ctx, 'O') + "\r\n";
@@ -271,7 +278,7 @@ void ConfigEditor(Context& ctx) {
   while (true) {
     SendText(ctx, RowHome(PromptRow));
     char key = 0;
-    if (!AskChoice(ctx, p.SettingPrompt, "", "ATPLZRFBNWGXJISOCQDMH?", key)) {
+    if (!AskChoice(ctx, p.SettingPrompt, "", "ATPLZRFBNWGXJKISOCQDMH?", key)) {
       if (key == Redraw) {
         DrawConfigScreen(ctx);
         continue;
@@ -305,6 +312,14 @@ void ConfigEditor(Context& ctx) {
         if (!ctx.session.Opt.NewsForced) r.NewsMode = r.NewsMode == 0 ? 1 : 0;
         ShowValue(ctx, 9, 27, PadLeft(NewsText(ctx), 12));
         break;
+      case 'K': {
+        // Kept beside the caller's record at once, as the next download
+        // must know it.
+        const bool blueWave = CallerPacketFormat(ctx) == PacketFormat::BlueWave;
+        SetPacketFormat(ctx, blueWave ? PacketFormat::Qwk : PacketFormat::BlueWave);
+        ShowValue(ctx, 12, 30, FormatText(CallerPacketFormat(ctx)));
+        break;
+      }
       case 'A':
         ChangeArchiver(ctx);
         break;

@@ -103,13 +103,13 @@ bool LookUpHostUser(const DataFile& index, const DataFile& users, std::string_vi
   uint32_t candidateRecord = 0;
   auto readSlot = [&](uint32_t s, IndexSlot& slot) {
     uint8_t buf[IndexSlotSize];
-    if (index.ReadRecord(s + 1, buf) != 0) return false;
+    if (index.ReadRecord(s + 1, buf).Failed()) return false;
     DecodeIndexSlot(buf, slot);
     return true;
   };
   auto verify = [&](const IndexSlot& slot) {
     uint8_t buf[HostUserSize];
-    if (users.ReadRecord(slot.Record, buf) != 0) return false;
+    if (users.ReadRecord(slot.Record, buf).Failed()) return false;
     DecodeHostUser(buf, candidate);
     candidateRecord = slot.Record;
     return UpperText(candidate.Name) == name;
@@ -122,7 +122,7 @@ bool LookUpHostUser(const DataFile& index, const DataFile& users, std::string_vi
 
 namespace {
 
-uint16_t OpenForReading(std::string_view directory, const char* name, uint16_t recordSize,
+dos::Result OpenForReading(std::string_view directory, const char* name, uint16_t recordSize,
                         DataFile& file) {
   std::string path(directory);
   if (!path.empty() && path.back() != '\\' && path.back() != '/')
@@ -131,11 +131,11 @@ uint16_t OpenForReading(std::string_view directory, const char* name, uint16_t r
   file.Path = path;
   file.RecordSize = recordSize;
   std::string native;
-  if (uint16_t e = dos::ToNative(path, native)) return e;
+  if (dos::Result e = dos::ToNative(path, native); e.Failed()) return e;
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return dos::ErrorFromErrno(errno);
   file.Handle = fd;
-  return 0;
+  return dos::Ok;
 }
 
 void CloseFd(DataFile& file) {
@@ -148,12 +148,12 @@ void CloseFd(DataFile& file) {
 HostUserLookup FindHostUserIn(std::string_view directory, std::string_view name, HostUser& user) {
   HostUserLookup result;
   DataFile index, users;
-  if (uint16_t e = OpenForReading(directory, "USER.IDX", IndexSlotSize, index)) {
+  if (dos::Result e = OpenForReading(directory, "USER.IDX", IndexSlotSize, index); e.Failed()) {
     result.Error = e;
     result.FailedFile = index.Path;
     return result;
   }
-  if (uint16_t e = OpenForReading(directory, "USER.CTL", HostUserSize, users)) {
+  if (dos::Result e = OpenForReading(directory, "USER.CTL", HostUserSize, users); e.Failed()) {
     CloseFd(index);
     result.Error = e;
     result.FailedFile = users.Path;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace kavel {
 
 struct DataFile;
@@ -75,9 +77,9 @@ bool LookUpHostUser(const DataFile& index, const DataFile& users, std::string_vi
 // For the tools: the same look-up in the USER.IDX and USER.CTL of a
 // directory (DOS or native form; empty is the current directory), opened
 // for reading only; the name is cut to 30 characters, not upper-cased.
-// Error is 0 or the DOS error of the file in FailedFile.
+// Error is Ok or the DOS error of the file in FailedFile.
 struct HostUserLookup {
-  uint16_t Error = 0;
+  dos::Result Error;
   std::string FailedFile;
   bool Found = false;
   uint32_t Record = 0;

@@ -35,10 +35,18 @@ LaunchCaller ReadLocalLogon(Context& ctx, const std::vector<std::string>& args, 
     caller.Prepack = true;
     caller.PrepackCommand = a[2];
     if (a[2] == 'D' || a[2] == 'U') {
-      if (args.size() != 5) UsageError(ctx, UsageCommandLine);
+      if (args.size() < 5) UsageError(ctx, UsageCommandLine);
       (a[2] == 'D' ? s.DownloadDir : s.UploadDir) = UpperText(args[4]);
+      // After the directory, the sysop may force the run's packet format.
+      if (args.size() == 6) {
+        caller.Format = PacketFormatOfWord(args[5]);
+        if (!caller.Format)
+          UsageError(ctx, UsageCommandLine,
+                     "Unknown packet format [" + args[5] + "]: the word after the path is QWK or BW");
+      }
     }
   }
+  if (args.size() == 6 && !caller.Format) UsageError(ctx, UsageCommandLine);
 
   std::string name = a.substr(4);
   if (args.size() >= 4 && args[3] != ";") name += " " + args[3];
@@ -90,7 +98,7 @@ void ApplyOptions(Options& opt, std::string_view letters) {
 
 Launch ReadCommandLine(Context& ctx, const std::vector<std::string>& args) {
   // The options are at least one character ("." changes nothing).
-  if (args.size() < 2 || args.size() > 5 || args[0].empty()) UsageError(ctx, UsageCommandLine);
+  if (args.size() < 2 || args.size() > 6 || args[0].empty()) UsageError(ctx, UsageCommandLine);
   Launch launch;
   ApplyOptions(launch.Opt, args[0]);
   launch.WorkDrive = args[1];

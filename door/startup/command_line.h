@@ -16,7 +16,9 @@ struct Context;
 // ignored.
 void ApplyOptions(Options& opt, std::string_view letters);
 
-// Argument count, options, the work drive, and the /LL:, /PD:, /PU: forms;
+// Argument count, options, the work drive, and the /LL:, /PD:, /PU: forms
+// (the last two may end in the packet format the run is forced to, QWK or
+// BW);
 // reads the drop file when the host started the door (two arguments). The
 // caller, the drive and the options come back in the launch (its line and
 // node are GT.CNF's); a prepack run's directory goes into the session's

@@ -359,11 +359,11 @@ Problems ReadConferenceLine(Context& ctx, std::string line, bool checking) {
 std::string OpenDoorConfig(Context& ctx, TextFile& file, std::string& readError) {
   for (const std::string& dir : {ctx.session.HostDir, ctx.session.Host.DataDir}) {
     std::string path = dir + "\\KAVEL.CNF";
-    uint16_t e = OpenText(ctx, file, path, TextRead, OnFailure::Report);
-    if (e == 0) return path;
+    dos::Result e = OpenText(ctx, file, path, TextRead);
+    if (e.Ok()) return path;
     if (e != dos::FileNotFound && e != dos::PathNotFound) {
       int err = errno;
-      readError = "I/O error [" + std::to_string(e) + "] on file [" + path + "] (" + dos::ErrorFacts(path, e, err) + ")";
+      readError = "I/O error [" + std::to_string(e.Code()) + "] on file [" + path + "] (" + dos::ErrorFacts(path, e, err) + ")";
       return path;
     }
   }

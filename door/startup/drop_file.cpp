@@ -63,7 +63,7 @@ LaunchCaller ReadDropFile(Context& ctx) {
 
   TextFile file;
   std::string line;
-  if (uint16_t e = OpenText(ctx, file, path, TextRead, OnFailure::Report); e != 0) {
+  if (dos::Result e = OpenText(ctx, file, path, TextRead); e.Failed()) {
     int err = errno;
     UsageError(ctx, UsageUnreadableFile, path, dos::ErrorFacts(path, e, err));
   }

@@ -112,7 +112,7 @@ HostConfigRead LoadHostConfig(Context& ctx) {
   HostConfigRead read;
   read.Path = s.HostDir + "\\GT.CNF";
   TextFile file;
-  if (uint16_t e = OpenText(ctx, file, read.Path, TextRead, OnFailure::Report); e != 0) {
+  if (dos::Result e = OpenText(ctx, file, read.Path, TextRead); e.Failed()) {
     read.OpenError = e;
     read.Errno = errno;
     return read;
@@ -144,7 +144,7 @@ HostConfigRead LoadHostConfig(Context& ctx) {
 
 void ReadHostConfig(Context& ctx) {
   const HostConfigRead read = LoadHostConfig(ctx);
-  if (read.OpenError != 0)
+  if (read.OpenError.Failed())
     UsageError(ctx, UsageUnreadableFile, read.Path, dos::ErrorFacts(read.Path, read.OpenError, read.Errno));
   if (!read.Fault.empty())
     UsageError(ctx, UsageUnreadableFile, read.Path,

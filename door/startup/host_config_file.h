@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace kavel {
 
 struct Context;
@@ -17,7 +19,7 @@ struct Session;
 // number out of range) with its line; and the line each key was taken from.
 struct HostConfigRead {
   std::string Path;  // DOS path
-  uint16_t OpenError = 0;
+  dos::Result OpenError;
   int Errno = 0;
   size_t FaultLine = 0;
   std::string Fault;  // "LN value \"300\" is not a node number from 0 to 255"

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "door/core/packet_format.h"
 #include "door/core/session.h"
 #include "door/data/control_file.h"
 #include "door/line/serial_port.h"
@@ -26,6 +28,9 @@ struct LaunchCaller {
   uint16_t LogonMinute = 0;  // hour * 60 + minute
   bool Prepack = false;     // a run without a caller (/P)
   char PrepackCommand = 0;  // its command letter ('D', 'U')
+  // The packet format the prepack run's command line forces; none: the
+  // caller's own.
+  std::optional<PacketFormat> Format;
 };
 
 struct Launch {

@@ -38,10 +38,10 @@ void ShowGoodbyeFile(Context& ctx) {
   if (s.WorkDir.empty()) return;
   const std::string path = s.WorkDir + "\\GOODBYE";
   TextFile in;
-  if (OpenText(ctx, in, path, TextRead, OnFailure::Report) != 0) {
+  if (OpenText(ctx, in, path, TextRead).Failed()) {
     TextFile out;
     CopyDisplayFile(ctx, s.GoodbyeFile, out, true, path);
-    if (OpenText(ctx, in, path, TextRead, OnFailure::Report) != 0) return;
+    if (OpenText(ctx, in, path, TextRead).Failed()) return;
   }
   std::string line;
   while (in.ReadLine(line)) {
@@ -61,7 +61,7 @@ void NoteHostLog(Context& ctx) {
   if (ctx.terminal.ClockDate.empty()) SetClockFields(ctx);
   const auto& t = ctx.terminal;
   TextFile log;
-  if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend, OnFailure::Report) != 0) return;
+  if (OpenText(ctx, log, ctx.session.Host.LogDir + "\\GT.LOG", TextAppend).Failed()) return;
   (void)log.WriteLine(t.ClockDate.substr(0, 5) + " " + t.ClockTime.substr(0, 5) + "   ; LOGOFF VIA KAVEL");
   CloseText(ctx, log);
 }

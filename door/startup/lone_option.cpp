@@ -19,7 +19,9 @@ Usage:
 OPTIONS is a string of at least one option letter from
 .2ABCDEFGHILMNOPQRSUVWXYZ ("." changes nothing). DRIVE: is the work
 drive; the node's KAVEL<n>.WRK is made there. A one-word name is written
-"First ;". PATH is a DOS path.
+"First ;". PATH is a DOS path. A last word QWK or BW after a prepack run's
+PATH forces that run's packet format (else the caller's own choice, QWK
+unless the caller chose Blue Wave).
 
 Environment:
   PATH          searched for the external programs (PKZIP, PKUNZIP, ARJ,

@@ -9,6 +9,7 @@
 #include "door/data/node_activity.h"
 #include "door/download/download_command.h"
 #include "door/download/new_mail_check.h"
+#include "door/download/packet_format.h"
 #include "door/menus/conference_select.h"
 #include "door/menus/config_editor.h"
 #include "door/menus/user_list.h"
@@ -33,9 +34,9 @@ std::string PrepackWord(Context& ctx) {
   SendText(ctx, c.ColourBold + c.ColourYellow + "\xC4\xC4\xC4[PREPACK MODE]\xC4\xC4\xC4" + "\r\n" +
                     c.ColourBold + c.ColourYellow);
   if (s.PrepackCommand == 'D')
-    SendText(ctx, "Writing File: " + s.DownloadDir + "\\" + ctx.config.BoardId + ".QWK" + "\r\n");
+    SendText(ctx, "Writing File: " + s.DownloadDir + "\\" + NextPacketName(ctx) + "\r\n");
   else if (s.PrepackCommand == 'U')
-    SendText(ctx, "Reading File: " + s.UploadDir + "\\" + ctx.config.BoardId + ".REP" + "\r\n");
+    SendText(ctx, "Reading File: " + s.UploadDir + "\\" + ReplyPacketName(ctx) + "\r\n");
   return std::string(1, s.PrepackCommand) + ":";
 }
 

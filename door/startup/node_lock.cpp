@@ -41,7 +41,7 @@ std::string InUseText(const Context& ctx, const std::string& holder) {
          (holder.empty() ? std::string("by a run that is just starting") : holder) + "]";
 }
 
-[[noreturn]] void CannotLock(Context& ctx, const std::string& workDir, const std::string& lockPath, uint16_t e,
+[[noreturn]] void CannotLock(Context& ctx, const std::string& workDir, const std::string& lockPath, dos::Result e,
                              int err) {
   std::string note = dos::UnmappedDriveNote(lockPath);
   FatalError(ctx, "Cannot access work directory [" + workDir + "]",
@@ -57,7 +57,7 @@ bool TakeHandedLock(Context& ctx, const std::string& lockPath) {
   const long fd = std::strtol(v, &end, 10);
   unsetenv(NodeLockFdVariable);  // not for the programs the door runs
   if (*end != '\0' || fd < 3 || fd > 65535) return false;
-  if (dos::AdoptRunLock(static_cast<int>(fd), lockPath, NodeHolderRecord(ctx), ctx.nodeLock) == 0) return true;
+  if (dos::AdoptRunLock(static_cast<int>(fd), lockPath, NodeHolderRecord(ctx), ctx.nodeLock).Ok()) return true;
   WriteLog(ctx, "The node lock handed down is not the lock of " + lockPath);
   close(static_cast<int>(fd));
   return false;
@@ -110,8 +110,8 @@ void HoldNode(Context& ctx, const std::string& workDir) {
   }
   if (TakeHandedLock(ctx, lockPath)) return;
   std::string holder;
-  uint16_t e = dos::TakeRunLock(lockPath, NodeHolderRecord(ctx), ctx.nodeLock, holder);
-  if (e == 0) return;
+  dos::Result e = dos::TakeRunLock(lockPath, NodeHolderRecord(ctx), ctx.nodeLock, holder);
+  if (e.Ok()) return;
   if (e != dos::LockViolation) CannotLock(ctx, workDir, lockPath, e, errno);
   if (!ctx.session.PrepackMode) FatalError(ctx, InUseText(ctx, holder));
 
@@ -124,7 +124,7 @@ void HoldNode(Context& ctx, const std::string& workDir) {
     // The last try falls on the deadline, not a poll interval past it.
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(NodePollInterval, deadline - now));
     e = dos::TakeRunLock(lockPath, NodeHolderRecord(ctx), ctx.nodeLock, holder);
-    if (e == 0) {
+    if (e.Ok()) {
       WriteLog(ctx, "Node " + std::to_string(ctx.session.Host.NodeNumber) + " is free");
       return;
     }

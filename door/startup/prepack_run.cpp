@@ -37,6 +37,14 @@ std::string Head(const Context& ctx) {
   return std::string(s.PrepackCommand == 'U' ? "Prepack upload" : "Prepack download") + " for " + s.CallerName + ": ";
 }
 
+// A copy the download could not take back: the sysop must remove it, or
+// the caller gets its messages twice.
+std::string LeftBehind(const Context& ctx, const DownloadReport& report) {
+  if (!report.CopyLeft) return "";
+  return "; the copy left in " + Located(ctx.session.DownloadDir) +
+         " does not count: remove it, the next packet brings its messages again";
+}
+
 std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
   const Session& s = ctx.session;
   auto written = [&] {
@@ -60,26 +68,32 @@ std::string DownloadSummary(Context& ctx, const DownloadReport& report) {
       why = "the packet could not be compressed (the log has the archiver's error)";
       break;
     case DownloadReason::Refused:
+      why = "the packet was refused, for too little time left or the day's download limit";
+      break;
     case DownloadReason::TransferFailed:
-      why = "the packet was refused or not copied whole into " + Located(s.DownloadDir);
+      why = "the packet was not copied whole into " + Located(s.DownloadDir) +
+            (report.Cause.empty() ? "" : ": " + report.Cause) + LeftBehind(ctx, report);
       break;
     case DownloadReason::TransferListNotWritten:
       why = "the host's transfer list " + Located(TransferListPath(ctx)) + " could not be written";
       break;
     case DownloadReason::CommitFailed:
-      why = "the pointers could not be saved, so the packet copied into " + Located(s.DownloadDir) +
-            " does not count (the log has the error)";
+      why = "the pointers could not be saved: " + report.Cause +
+            (report.CopyLeft ? LeftBehind(ctx, report)
+                             : "; the packet was removed from " + Located(s.DownloadDir) +
+                                   ", and the next one brings its messages again");
       break;
   }
   return Head(ctx) + "no packet: " + why;
 }
 
 std::string UploadSummary(Context& ctx, UploadOutcome outcome, const UploadTally& t) {
-  const std::string rep = Located(ctx.session.UploadDir + "\\" + ctx.config.BoardId + ".REP");
+  const std::string rep = Located(ctx.session.UploadDir + "\\" + ReplyPacketName(ctx));
   if (outcome == UploadOutcome::Failed) return Head(ctx) + rep + " could not be read (see above and the log)";
   return Head(ctx) + rep + ": " + Count(t.Posted, "reply", "replies") + " posted (" +
          NumberText(t.Diverted) + " diverted to the sysop), " + NumberText(t.Duplicates) +
-         " refused as duplicates, " + Count(t.ControlMessages, "control message", "control messages") + " handled";
+         " refused as duplicates, " + (t.Refused ? NumberText(t.Refused) + " refused (unknown area or text file), " : "") +
+         Count(t.ControlMessages, "control message", "control messages") + " handled";
 }
 
 // The name a posted REP is kept under: NONAME.REP.20240501-041502.OK, and
@@ -99,11 +113,11 @@ std::string PostedName(Context& ctx, const std::string& rep) {
 // next run, which would only refuse each one again as a duplicate; the
 // sysop keeps it, renamed. What the summary adds about it.
 std::string SetAsidePostedRep(Context& ctx) {
-  const std::string rep = ctx.config.BoardId + ".REP";
+  const std::string rep = ReplyPacketName(ctx);
   const std::string from = ctx.session.UploadDir + "\\" + rep;
   const std::string name = PostedName(ctx, rep);
   const std::string to = ctx.session.UploadDir + "\\" + name;
-  if (uint16_t e = dos::RenameFile(from, to); e != 0) {
+  if (dos::Result e = dos::RenameFile(from, to); e.Failed()) {
     const int err = errno;
     const std::string facts = dos::ErrorFacts(from, e, err);
     WriteLog(ctx, "Cannot rename [" + from + "] to [" + name + "] (" + facts + ")");
@@ -123,7 +137,7 @@ PrepackEnd Ended(Context& ctx, bool failed, const std::string& line) {
 
 WaitingReply FindWaitingReply(Context& ctx) {
   const std::string& dir = ctx.session.UploadDir;
-  const std::string name = ctx.config.BoardId + ".REP";
+  const std::string name = ReplyPacketName(ctx);
   if (dos::FileExists(dir + "\\" + name)) return WaitingReply::Waiting;
   const std::string native = dos::NativeSpelling(dir);
   if (!dos::DirectoryExists(dir)) {

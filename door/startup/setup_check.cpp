@@ -101,14 +101,14 @@ std::string MissingReason(std::string_view path, bool directory) {
 // 0 when the door's user may write in the directory, else why not.
 int WriteError(std::string_view path) {
   std::string native;
-  if (dos::ToNative(path, native) != dos::Ok) return ENOENT;
+  if (dos::ToNative(path, native).Failed()) return ENOENT;
   return access(native.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 uint64_t SizeOf(std::string_view path) {
   std::string native;
   struct stat st;
-  if (dos::ToNative(path, native) != dos::Ok || stat(native.c_str(), &st) != 0) return 0;
+  if (dos::ToNative(path, native).Failed() || stat(native.c_str(), &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -313,7 +313,7 @@ class Checker {
     const Place file = File(path);
     HostConfigRead read;
     if (!Door(file, "GT.CNF", [&] { read = LoadHostConfig(*ctx_); })) return false;
-    if (read.OpenError != 0) {
+    if (read.OpenError.Failed()) {
       Problem(file, "GT.CNF: " + dos::ErrorFacts(path, read.OpenError, read.Errno) +
                         " (the door ends with exit code 3)");
       return false;
@@ -360,7 +360,7 @@ class Checker {
     std::string native;
     std::string first;
     std::ifstream in;
-    if (dos::ToNative(path, native) == dos::Ok) in.open(native, std::ios::binary);
+    if (dos::ToNative(path, native).Ok()) in.open(native, std::ios::binary);
     if (!in || !std::getline(in, first) || first.empty()) {
       Problem(File(path), std::string("drop file: ") + (in ? "empty" : std::strerror(errno)) +
                               " (a call ends with exit code 3)");
@@ -489,7 +489,7 @@ class Checker {
     CheckRecordFile("KAVEL.CTL", ControlRecordSize);
     std::string native;
     std::ifstream in;
-    if (dos::ToNative(path, native) == dos::Ok) in.open(native, std::ios::binary);
+    if (dos::ToNative(path, native).Ok()) in.open(native, std::ios::binary);
     uint8_t buf[ControlRecordSize] = {};
     if (!in.read(reinterpret_cast<char*>(buf), sizeof buf)) return;
     ControlRecord header;
@@ -647,9 +647,9 @@ class Checker {
       Context node;
       node.session.HostDir = dir;
       const HostConfigRead read = LoadHostConfig(node);
-      if (read.OpenError != 0 || !read.Fault.empty()) {
+      if (read.OpenError.Failed() || !read.Fault.empty()) {
         Problem({path}, "NODE " + dir + ": " +
-                            (read.OpenError != 0 ? "GT.CNF " + dos::ErrorFacts(read.Path, read.OpenError, read.Errno)
+                            (read.OpenError.Failed() ? "GT.CNF " + dos::ErrorFacts(read.Path, read.OpenError, read.Errno)
                                                  : "GT.CNF line " + std::to_string(read.FaultLine) + ": " + read.Fault));
         continue;
       }

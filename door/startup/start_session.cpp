@@ -14,6 +14,7 @@
 #include "door/data/joins.h"
 #include "door/data/message_base.h"
 #include "door/data/message_directory.h"
+#include "door/data/packet_format_file.h"
 #include "door/data/passwords.h"
 #include "door/data/schedule.h"
 #include "door/data/work_dir.h"
@@ -100,8 +101,8 @@ void PrepareWorkDir(Context& ctx, const std::string& workDrive) {
   std::string dir = UpperText(workDrive.substr(0, 2)) + "\\KAVEL" +
                     std::to_string(s.Host.NodeNumber) + ".WRK";
   HoldNode(ctx, dir);  // before anything in the directory is touched
-  bool made = dos::MakeDir(dir) == 0;
-  if (uint16_t e = dos::ChangeDir(dir); e != 0) {
+  bool made = dos::MakeDir(dir).Ok();
+  if (dos::Result e = dos::ChangeDir(dir); e.Failed()) {
     int err = errno;
     if (made) (void)dos::RemoveDir(dir);  // the error reported is the change's
     std::string note = dos::UnmappedDriveNote(dir);
@@ -259,6 +260,7 @@ void ApplyLaunch(Context& ctx, const Launch& launch) {
   s.LogonMinute = c.LogonMinute;
   s.PrepackMode = c.Prepack;
   s.PrepackCommand = c.PrepackCommand;
+  s.ForcedFormat = c.Format;
   s.Opt = launch.Opt;
   s.Host.NodeNumber = launch.Node;
   s.Host.ComPort = static_cast<uint8_t>(launch.Line.Port);
@@ -294,6 +296,7 @@ Launch StartSession(Context& ctx, const Launch& launch) {
   OpenConferenceBases(ctx);
   MakeUserSettingsDir(ctx);
   LoadConferenceSettings(ctx);
+  LoadPacketFormat(ctx);
   ParseTimeBank(ctx);
 
   ReportTimeAndAuthorities(ctx);

@@ -45,6 +45,7 @@ void UsageError(Context& ctx, UsageKind kind, std::string_view text, std::string
       break;
     case UsageCommandLine:
       for (const char* line : UsageScreen) out += std::string(line) + "\n";
+      if (!text.empty()) out += "\n" + std::string(text) + "\n";
       break;
     case UsageUnreadableFile:
       out += "Error reading file " + std::string(text) + "\n";

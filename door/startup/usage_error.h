@@ -10,7 +10,7 @@ struct Context;
 
 enum UsageKind : int {
   UsageMissingVariable = 1,  // text is the variable's name
-  UsageCommandLine = 2,      // the usage screen
+  UsageCommandLine = 2,      // the usage screen; text, when given, says what was wrong
   UsageUnreadableFile = 3,   // text is the file's path
 };
 

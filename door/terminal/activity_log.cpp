@@ -43,7 +43,7 @@ bool OpenLog(Context& ctx) {
   // file (the log directory itself, or one beside it).
   const std::string name = LogFileName(ctx);
   std::string native;
-  if (name.size() > MaxLogName || dos::ToNative(name, native) != dos::Ok) return false;
+  if (name.size() > MaxLogName || dos::ToNative(name, native).Failed()) return false;
   int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
     fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -18,9 +18,9 @@ constexpr size_t LineWidth = 79;
 
 bool OpenWelcome(Context& ctx, const Conference& conference, TextFile& file) {
   const std::string base = conference.Directory + "\\WELCOME";
-  if (ctx.session.CallerHasAnsi && OpenText(ctx, file, base + ".CBS", TextRead, OnFailure::Report) == 0)
+  if (ctx.session.CallerHasAnsi && OpenText(ctx, file, base + ".CBS", TextRead).Ok())
     return true;
-  return OpenText(ctx, file, base + ".BBS", TextRead, OnFailure::Report) == 0;
+  return OpenText(ctx, file, base + ".BBS", TextRead).Ok();
 }
 
 }  // namespace

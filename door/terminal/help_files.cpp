@@ -79,7 +79,7 @@ bool RoomFor(Context& ctx, DisplayCopy& copy, std::string_view line) {
 
 void CopyLines(Context& ctx, std::string_view source, DisplayCopy& copy) {
   TextFile in;
-  if (OpenText(ctx, in, source, TextRead, OnFailure::Report) != 0) {
+  if (OpenText(ctx, in, source, TextRead).Failed()) {
     std::string note = "Insert [" + UpperText(source) + "] not found";
     if (RoomFor(ctx, copy, note)) WriteNote(ctx, copy, note);
     return;
@@ -117,7 +117,7 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 
   std::string file = HelpFileName(ctx);
   TextFile in;
-  if (OpenText(ctx, in, file, TextRead, OnFailure::Report) != 0) {
+  if (OpenText(ctx, in, file, TextRead).Failed()) {
     SendText(ctx, c.ColourReset + c.ColourBold + c.ColourRed + "Help file not found" + "\r\n");
     WriteLog(ctx, file + " not found");
     return;
@@ -167,7 +167,7 @@ void ShowHelp(Context& ctx, std::string_view section, bool waitAtEnd) {
 
 void CopyDisplayFile(Context& ctx, std::string_view source, TextFile& destination,
                      bool openDestination, std::string_view destinationPath) {
-  if (openDestination) (void)OpenText(ctx, destination, destinationPath, TextCreate, OnFailure::Fatal);
+  if (openDestination) OpenTextOrFail(ctx, destination, destinationPath, TextCreate);
   DisplayCopy copy{destination, source, {}};
   CopyLines(ctx, source, copy);
   if (openDestination) {

@@ -164,13 +164,13 @@ void FileRequest(Context& ctx, std::string_view command) {
       after = "] already on tagged file list";
     } else {
       TextFile list;
-      if (OpenText(ctx, list, listPath, TextAppend, OnFailure::Report) != 0 &&
-          OpenText(ctx, list, listPath, TextCreate, OnFailure::Report) != 0)
+      if (OpenText(ctx, list, listPath, TextAppend).Failed() &&
+          OpenText(ctx, list, listPath, TextCreate).Failed())
         return;
-      const uint16_t e = list.WriteLine(TagLine(ctx, record));
-      const uint16_t f = e == 0 ? list.Flush() : e;
+      const dos::Result e = list.WriteLine(TagLine(ctx, record));
+      const dos::Result f = e.Ok() ? list.Flush() : e;
       CloseText(ctx, list);
-      if (f != 0) return;
+      if (f.Failed()) return;
       before = "Adding file [";
       after = "] to tagged file list";
     }
@@ -185,7 +185,7 @@ bool FindFileInDatabase(Context& ctx, std::string_view name, bool showMissing,
   if (s.HostFileDatabase) base += "_" + std::to_string(FileAreaOf(name));
 
   DataFile ctl;
-  if (OpenData(ctx, ctl, FileRecordSize, base + ".CTL", KindPath, OpenExisting, OnFailure::Report) != 0) {
+  if (OpenData(ctx, ctl, FileRecordSize, base + ".CTL", KindPath, OpenExisting).Failed()) {
     if (showMissing) {
       const ColourTable& c = s.Colours;
       SendText(ctx, c.ColourBold + c.ColourRed + "Files database not found" + c.ColourReset +
@@ -195,14 +195,14 @@ bool FindFileInDatabase(Context& ctx, std::string_view name, bool showMissing,
   }
   DataFileCloser ctlCloser(ctx, ctl);
   DataFile idx;
-  if (OpenData(ctx, idx, IndexRecordSize, base + ".IDX", KindPath, OpenExisting, OnFailure::Report) != 0)
+  if (OpenData(ctx, idx, IndexRecordSize, base + ".IDX", KindPath, OpenExisting).Failed())
     return false;
   DataFileCloser idxCloser(ctx, idx);
 
   DatabaseRecord candidate;
   const IndexHit hit = LookupIndex(ctx, idx, NameHash(name), [&](uint16_t number) {
     uint8_t raw[FileRecordSize];
-    if (number == 0 || ctl.ReadRecord(number, raw) != 0) return false;
+    if (number == 0 || ctl.ReadRecord(number, raw).Failed()) return false;
     DecodeDatabaseRecord(raw, candidate);
     return candidate.Name == name;
   });

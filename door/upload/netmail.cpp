@@ -52,7 +52,7 @@ std::string NodelistPath(const Context& ctx) {
 // The address must be a line of the nodelist.
 void CheckNodelist(Context& ctx, NetmailRoute& route) {
   TextFile list;
-  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) {
+  if (OpenText(ctx, list, NodelistPath(ctx), TextRead).Failed()) {
     route.Note = "Nodelist not found";
     return;
   }
@@ -108,9 +108,8 @@ bool OriginOfReply(Context& ctx, const Reply& reply, Conference& conference, Net
   CloseMessageText(ctx, reader);
   if (!haveText) return false;
   for (const std::string& line : lines) {
-    if (!line.starts_with(".ORIGIN:") || line.size() < 16 || line[12] != '/') continue;
     uint16_t net = 0, node = 0;
-    if (!ParseNumber(line.substr(9, 3), net) || !ParseNumber(line.substr(13, 3), node)) continue;
+    if (!OriginLineAddress(line, net, node)) continue;
     SetAddress(route, net, node);
     return true;
   }
@@ -122,7 +121,7 @@ bool OriginOfReply(Context& ctx, const Reply& reply, Conference& conference, Net
 bool NodelistByName(Context& ctx, const Reply& reply, NetmailRoute& route) {
   if (!ctx.session.Opt.NodelistCheck || reply.Addressee.empty()) return false;
   TextFile list;
-  if (OpenText(ctx, list, NodelistPath(ctx), TextRead, OnFailure::Report) != 0) return false;
+  if (OpenText(ctx, list, NodelistPath(ctx), TextRead).Failed()) return false;
   const size_t n = reply.Addressee.size();
   bool found = false;
   std::string line;
@@ -144,6 +143,11 @@ bool NodelistByName(Context& ctx, const Reply& reply, NetmailRoute& route) {
 }
 
 }  // namespace
+
+bool OriginLineAddress(std::string_view line, uint16_t& net, uint16_t& node) {
+  if (!line.starts_with(".ORIGIN:") || line.size() < 16 || line[12] != '/') return false;
+  return ParseNumber(line.substr(9, 3), net) && ParseNumber(line.substr(13, 3), node);
+}
 
 NetmailRoute RouteNetmail(Context& ctx, ReplyText& text, const Reply& reply, Conference& conference,
                           uint16_t creditsUsed) {

@@ -32,6 +32,10 @@ struct NetmailRoute {
   int16_t NetStatusSender = 0;
 };
 
+// The sender's net and node of an origin line: ".ORIGIN:" whose
+// characters 10-16 are "nnn/nnn"; false for any other line.
+bool OriginLineAddress(std::string_view line, uint16_t& net, uint16_t& node);
+
 // The route of `reply` from `conference`, read at the top of its text
 // without reading on; creditsUsed counts the upload's charged netmails so
 // far.

@@ -6,6 +6,7 @@
 #include "door/core/context.h"
 #include "door/core/door_output.h"
 #include "door/data/file_access.h"
+#include "door/data/packet_format_file.h"
 #include "door/data/node_activity.h"
 #include "door/external/local_copy.h"
 #include "door/external/program_runner.h"
@@ -13,6 +14,8 @@
 #include "door/records/text_helpers.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/output.h"
+#include "door/upload/bluewave_replies.h"
+#include "door/upload/packet_members.h"
 #include "door/upload/reply_reader.h"
 #include "door/upload/todoor_ext.h"
 #include "platform/dos.h"
@@ -35,15 +38,16 @@ uint64_t FileSize(std::string_view path) {
 // archivers' signatures: "PK", "`", anything else LZH).
 char FirstByte(Context& ctx, const std::string& path) {
   TextFile file;
-  (void)OpenText(ctx, file, path, TextRead, OnFailure::Fatal);
+  OpenTextOrFail(ctx, file, path, TextRead);
   char first[10] = {};
   size_t got = file.ReadBytes(first, sizeof first);
   CloseText(ctx, file);
   return got > 0 ? first[0] : '\0';
 }
 
-// The archiver's result; PKUNZIP's "nothing to do" counts as 0.
-ProgramResult Expand(Context& ctx, const std::string& repName) {
+// The archiver's result; PKUNZIP's "nothing to do" counts as 0. `kind`
+// names the packet to the caller ("REP", "NEW").
+ProgramResult Expand(Context& ctx, const std::string& repName, std::string_view kind) {
   const Session& s = ctx.session;
   const Unpacker unpacker = UnpackerFor(FirstByte(ctx, InWorkDir(ctx, repName)));
   ProgramResult result;
@@ -63,7 +67,8 @@ ProgramResult Expand(Context& ctx, const std::string& repName) {
       if (!program.empty()) {
         result = RunProgram(ctx, program, UnpackTail(unpacker, repName));
       } else {
-        RedLine(ctx, std::string("SORRY: Your REP packet cannot be un-") + (arj ? "ARJ" : "LZH") + "'ed", LineBreak::Before);
+        RedLine(ctx, "SORRY: Your " + std::string(kind) + " packet cannot be un-" + (arj ? "ARJ" : "LZH") + "'ed",
+                LineBreak::Before);
         WriteLog(ctx, arj ? "Un ARJ failure" : "Un LZH failure");
       }
       break;
@@ -110,7 +115,9 @@ namespace {
 UploadOutcome ReadPacket(Context& ctx, ProgramResult received, UploadTally* tally) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
-  const std::string repName = ctx.config.BoardId + ".REP";
+  const bool blueWave = PacketFormatOf(ctx) == PacketFormat::BlueWave;
+  const std::string kind = blueWave ? "NEW" : "REP";
+  const std::string repName = ReplyPacketName(ctx);
   const std::string msgName = ctx.config.BoardId + ".MSG";
 
   const std::string repPath = InWorkDir(ctx, repName);
@@ -142,9 +149,14 @@ UploadOutcome ReadPacket(Context& ctx, ProgramResult received, UploadTally* tall
     DeleteTransferList(ctx);
   }
 
-  SendText(ctx, "\r\n" + c.ColourText + "Expanding REP packet..." + "\r\n");
-  ProgramResult expanded = Expand(ctx, repName);
+  if (blueWave) {
+    // What an earlier upload of the call left is no part of this packet.
+    for (const char* pattern : {"*.UPL", "*.OLC", "*.PDQ", "*.REQ"}) DeletePacketMembers(ctx, pattern);
+  }
+  SendText(ctx, "\r\n" + c.ColourText + "Expanding " + kind + " packet..." + "\r\n");
+  ProgramResult expanded = Expand(ctx, repName, kind);
 
+  if (expanded.ExitCode == 0 && blueWave) return ReadBlueWaveReplies(ctx, tally);
   if (expanded.ExitCode == 0) {
     if (dos::FileExists(InWorkDir(ctx, msgName))) {
       const UploadOutcome outcome = ReadReplies(ctx, tally);
@@ -173,9 +185,14 @@ void StartUpload(Context& ctx) {
 
 }  // namespace
 
+std::string ReplyPacketName(const Context& ctx) {
+  return ctx.config.BoardId + (PacketFormatOf(ctx) == PacketFormat::BlueWave ? ".NEW" : ".REP");
+}
+
 UploadOutcome UploadPacket(Context& ctx, UploadTally* tally) {
   StartUpload(ctx);
-  return ReadPacket(ctx, ReceiveFile(ctx, ".REP"), tally);
+  const std::string name = ReplyPacketName(ctx);
+  return ReadPacket(ctx, ReceiveFile(ctx, name.substr(name.size() - 4)), tally);
 }
 
 UploadOutcome ReadUploadedPacket(Context& ctx, ProgramResult transfer) {

@@ -1,8 +1,10 @@
 // Receiving a file from the caller into the work directory, and the whole
-// REP upload: receive, report, account, expand with the archiver the
-// packet's first byte names, and hand BoardId + ".MSG" to the reply reader.
+// upload: receive, report, account, expand with the archiver the packet's
+// first byte names, and hand BoardId + ".MSG" to the reply reader (QWK) or
+// the expanded .NEW to the Blue Wave reader.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "door/external/program_runner.h"
@@ -18,10 +20,14 @@ struct Context;
 // file.
 ProgramResult ReceiveFile(Context& ctx, std::string_view extension);
 
-// The menu's upload: receives the REP, then reads it; `tally`, when
-// given, gets what its replies came to.
+// The reply packet the caller's packet format sends: BoardId + ".REP", or
+// ".NEW" for Blue Wave.
+std::string ReplyPacketName(const Context& ctx);
+
+// The menu's upload: receives the reply packet, then reads it; `tally`,
+// when given, gets what its replies came to.
 UploadOutcome UploadPacket(Context& ctx, UploadTally* tally = nullptr);
-// The REP that came along with an HS/Link download: `transfer` holds the
+// The reply packet that came along with an HS/Link download: `transfer` holds the
 // send's seconds and what the copy that brought the REP said.
 UploadOutcome ReadUploadedPacket(Context& ctx, ProgramResult transfer);
 

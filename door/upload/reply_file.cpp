@@ -47,8 +47,8 @@ std::string ReplyLookAhead::NextLine(bool& atEnd) { return file_.ReadLine(at_, a
 void ReplyFile::ReadBlock(uint32_t index, uint8_t* out) {
   std::memset(out, ' ', ReplyBlockSize);
   size_t got = 0;
-  uint16_t e = file_.ReadAt(static_cast<uint64_t>(index) * ReplyBlockSize, out, ReplyBlockSize, &got);
-  if (e != 0 && got == 0) IoErrorFatal(ctx_, e, file_.Path);
+  dos::Result e = file_.ReadAt(static_cast<uint64_t>(index) * ReplyBlockSize, out, ReplyBlockSize, &got);
+  if (e.Failed() && got == 0) IoErrorFatal(ctx_, e, file_.Path);
 }
 
 bool ReplyFile::Open(const std::string& path, const std::string& boardId) {
@@ -59,7 +59,7 @@ bool ReplyFile::Open(const std::string& path, const std::string& boardId) {
   next_ = 1;
   badRun_ = 0;
   at_ = ReplyTextPosition{};
-  if (OpenData(ctx_, file_, ReplyBlockSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) return false;
+  if (OpenData(ctx_, file_, ReplyBlockSize, path, KindPath, OpenExisting).Failed()) return false;
   blocks_ = static_cast<uint32_t>((file_.Size() + ReplyBlockSize - 1) / ReplyBlockSize);
   // Block 0 holds the packet name, padded with blanks.
   bool named = false;

@@ -11,8 +11,6 @@ namespace kavel {
 
 namespace {
 
-constexpr size_t LongestField = 30;  // the host's names and subjects
-
 enum class LongField { None, From, To, Subject };
 
 // The field a line gives, and its value (trailing blanks removed).
@@ -24,7 +22,7 @@ LongField FieldOf(std::string_view line, std::string& value) {
     std::string_view rest = line.substr(label.size());
     if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
     value = TrimRight(rest);
-    if (value.size() > LongestField) value.resize(LongestField);
+    if (value.size() > LongestLongField) value.resize(LongestLongField);
     return field;
   }
   return LongField::None;
@@ -35,7 +33,7 @@ LongField FieldOf(std::string_view line, std::string& value) {
 bool NamesCaller(const Context& ctx, std::string_view name) {
   const std::string upper = UpperText(name);
   std::string whole = UpperText(ctx.session.CallerName);
-  if (whole.size() > LongestField) whole.resize(LongestField);
+  if (whole.size() > LongestLongField) whole.resize(LongestLongField);
   return upper == ctx.session.CallerToName || upper == whole;
 }
 

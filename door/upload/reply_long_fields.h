@@ -2,9 +2,13 @@
 // characters as "From:", "To:" and "Subject:" lines at the top of the text.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kavel {
+
+// The longest name or subject the host keeps; a longer one is cut to it.
+inline constexpr size_t LongestLongField = 30;
 
 struct Context;
 struct Reply;

@@ -72,7 +72,7 @@ void ResetFromFile(Context& ctx, const DataFile& file) {
   const uint32_t records = file.RecordCount();
   for (uint32_t i = 1; i < records; ++i) {
     uint8_t raw[PointerRecordSize];
-    if (file.ReadRecord(i, raw) != 0) break;
+    if (file.ReadRecord(i, raw).Failed()) break;
     PointerRecord pointer;
     DecodePointerRecord(raw, pointer);
     Conference* conf = FindConference(ctx, pointer.Conference);
@@ -117,7 +117,7 @@ bool UploadPointers(Context& ctx) {
   const std::string path = PacketFilePath(ctx, name);
   DataFile file;
   if (received.ExitCode != 0 || !dos::FileExists(path) ||
-      OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting, OnFailure::Report) != 0) {
+      OpenData(ctx, file, PointerRecordSize, path, KindPath, OpenExisting).Failed()) {
     RedLine(ctx, "WARNING: " + name + " file upload failed", LineBreak::Before);
     if (!s.LocalSession)
       WriteLog(ctx, "Error [" + std::to_string(received.ExitCode) + "] executing " +
@@ -127,7 +127,7 @@ bool UploadPointers(Context& ctx) {
   }
   uint8_t raw[PointerRecordSize] = {};
   PointerRecord first;
-  if (file.ReadRecord(0, raw) == 0) DecodePointerRecord(raw, first);
+  if (file.ReadRecord(0, raw).Ok()) DecodePointerRecord(raw, first);
   if (first.Conference == NoConference && first.LastRead == NoConference) {
     ResetAll(ctx, ResetMode::Upload, 0, &file);
   } else {

@@ -44,7 +44,9 @@ bool ReadNumber(const std::string& text, uint16_t& number) {
   return true;
 }
 
-void Subscribe(Context& ctx, Conference& conference, uint8_t scanMode) {
+}  // namespace
+
+void SubscribeConference(Context& ctx, Conference& conference, uint8_t scanMode) {
   // A reader lists conferences already joined too: those only change mode.
   if (conference.State == NotJoined) {
     if (!JoinConference(ctx, conference)) return;
@@ -54,8 +56,6 @@ void Subscribe(Context& ctx, Conference& conference, uint8_t scanMode) {
   conference.ScanMode = scanMode;
   SaveConferenceSettings(ctx);
 }
-
-}  // namespace
 
 void ToDoorLine(Context& ctx, std::string_view line) {
   const std::vector<std::string> words = Words(line);
@@ -78,7 +78,7 @@ void ToDoorLine(Context& ctx, std::string_view line) {
   if (scanMode == 0)
     UnjoinConference(ctx, *conference);
   else
-    Subscribe(ctx, *conference, scanMode);
+    SubscribeConference(ctx, *conference, scanMode);
 }
 
 bool ReadToDoorExt(Context& ctx) {

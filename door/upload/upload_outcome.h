@@ -15,6 +15,7 @@ struct UploadTally {
   uint16_t Duplicates = 0;       // refused as duplicates
   uint16_t Diverted = 0;         // posted privately to the sysop instead, with the reason
   uint16_t ControlMessages = 0;  // to QMAIL, KAVEL and the like, for a conference that exists
+  uint16_t Refused = 0;          // Blue Wave records refused before posting (area, text file)
 };
 
 }  // namespace kavel

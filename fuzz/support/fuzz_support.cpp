@@ -102,7 +102,7 @@ void DamageFile(const std::string& path, std::string_view input) {
 
 std::string Native(std::string_view dosPath) {
   std::string native;
-  if (dos::ToNative(dosPath, native) != dos::Ok) Finding("no native path for " + std::string(dosPath));
+  if (dos::ToNative(dosPath, native).Failed()) Finding("no native path for " + std::string(dosPath));
   return native;
 }
 
@@ -235,6 +235,22 @@ fixture::Board UploadBoard() {
   b.DoorUsers.push_back(caller);
   b.DatabaseFiles.push_back({"HEXDUMP.ZIP", b.HostDir + "\\FILES\\UTILS\\", 14336});
   return b;
+}
+
+DoorRun StartedUpload(const fixture::Board& board) {
+  WriteFreshBoard(board);
+  DoorRun ctx = StartedDoor({".", "D:", "/LL:John", "Doe"});
+  if (!ctx) Finding("the upload board does not start");
+  QuickPrograms(*ctx);
+  return ctx;
+}
+
+SwitchedInput ReadSwitchedInput(const uint8_t* data, size_t size, std::string_view separator, size_t parts) {
+  SwitchedInput in;
+  if (size == 0) return in;
+  in.Switches = data[0];
+  in.Parts = Split(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), separator, parts);
+  return in;
 }
 
 }  // namespace kavel::fuzz

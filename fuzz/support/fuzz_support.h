@@ -121,4 +121,16 @@ void CheckMessageBase(const std::string& nativeDir);
 // files database with FILE.ZIP, an upload directory, QWKE on.
 fixture::Board UploadBoard();
 
+// An upload target's start: the upload board written afresh and the
+// caller John Doe started in a local logon, the programs quick; Finding
+// when the board does not start.
+DoorRun StartedUpload(const fixture::Board& board);
+
+// An input of one byte of switches and then parts, split as Split does.
+struct SwitchedInput {
+  uint8_t Switches = 0;
+  std::vector<std::string> Parts;
+};
+SwitchedInput ReadSwitchedInput(const uint8_t* data, size_t size, std::string_view separator, size_t parts);
+
 }  // namespace kavel::fuzz

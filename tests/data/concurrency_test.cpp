@@ -145,7 +145,7 @@ TEST(ConcurrentNodes, JoiningAtOnceGivesEveryCallerARecordOfTheirOwn) {
     b.ctx.hostUser.UserNumber = u->Number;
     Conference conf = EntryOf(c);
     OpenConferenceBase(b.ctx, conf);
-    ASSERT_EQ(FindCallerPointer(b.ctx, conf), 0);
+    ASSERT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
     EXPECT_EQ(conf.State, Joined) << u->Name;
     EXPECT_TRUE(records.insert(conf.UserMsgRecord).second) << u->Name << " shares a record";
     UserMsgEntry e;

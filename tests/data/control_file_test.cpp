@@ -34,7 +34,7 @@ bool OtherProcessCanLock(const std::string& native) {
   pid_t pid = fork();
   if (pid == 0) {
     int fd = ::open(native.c_str(), O_RDWR);
-    _exit(fd >= 0 && dos::LockWholeFile(fd, true, 1) == 0 ? 0 : 1);
+    _exit(fd >= 0 && dos::LockWholeFile(fd, true, 1).Ok() ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -322,7 +322,7 @@ TEST_F(ConferenceSettingsTest, SaveThatCannotWriteEverythingKeepsTheEarlierFile)
     EXPECT_EQ(WEXITSTATUS(status), c.fits ? 0 : 2) << "a save that failed ends the run";
     EXPECT_EQ(ReadFile(SettingsFile()), c.fits ? saved : earlier);
     std::vector<dos::DirEntry> files;
-    ASSERT_EQ(dos::FindFiles("C:\\GT\\KAVELUSR\\*.*", files), 0);
+    ASSERT_EQ(dos::FindFiles("C:\\GT\\KAVELUSR\\*.*", files), dos::Ok);
     EXPECT_EQ(files.size(), 1u) << files.back().Name;
   }
 }

@@ -33,9 +33,7 @@ struct IndexBoard : MsgBoard {
   int refreshes = 0;
   void Refresh(Conference& conf) {
     DataFile base;
-    ASSERT_EQ(OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting,
-                       OnFailure::Fatal),
-              0);
+    OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
     RefreshDuplicateIndex(ctx, index, base, [this] { ++refreshes; });
     CloseData(ctx, base);
   }

@@ -35,7 +35,7 @@ TEST_F(FileLock, CreateAgainstAnotherNodesLockIsFatal) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  EXPECT_THROW(test::AsDoorCall(ctx, [&] { (void)OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Report); }), DoorExit);
+  EXPECT_THROW(test::AsDoorCall(ctx, [&] { (void)OpenData(ctx, file, 96, "", KindControl, CreateNew); }), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: Lock fail [33] on file [X:\\GT\\KAVEL.CTL]")) << door.shown;
   EXPECT_FALSE(file.IsOpen());
   // The replace must not have emptied the file the other node is writing.
@@ -46,11 +46,11 @@ TEST_F(FileLock, EveryWritingModeLocksAndFailsFatallyWithoutTheFatalFlag) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   const std::pair<const char*, std::function<void(Context&)>> opens[] = {
-      {"data create", [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, CreateNew, OnFailure::Report); }},
+      {"data create", [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, CreateNew); }},
       {"data open-or-create",
-       [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, OpenOrCreate, OnFailure::Report); }},
-      {"text create", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate, OnFailure::Report); }},
-      {"text append", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Report); }},
+       [](Context& c) { DataFile f; (void)OpenData(c, f, 96, "", KindControl, OpenOrCreate); }},
+      {"text create", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextCreate); }},
+      {"text append", [](Context& c) { TextFile f; (void)OpenText(c, f, "X:\\GT\\KAVEL.CTL", TextAppend); }},
   };
   for (const auto& [name, open] : opens) {
     test::QuietContext fresh;  // a run ends only once
@@ -66,7 +66,7 @@ TEST_F(FileLock, CreateWaitsOutALockReleasedInTime) {
   LockHolder other(Control(), 150);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 96, "", KindControl, CreateNew);
   EXPECT_TRUE(file.Locked);
   EXPECT_EQ(file.Size(), 0u);
   CloseData(ctx, file);
@@ -74,7 +74,7 @@ TEST_F(FileLock, CreateWaitsOutALockReleasedInTime) {
 
 TEST_F(FileLock, LockIsHeldUntilClose) {
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 96, "", KindControl, OpenOrCreate);
   EXPECT_TRUE(file.Locked);
   EXPECT_TRUE(LockedByOther(Control()));
   EXPECT_EQ(test::ReadFile(Control()), "KEEP");  // open-or-create keeps the file
@@ -82,7 +82,7 @@ TEST_F(FileLock, LockIsHeldUntilClose) {
   EXPECT_FALSE(LockedByOther(Control()));
 
   TextFile text;
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend);
   EXPECT_TRUE(text.Locked);
   EXPECT_TRUE(LockedByOther(Control()));
   CloseText(ctx, text);
@@ -92,16 +92,16 @@ TEST_F(FileLock, LockIsHeldUntilClose) {
 TEST_F(FileLock, ReopeningAnOpenFileLetsGoOfItsLock) {
   drive.Write("GT/OTHER.DAT", "x");
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 96, "", KindControl, OpenOrCreate);
   ASSERT_TRUE(LockedByOther(Control()));
-  ASSERT_EQ(OpenData(ctx, file, 1, "X:\\GT\\OTHER.DAT", KindPath, OpenExisting, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 1, "X:\\GT\\OTHER.DAT", KindPath, OpenExisting);
   EXPECT_FALSE(LockedByOther(Control()));
   CloseData(ctx, file);
 
   TextFile text;
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, text, "X:\\GT\\KAVEL.CTL", TextAppend);
   ASSERT_TRUE(LockedByOther(Control()));
-  ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\OTHER.DAT", TextRead, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, text, "X:\\GT\\OTHER.DAT", TextRead);
   EXPECT_FALSE(LockedByOther(Control()));
   CloseText(ctx, text);
 }
@@ -130,14 +130,14 @@ TEST_F(FileLock, OpensWithoutALockGoOnBesideAnotherNodesLock) {
     DataFile data;
     TextFile text;
     if (c.text) {
-      ASSERT_EQ(OpenText(ctx, text, "X:\\GT\\KAVEL.CTL", static_cast<TextMode>(c.mode), OnFailure::Fatal), 0);
+      OpenTextOrFail(ctx, text, "X:\\GT\\KAVEL.CTL", static_cast<TextMode>(c.mode));
       EXPECT_FALSE(text.Locked);
     } else {
-      ASSERT_EQ(OpenData(ctx, data, 4, "", KindControl, static_cast<DataMode>(c.mode), OnFailure::Fatal), 0);
+      OpenDataOrFail(ctx, data, 4, "", KindControl, static_cast<DataMode>(c.mode));
       EXPECT_FALSE(data.Locked);
       char buf[4];
       if (c.mode == OpenExisting) {
-        EXPECT_EQ(data.ReadRecord(0, buf), 0);
+        EXPECT_EQ(data.ReadRecord(0, buf), dos::Ok);
       }
     }
     other.Release();
@@ -154,7 +154,7 @@ TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
   LockHolder other(Control(), 150);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 4, "", KindControl, OpenExisting);
   EXPECT_FALSE(LockedByOther(Control()));  // the open came back only after the release
   CloseData(ctx, file);
 }
@@ -162,8 +162,8 @@ TEST_F(FileLock, PlainOpenWaitsOutAShortLock) {
 TEST_F(FileLock, WithoutSharingLockFileTakesNoLock) {
   ctx.session.ShareLoaded = false;
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
-  EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
+  OpenDataOrFail(ctx, file, 96, "", KindControl, OpenOrCreate);
+  EXPECT_EQ(LockFile(ctx, file.Handle, true), dos::Ok);
   EXPECT_FALSE(LockedByOther(Control()));
   CloseData(ctx, file);
 }
@@ -172,11 +172,11 @@ TEST_F(FileLock, LockFileReportsTheConflict) {
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
-  EXPECT_EQ(LockFile(ctx, file.Handle, true), 33);
-  EXPECT_EQ(LockFile(ctx, file.Handle, false), 0);
+  OpenDataOrFail(ctx, file, 96, "", KindControl, OpenExisting);
+  EXPECT_EQ(LockFile(ctx, file.Handle, true), dos::LockViolation);
+  EXPECT_EQ(LockFile(ctx, file.Handle, false), dos::Ok);
   other.Release();
-  EXPECT_EQ(LockFile(ctx, file.Handle, true), 0);
+  EXPECT_EQ(LockFile(ctx, file.Handle, true), dos::Ok);
   CloseData(ctx, file);
 }
 
@@ -185,11 +185,11 @@ TEST_F(FileLock, LockFileReportsTheConflict) {
 // not at all when the lock is free.
 TEST_F(FileLock, TheWaitersOwnWorkRunsBetweenItsLooks) {
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 96, "", KindControl, OpenExisting);
   int calls = 0;
-  EXPECT_EQ(LockFile(ctx, file.Handle, true, [&] { ++calls; }), 0);
+  EXPECT_EQ(LockFile(ctx, file.Handle, true, [&] { ++calls; }), dos::Ok);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(LockFile(ctx, file.Handle, false), 0);
+  EXPECT_EQ(LockFile(ctx, file.Handle, false), dos::Ok);
 
   LockHolder other(Control(), 10000);
   ASSERT_TRUE(other.locked());
@@ -197,7 +197,7 @@ TEST_F(FileLock, TheWaitersOwnWorkRunsBetweenItsLooks) {
   EXPECT_EQ(LockFile(ctx, file.Handle, true, [&] {
               if (++calls == 3) other.Release();
             }),
-            0);
+            dos::Ok);
   EXPECT_EQ(calls, 3);
   CloseData(ctx, file);
 }
@@ -214,10 +214,10 @@ TEST_F(FileLock, ALockHeldThroughoutFailsAfterTheTimeOfItsTries) {
     sigfillset(&all);
     if (signalsBlocked) pthread_sigmask(SIG_BLOCK, &all, &old);
     DataFile file;
-    ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting, OnFailure::Report), 0);
+    ASSERT_EQ(OpenData(ctx, file, 96, "", KindControl, OpenExisting), dos::Ok);
     ctx.session.SharingRetries = 301;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(LockFile(ctx, file.Handle, true), 33);
+    EXPECT_EQ(LockFile(ctx, file.Handle, true), dos::LockViolation);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(300));
     EXPECT_LT(waited, std::chrono::seconds(10)) << "the time-out did not end the wait";

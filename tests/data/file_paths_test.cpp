@@ -20,7 +20,7 @@ TEST(FindHostFile, CurrentDirectoryThenHostThenText) {
   kavel::test::DoorContext ctx;
   ctx.session.HostDir = "X:\\GT";
   ctx.session.Host.TextDir = "X:\\GT\\TEXT\\";
-  ASSERT_EQ(dos::ChangeDir("X:\\WORK"), 0);
+  ASSERT_EQ(dos::ChangeDir("X:\\WORK"), dos::Ok);
   EXPECT_EQ(FindHostFile(ctx, "ONLYHERE.BBS"), "X:\\WORK\\ONLYHERE.BBS");
   EXPECT_EQ(FindHostFile(ctx, "BOTH.BBS"), "X:\\WORK\\BOTH.BBS");
   EXPECT_EQ(FindHostFile(ctx, "HOST.BBS"), "X:\\GT\\HOST.BBS");

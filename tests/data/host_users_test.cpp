@@ -112,7 +112,7 @@ TEST_F(GetHostUserTest, ToolLookUpUsesTheNameUnchangedAndReportsMissingFiles) {
   HostUser u;
 
   HostUserLookup r = FindHostUserIn(dir, "ANN LEE", u);
-  EXPECT_EQ(r.Error, 0);
+  EXPECT_EQ(r.Error, dos::Ok);
   EXPECT_TRUE(r.Found);
   EXPECT_EQ(r.Record, 1u);
   EXPECT_EQ(u.UserStamp, users[0].Stamp);
@@ -123,7 +123,7 @@ TEST_F(GetHostUserTest, ToolLookUpUsesTheNameUnchangedAndReportsMissingFiles) {
 
   std::remove(board.Native("GT\\USER.CTL").c_str());
   r = FindHostUserIn(dir, "ANN LEE", u);
-  EXPECT_EQ(r.Error, 2);
+  EXPECT_EQ(r.Error, dos::FileNotFound);
   EXPECT_EQ(r.FailedFile, "C:\\GT\\USER.CTL");
   EXPECT_FALSE(r.Found);
 }

@@ -97,7 +97,7 @@ TEST_F(JoinsTest, FindCallerPointerTurnsTheHostRecordIntoStateAndPointers) {
     j.Unjoined = k.unjoined;
     j.Indexed = k.indexed;
     Conference& conf = t.Enter();
-    EXPECT_EQ(FindCallerPointer(t.b.ctx, conf), 0);
+    EXPECT_EQ(FindCallerPointer(t.b.ctx, conf), dos::Ok);
     SCOPED_TRACE(testing::Message() << "last read " << k.lastRead << " pending " << k.pending
                                     << " unjoined " << k.unjoined << " indexed " << k.indexed);
     EXPECT_EQ(conf.State, k.state);
@@ -115,7 +115,7 @@ TEST_F(JoinsTest, FindCallerPointerCreatesMissingCallerFiles) {
   Conference& conf = Enter();
   std::filesystem::remove(b.Native(gen->Dir + "\\USER_MSG.CTL"));
   std::filesystem::remove(b.Native(gen->Dir + "\\USER_MSG.IDX"));
-  EXPECT_EQ(FindCallerPointer(b.ctx, conf), 0);
+  EXPECT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
   EXPECT_EQ(conf.State, NotJoined);
   EXPECT_EQ(Ctl(), std::string(16, '\0'));
   EXPECT_EQ(Idx(), std::string(504 * 6, '\0'));
@@ -128,7 +128,7 @@ TEST_F(JoinsTest, FindCallerPointerCreatesMissingCallerFiles) {
 
   // An existing USER_MSG.CTL leaves the index as it is.
   test::WriteFile(b.Native(gen->Dir + "\\USER_MSG.IDX"), std::string(7 * 6, '\0'));
-  EXPECT_EQ(FindCallerPointer(b.ctx, conf), 0);
+  EXPECT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
   EXPECT_EQ(Idx().size(), 7u * 6);
 }
 
@@ -136,7 +136,7 @@ TEST_F(JoinsTest, FindCallerPointerReturnsOpenFailures) {
   Board();
   Conference& conf = Enter();
   conf.Directory = gen->Dir + "\\NOWHERE";
-  EXPECT_EQ(FindCallerPointer(b.ctx, conf), 3);
+  EXPECT_EQ(FindCallerPointer(b.ctx, conf), dos::PathNotFound);
   EXPECT_EQ(conf.State, NotJoined);
 }
 
@@ -181,7 +181,7 @@ TEST_F(JoinsTest, AJoinAppendsARecordAndIndexesIt) {
   Conference again = conf;
   again.State = NotJoined;
   again.LastRead = again.NewLastRead = 0;
-  EXPECT_EQ(FindCallerPointer(b.ctx, again), 0);
+  EXPECT_EQ(FindCallerPointer(b.ctx, again), dos::Ok);
   EXPECT_EQ(again.State, Joined);
   EXPECT_EQ(again.LastRead, 70);
 }
@@ -241,7 +241,7 @@ TEST_F(JoinsTest, ARejoinTakesBackTheCallersOwnRecord) {
   b.board.AddJoin(1, "Ann Lee", 5).Unjoined = true;
   b.board.AddJoin(1, "John Doe", 6);
   Conference& conf = Enter();
-  ASSERT_EQ(FindCallerPointer(b.ctx, conf), 0);
+  ASSERT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
   ASSERT_TRUE(UnjoinConference(b.ctx, conf));
   ASSERT_TRUE(JoinConference(b.ctx, conf));
   EXPECT_EQ(conf.UserMsgRecord, 2);
@@ -249,7 +249,7 @@ TEST_F(JoinsTest, ARejoinTakesBackTheCallersOwnRecord) {
 
   Conference again = conf;
   again.State = NotJoined;
-  ASSERT_EQ(FindCallerPointer(b.ctx, again), 0);
+  ASSERT_EQ(FindCallerPointer(b.ctx, again), dos::Ok);
   EXPECT_EQ(again.State, Joined);
   EXPECT_EQ(again.UserMsgRecord, 2);
 }
@@ -298,7 +298,7 @@ TEST_F(JoinsTest, AnUnjoinFreesTheRecordAndRemovesTheSlot) {
   raw[32 + 3] = '\x11';
   raw[32 + 13] = '\x22';
   test::WriteFile(b.Native(gen->Dir + "\\USER_MSG.CTL"), raw);
-  ASSERT_EQ(FindCallerPointer(b.ctx, conf), 0);
+  ASSERT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
   ASSERT_EQ(b.ctx.conferences.JoinedCount, 1);
 
   EXPECT_TRUE(UnjoinConference(b.ctx, conf));
@@ -356,7 +356,7 @@ TEST_F(JoinsTest, UnjoiningAPendingJoinKeepsTheJoinedCount) {
   b.board.AddJoin(1, "Ann Lee", 5);
   b.board.AddJoin(1, "John Doe", 9).Pending = true;
   Conference& conf = Enter();
-  ASSERT_EQ(FindCallerPointer(b.ctx, conf), 0);
+  ASSERT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
   ASSERT_EQ(conf.State, JoinPending);
   b.ctx.conferences.JoinedCount = 3;  // other conferences
   EXPECT_TRUE(UnjoinConference(b.ctx, conf));
@@ -368,7 +368,7 @@ TEST_F(JoinsTest, WriteHostPointerMovesOnlyTheCallersOwnPointer) {
   b.board.AddJoin(1, "Ann Lee", 5);
   b.board.AddJoin(1, "John Doe", 9);
   Conference& conf = Enter();
-  ASSERT_EQ(FindCallerPointer(b.ctx, conf), 0);
+  ASSERT_EQ(FindCallerPointer(b.ctx, conf), dos::Ok);
   std::string before = Ctl();
   conf.LastRead = 0x1234;
   EXPECT_TRUE(WriteHostPointer(b.ctx, conf));
@@ -396,12 +396,12 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
   Conference& two = b.Enter(2);
   for (Conference* c : {&one, &two}) {
     OpenConferenceBase(b.ctx, *c);
-    ASSERT_EQ(FindCallerPointer(b.ctx, *c), 0);
+    ASSERT_EQ(FindCallerPointer(b.ctx, *c), dos::Ok);
   }
   one.NewLastRead = 15;
   two.LastRead = two.NewLastRead = 20;  // unchanged; the host still says 22
 
-  EXPECT_EQ(CommitPointers(b.ctx, false), 0);
+  EXPECT_EQ(CommitPointers(b.ctx, false), dos::Ok);
   EXPECT_EQ(one.LastRead, 15);
   EXPECT_EQ(one.SavedLastRead, 0);
   EXPECT_EQ(EntryAt(Ctl(), one.UserMsgRecord).LastRead, 15);
@@ -409,7 +409,7 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
                                std::to_string(Stamp("John Doe")) + ".CTL"));
 
   one.NewLastRead = 40;
-  EXPECT_EQ(CommitPointers(b.ctx, true), 0);
+  EXPECT_EQ(CommitPointers(b.ctx, true), dos::Ok);
   EXPECT_EQ(one.SavedLastRead, 15);
   EXPECT_EQ(one.LastRead, 40);
   EXPECT_EQ(two.SavedLastRead, 20);
@@ -434,14 +434,14 @@ TEST_F(JoinsTest, CommitPointersWarnsOfAPointerItCouldNotWrite) {
   Conference& one = Enter();
   Conference& two = b.Enter(2);
   OpenConferenceBase(b.ctx, two);
-  for (Conference* c : {&one, &two}) ASSERT_EQ(FindCallerPointer(b.ctx, *c), 0);
+  for (Conference* c : {&one, &two}) ASSERT_EQ(FindCallerPointer(b.ctx, *c), dos::Ok);
   test::FreeUserMsgRecord(b.Native(gen->Dir + "\\USER_MSG.CTL"), one.UserMsgRecord);
   one.NewLastRead = 15;
   two.NewLastRead = 30;
   b.ctx.session.Opt.LogEnabled = true;
   b.shown.clear();
 
-  EXPECT_EQ(CommitPointers(b.ctx, false), 0);
+  EXPECT_EQ(CommitPointers(b.ctx, false), dos::Ok);
   EXPECT_EQ(EntryAt(Ctl(), one.UserMsgRecord).LastRead, 10);
   EXPECT_EQ(EntryAt(b.File(tech.Dir + "\\USER_MSG.CTL"), two.UserMsgRecord).LastRead, 30);
   const size_t saving = b.shown.find("Saving last read pointers...");
@@ -461,17 +461,17 @@ TEST_F(JoinsTest, CommitPointersWarnsOfAPointerItCouldNotWrite) {
 TEST_F(JoinsTest, CommitPointersThatCannotSaveTheCopyMovesNothing) {
   struct Case {
     const char* what;
-    uint16_t error;
+    dos::Result error;
   };
-  for (const Case& k : {Case{"no settings directory", 3}, Case{"a directory in the copy's place", 5}}) {
+  for (const Case& k : {Case{"no settings directory", dos::PathNotFound}, Case{"a directory in the copy's place", dos::AccessDenied}}) {
     SCOPED_TRACE(k.what);
     JoinBoard j;
     j.Board(0, 120);
     j.b.board.AddJoin(1, "John Doe", 10);
     Conference& conf = j.Enter();
-    ASSERT_EQ(FindCallerPointer(j.b.ctx, conf), 0);
+    ASSERT_EQ(FindCallerPointer(j.b.ctx, conf), dos::Ok);
     const std::string dir = j.b.Native(j.b.board.HostDir + "\\KAVELUSR");
-    if (k.error == 3) {
+    if (k.error == dos::PathNotFound) {
       std::filesystem::remove_all(dir);
     } else {
       std::filesystem::create_directories(dir + "/" + std::to_string(j.Stamp("John Doe")) + ".N0");

@@ -403,8 +403,7 @@ TEST_F(MessageBaseTest, AScanDoesNotReadOnPastTheLastHeader) {
   Conference& conf = b.Enter(1);
   OpenConferenceBase(b.ctx, conf);
   DataFile base;
-  ASSERT_EQ(OpenData(b.ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting, OnFailure::Fatal),
-            0);
+  OpenDataOrFail(b.ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
   MessageTextReader reader;
   std::vector<std::string> lines;
   ASSERT_EQ(ReadSettledText(b.ctx, reader, conf, base, 2, lines), TextState::Whole);

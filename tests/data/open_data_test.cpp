@@ -50,18 +50,18 @@ TEST_F(OpenDataTest, KindsBuildTheHostsPaths) {
 TEST_F(OpenDataTest, MissingFileInPlainOpenIsReturnedAndLeavesNothingOpen) {
   drive.Write("MSG/1/message.ctl");
   DataFile file;
-  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindUserMsgCtl, OpenExisting, OnFailure::Report), 2);
+  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindUserMsgCtl, OpenExisting), dos::FileNotFound);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Locked);
-  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\9", KindUserMsgCtl, OpenExisting, OnFailure::Report), 3);
-  EXPECT_EQ(OpenData(ctx, file, 16, "Q:\\MSG", KindUserMsgCtl, OpenExisting, OnFailure::Report), 15);
-  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindPath, OpenExisting, OnFailure::Report), 5);  // a directory
+  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\9", KindUserMsgCtl, OpenExisting), dos::PathNotFound);
+  EXPECT_EQ(OpenData(ctx, file, 16, "Q:\\MSG", KindUserMsgCtl, OpenExisting), dos::InvalidDrive);
+  EXPECT_EQ(OpenData(ctx, file, 16, "X:\\MSG\\1", KindPath, OpenExisting), dos::AccessDenied);  // a directory
   EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(OpenDataTest, FatalFlagEndsTheRunWithTheIoErrorWords) {
   DataFile file;
-  EXPECT_THROW(test::AsDoorCall(ctx, [&] { (void)OpenData(ctx, file, 176, "", KindUserCtl, OpenExisting, OnFailure::Fatal); }), DoorExit);
+  EXPECT_THROW(test::AsDoorCall(ctx, [&] { OpenDataOrFail(ctx, file, 176, "", KindUserCtl, OpenExisting); }), DoorExit);
   EXPECT_TRUE(door.Said("Fatal Error: I/O error [3] on file [X:\\GT\\USER.CTL]")) << door.shown;
 }
 
@@ -69,20 +69,20 @@ TEST_F(OpenDataTest, ModesCreateReplaceAndKeep) {
   drive.Write("gt/Kavel.Ctl", "OLD!");
   DataFile file;
   // Open-or-create finds the file whatever its case and keeps it.
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, OpenOrCreate, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 4, "", KindControl, OpenOrCreate);
   EXPECT_EQ(file.RecordCount(), 1u);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "gt/Kavel.Ctl"), "OLD!");
 
   // Create replaces it.
-  ASSERT_EQ(OpenData(ctx, file, 4, "", KindControl, CreateNew, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 4, "", KindControl, CreateNew);
   EXPECT_EQ(file.Size(), 0u);
-  EXPECT_EQ(file.AppendRecord("NEW1"), 0);
+  EXPECT_EQ(file.AppendRecord("NEW1"), dos::Ok);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "gt/Kavel.Ctl"), "NEW1");
 
   // Open-or-create of a missing file creates it, spelt as the door spells it.
-  ASSERT_EQ(OpenData(ctx, file, 8, "", KindUserIdx, OpenOrCreate, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 8, "", KindUserIdx, OpenOrCreate);
   EXPECT_EQ(file.Size(), 0u);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "gt/USER.IDX"), "");
@@ -92,35 +92,35 @@ TEST_F(OpenDataTest, PathBeforeAnEmbeddedNulIsOpened) {
   drive.Write("GT/A.DAT", "abcd");
   DataFile file;
   std::string path("X:\\GT\\A.DAT\0X:\\GT\\B.DAT", 23);
-  ASSERT_EQ(OpenData(ctx, file, 4, path, KindPath, OpenExisting, OnFailure::Fatal), 0);
+  OpenDataOrFail(ctx, file, 4, path, KindPath, OpenExisting);
   EXPECT_EQ(file.Path, "X:\\GT\\A.DAT");
   char rec[4];
-  EXPECT_EQ(file.ReadRecord(0, rec), 0);
+  EXPECT_EQ(file.ReadRecord(0, rec), dos::Ok);
   EXPECT_EQ(std::string(rec, 4), "abcd");
   CloseData(ctx, file);
 }
 
 TEST_F(OpenDataTest, RecordsReadWriteAndAppend) {
   DataFile file;
-  ASSERT_EQ(OpenData(ctx, file, 4, "X:\\R.DAT", KindPath, CreateNew, OnFailure::Fatal), 0);
-  EXPECT_EQ(file.AppendRecord("AAAA"), 0);
-  EXPECT_EQ(file.AppendRecord("BBBB"), 0);
-  EXPECT_EQ(file.WriteRecord(0, "CCCC"), 0);
-  EXPECT_EQ(file.WriteAt(8, "DD", 2), 0);  // a torn record at the end
+  OpenDataOrFail(ctx, file, 4, "X:\\R.DAT", KindPath, CreateNew);
+  EXPECT_EQ(file.AppendRecord("AAAA"), dos::Ok);
+  EXPECT_EQ(file.AppendRecord("BBBB"), dos::Ok);
+  EXPECT_EQ(file.WriteRecord(0, "CCCC"), dos::Ok);
+  EXPECT_EQ(file.WriteAt(8, "DD", 2), dos::Ok);  // a torn record at the end
   EXPECT_EQ(file.RecordCount(), 2u);
   char rec[4];
-  EXPECT_EQ(file.ReadRecord(1, rec), 0);
+  EXPECT_EQ(file.ReadRecord(1, rec), dos::Ok);
   EXPECT_EQ(std::string(rec, 4), "BBBB");
-  EXPECT_EQ(file.ReadRecord(2, rec), 30);  // short read
+  EXPECT_EQ(file.ReadRecord(2, rec), dos::ReadFault);  // short read
   size_t got = 99;
-  EXPECT_EQ(file.ReadAt(8, rec, 4, &got), 0);
+  EXPECT_EQ(file.ReadAt(8, rec, 4, &got), dos::Ok);
   EXPECT_EQ(got, 2u);
-  EXPECT_EQ(file.AppendRecord("EEEE"), 0);  // overwrites the torn tail
-  EXPECT_EQ(file.Truncate(4), 0);
+  EXPECT_EQ(file.AppendRecord("EEEE"), dos::Ok);  // overwrites the torn tail
+  EXPECT_EQ(file.Truncate(4), dos::Ok);
   EXPECT_EQ(file.RecordCount(), 1u);
   CloseData(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "R.DAT"), "CCCC");
-  EXPECT_EQ(file.ReadRecord(0, rec), 6);  // closed
+  EXPECT_EQ(file.ReadRecord(0, rec), dos::InvalidHandle);  // closed
 }
 
 TEST_F(OpenDataTest, LockFailDuringAnotherFatalErrorLeavesNothingOpen) {
@@ -132,7 +132,7 @@ TEST_F(OpenDataTest, LockFailDuringAnotherFatalErrorLeavesNothingOpen) {
   range.l_type = F_WRLCK;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &range), 0);
   DataFile file;
-  EXPECT_THROW((void)OpenData(ctx, file, 96, "", KindControl, CreateNew, OnFailure::Fatal), NestedFatalError);
+  EXPECT_THROW(OpenDataOrFail(ctx, file, 96, "", KindControl, CreateNew), NestedFatalError);
   EXPECT_FALSE(file.IsOpen());
   close(fd);
 }

@@ -18,12 +18,12 @@ TEST(OpenDirectory, RefusedInEveryMode) {
   std::filesystem::create_directories(drive / "GT/Sub");
   for (TextMode mode : {TextRead, TextCreate, TextAppend}) {
     TextFile file;
-    EXPECT_EQ(OpenText(door.ctx, file, "X:\\GT\\SUB", mode, OnFailure::Report), 5) << "text mode " << int(mode);
+    EXPECT_EQ(OpenText(door.ctx, file, "X:\\GT\\SUB", mode), dos::AccessDenied) << "text mode " << int(mode);
     EXPECT_FALSE(file.IsOpen());
   }
   for (DataMode mode : {OpenExisting, CreateNew, OpenOrCreate}) {
     DataFile file;
-    EXPECT_EQ(OpenData(door.ctx, file, 16, "X:\\GT\\SUB", KindPath, mode, OnFailure::Report), 5)
+    EXPECT_EQ(OpenData(door.ctx, file, 16, "X:\\GT\\SUB", KindPath, mode), dos::AccessDenied)
         << "data mode " << int(mode);
     EXPECT_FALSE(file.IsOpen());
   }

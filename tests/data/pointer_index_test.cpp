@@ -35,8 +35,8 @@ class PointerIndexTest : public ::testing::Test {
   void Open() {
     test::WriteFile(b.Native(dir + "\\USER_MSG.CTL"), records);
     test::WriteFile(b.Native(dir + "\\USER_MSG.IDX"), index.Encode(0));
-    ASSERT_EQ(OpenData(b.ctx, ctl, UserMsgRecordSize, dir, KindUserMsgCtl, OpenExisting, OnFailure::Report), 0);
-    ASSERT_EQ(OpenData(b.ctx, idx, IndexRecordSize, dir, KindUserMsgIdx, OpenExisting, OnFailure::Report), 0);
+    ASSERT_EQ(OpenData(b.ctx, ctl, UserMsgRecordSize, dir, KindUserMsgCtl, OpenExisting), dos::Ok);
+    ASSERT_EQ(OpenData(b.ctx, idx, IndexRecordSize, dir, KindUserMsgIdx, OpenExisting), dos::Ok);
   }
   ~PointerIndexTest() override {
     if (ctl.IsOpen()) CloseData(b.ctx, ctl);
@@ -51,7 +51,7 @@ class PointerIndexTest : public ::testing::Test {
   }
   IndexSlot ReadSlot(uint16_t record) {
     uint8_t raw[IndexRecordSize];
-    EXPECT_EQ(idx.ReadRecord(record, raw), 0);
+    EXPECT_EQ(idx.ReadRecord(record, raw), dos::Ok);
     IndexSlot s;
     DecodeIndexSlot(raw, s);
     return s;
@@ -107,7 +107,7 @@ TEST_F(PointerIndexTest, RemovedSlotsAreResultsOfTheirOwn) {
   for (const Case& c : cases) {
     uint8_t raw[IndexRecordSize];
     EncodeIndexSlot(IndexSlot{uint8_t(c.removed), uint8_t(c.disabled), 5, ours}, raw);
-    ASSERT_EQ(idx.WriteRecord(static_cast<uint32_t>(slot) + 1, raw), 0);
+    ASSERT_EQ(idx.WriteRecord(static_cast<uint32_t>(slot) + 1, raw), dos::Ok);
     EXPECT_EQ(LookupIndex(b.ctx, idx, 5, StampIs(Ours)).Result, c.result);
   }
 }
@@ -151,7 +151,7 @@ TEST_F(PointerIndexTest, AFullIndexHasNoRoomAndNoMatch) {
 
 TEST_F(PointerIndexTest, AnIndexWithoutSlotsHoldsNothing) {
   Open();
-  ASSERT_EQ(idx.Truncate(IndexRecordSize), 0);
+  ASSERT_EQ(idx.Truncate(IndexRecordSize), dos::Ok);
   EXPECT_EQ(LookupIndex(b.ctx, idx, 3, [](uint16_t) { return true; }).Result,
             ProbeResult::NotFound);
   EXPECT_EQ(InsertIndex(b.ctx, idx, 3, 1), 0);

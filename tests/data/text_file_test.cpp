@@ -22,22 +22,22 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, WritesCrLfAndAppendsOverCtrlZ) {
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, "X:\\KAVEL1.LOG", TextCreate, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, file, "X:\\KAVEL1.LOG", TextCreate);
   EXPECT_TRUE(file.OwnBuffer);
-  EXPECT_EQ(file.WriteLine("first"), 0);
-  EXPECT_EQ(file.Write("\x82t\xE9"), 0);  // code page 437 bytes pass unchanged
-  EXPECT_EQ(file.WriteLine(""), 0);
+  EXPECT_EQ(file.WriteLine("first"), dos::Ok);
+  EXPECT_EQ(file.Write("\x82t\xE9"), dos::Ok);  // code page 437 bytes pass unchanged
+  EXPECT_EQ(file.WriteLine(""), dos::Ok);
   CloseText(ctx, file);
   EXPECT_FALSE(file.OwnBuffer);
   EXPECT_EQ(test::ReadFile(drive / "KAVEL1.LOG"), "first\r\n\x82t\xE9\r\n");
 
   test::WriteFile(drive / "KAVEL1.LOG", "old\r\n\x1A");
-  ASSERT_EQ(OpenText(ctx, file, "x:\\kavel1.log", TextAppend, OnFailure::Fatal), 0);
-  EXPECT_EQ(file.WriteLine("more"), 0);
+  OpenTextOrFail(ctx, file, "x:\\kavel1.log", TextAppend);
+  EXPECT_EQ(file.WriteLine("more"), dos::Ok);
   CloseText(ctx, file);
   EXPECT_EQ(test::ReadFile(drive / "KAVEL1.LOG"), "old\r\nmore\r\n");
 
-  EXPECT_EQ(OpenText(ctx, file, "X:\\NONE.LOG", TextAppend, OnFailure::Report), 2);
+  EXPECT_EQ(OpenText(ctx, file, "X:\\NONE.LOG", TextAppend), dos::FileNotFound);
   EXPECT_FALSE(file.IsOpen());
 }
 
@@ -71,7 +71,7 @@ TEST_F(TextFileTest, LinesLongerThanTheBufferAndCrLfAcrossIt) {
   EXPECT_EQ(lines[2], "end");
 
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, "X:\\L.TXT", TextRead, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, file, "X:\\L.TXT", TextRead);
   char buf[6000];
   EXPECT_EQ(file.ReadBytes(buf, sizeof buf), sizeof buf);
   EXPECT_EQ(std::string(buf + 4998, 4), "xx\r\n");
@@ -112,7 +112,7 @@ TEST_F(TextFileTest, TheSizeIsToldWithoutMovingTheReading) {
   const std::string first(TextReadChunk - 2, 'a');
   test::WriteFile(drive / "A.TXT", first + "\r\nlast\r\n");
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, "X:\\A.TXT", TextRead, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, file, "X:\\A.TXT", TextRead);
   std::string line;
   ASSERT_TRUE(file.ReadLine(line));
   EXPECT_EQ(file.Size(), TextReadChunk + 6);
@@ -124,7 +124,7 @@ TEST_F(TextFileTest, TheSizeIsToldWithoutMovingTheReading) {
 TEST_F(TextFileTest, PathIsCutAtNul) {
   test::WriteFile(drive / "A.TXT", "hello\r\n");
   TextFile file;
-  ASSERT_EQ(OpenText(ctx, file, std::string("X:\\A.TXT\0.BAK", 13), TextRead, OnFailure::Fatal), 0);
+  OpenTextOrFail(ctx, file, std::string("X:\\A.TXT\0.BAK", 13), TextRead);
   EXPECT_EQ(file.Path, "X:\\A.TXT");
   std::string line;
   EXPECT_TRUE(file.ReadLine(line));

@@ -81,7 +81,7 @@ struct DownloadBoard : PacketBoard {
   // Names of the files in the work directory.
   std::vector<std::string> WorkFiles() {
     std::vector<dos::DirEntry> found;
-    EXPECT_EQ(dos::FindFiles("C:\\KAVEL1.WRK\\*.*", found), 0);
+    EXPECT_EQ(dos::FindFiles("C:\\KAVEL1.WRK\\*.*", found), dos::Ok);
     std::vector<std::string> names;
     for (const auto& e : found) names.push_back(e.Name);
     return names;

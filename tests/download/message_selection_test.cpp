@@ -20,7 +20,7 @@ class RecordingWriter final : public PacketWriter {
   uint32_t kPerMessage = 0;
   std::vector<std::string> calls;
 
-  std::string ArchiveName() const override { return "TEST.PKT"; }
+  std::string ArchiveName(uint16_t) const override { return "TEST.PKT"; }
   std::string_view FormatName() const override { return "test"; }
   PacketCounts Begin() override { return Note("begin"); }
   PacketCounts BeginConference(const Conference& conference) override {

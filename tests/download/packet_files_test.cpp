@@ -156,8 +156,8 @@ TEST(DisplayFiles, CopiedWithInsertsByTheCallersSettings) {
   EXPECT_EQ(b.Packet("WELCOME"), "Welcome!\r\ninserted\r\nBye\r\n");
   EXPECT_EQ(b.Packet("GOODBYE"), "Goodbye\r\n");
 
-  ASSERT_EQ(dos::DeleteFile(PacketFilePath(b.ctx, "WELCOME")), 0);
-  ASSERT_EQ(dos::DeleteFile(PacketFilePath(b.ctx, "GOODBYE")), 0);
+  ASSERT_EQ(dos::DeleteFile(PacketFilePath(b.ctx, "WELCOME")), dos::Ok);
+  ASSERT_EQ(dos::DeleteFile(PacketFilePath(b.ctx, "GOODBYE")), dos::Ok);
   b.ctx.control.SendWelcome = false;
   b.ctx.session.GoodbyeFile = "C:\\GT\\NONE.BBS";
   f = AddDisplayFiles(b.ctx);

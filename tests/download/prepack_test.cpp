@@ -13,6 +13,8 @@
 
 #include "door/core/download_state.h"
 #include "door/core/fatal_error.h"
+#include "door/data/packet_format_file.h"
+#include "door/download/bluewave_name.h"
 #include "door/download/download_command.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
@@ -90,6 +92,32 @@ TEST_F(Prepack, DownloadPacksCopiesOutAndCommits) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_TRUE(ctx().download.LastTransferSucceeded);
+}
+
+// The caller's stored choice makes a /PD run write a Blue Wave packet:
+// the four files and the pointer file, named for the day; the pointers
+// commit as for QWK, after the copy only.
+TEST_F(Prepack, BlueWaveDownloadPacksCopiesOutAndCommits) {
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  SetPacketFormat(ctx(), PacketFormat::BlueWave);
+  const std::string name = "NONAME." + std::string(WeekdayLetters(ClockNow(ctx()))) + "0";
+
+  // A copy that fails commits nothing; the packet's digit is used.
+  ctx().session.ShellPath = "/bin/false";
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Failed); }), std::nullopt) << shown;
+  EXPECT_EQ(CallerLastRead(), 0);
+  EXPECT_FALSE(Exists(out / name));
+
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", outDos}));
+  ASSERT_EQ(Run([](Context& c) { EXPECT_EQ(Download(c), DownloadOutcome::Sent); }), std::nullopt) << shown;
+  EXPECT_TRUE(Has(shown, "Compressing Blue Wave packet...")) << shown;
+  const std::string next = "NONAME." + std::string(WeekdayLetters(ClockNow(ctx()))) + "1";
+  ASSERT_TRUE(Exists(out / next)) << shown;
+  EXPECT_EQ(ZipMembers(out / next),
+            (std::vector<std::string>{"NONAME.DAT", "NONAME.FTI", "NONAME.INF", "NONAME.MIX", "NONAME.PTR"}));
+  EXPECT_EQ(CallerLastRead(), Messages);
+  EXPECT_TRUE(Has(Log(), " bytes of [" + next + "]")) << Log();
 }
 
 // The clock moves a second on each reading, so a question that waits runs
@@ -265,14 +293,15 @@ TEST_F(Prepack, AfterAnUnwrittenTransferListTheSamePacketIsOfferedAgain) {
   EXPECT_FALSE(Exists(HostFile("GT_XMIT.LST")));
 }
 
-// A failed prepack download's summary names what went wrong, whatever
-// the run left on the disk.
+// A failed prepack download's summary names what went wrong, and only a
+// packet that counts stays in the download directory.
 TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
   struct Case {
     const char* name;
     const char* dir;  // the download directory on the command line
     std::function<void(Prepack&)> setUp;
     std::function<std::string(Prepack&)> summary;  // a regex of it
+    bool counted = false;                          // the packet was delivered and committed
   } cases[] = {
       {"compression failed, and no download directory", "C:\\NOPE",
        [](Prepack& t) { t.ctx().session.ZipPath = "/bin/false"; },
@@ -282,15 +311,21 @@ TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
          t.ctx().session.TimeLimit = 0;
          t.ctx().terminal.LastClockMinute = 0xFFFF;
        },
-       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+       [](Prepack&) {
+         return std::string("no packet: the packet was refused, for too little time left or the day's download limit");
+       }},
       {"copy failed", "C:\\QWK", [](Prepack& t) { t.ctx().session.ShellPath = "/bin/false"; },
-       [](Prepack& t) { return "no packet: the packet was refused or not copied whole into C:\\\\QWK \\(" + t.out.native + "\\)"; }},
+       [](Prepack& t) {
+         return "no packet: the packet was not copied whole into C:\\\\QWK \\(" + t.out.native +
+                "\\): the copy ended with errorlevel 1";
+       }},
       {"HS/Link brought no REP back", "C:\\QWK", [](Prepack& t) { t.ctx().control.Protocol = 'H'; },
        [](Prepack& t) {
          return "C:\\\\QWK\\\\NONAME\\.QWK \\(" + t.out.native +
                 "/NONAME\\.QWK\\), 4 messages, [1-9][0-9]* bytes; the reply packet that came back could not be read "
                 "\\(see above and the log\\)";
-       }},
+       },
+       true},
       // last: the directory stays a file
       {"pointers not saved", "C:\\QWK",
        [](Prepack& t) {
@@ -299,8 +334,10 @@ TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
          WriteFile(dir, "a file where the directory was");
        },
        [](Prepack& t) {
-         return "no packet: the pointers could not be saved, so the packet copied into C:\\\\QWK \\(" + t.out.native +
-                "\\) does not count \\(the log has the error\\)";
+         return "no packet: the pointers could not be saved: I/O error \\[3\\] on file "
+                "\\[C:\\\\GT\\\\KAVELUSR\\\\[0-9]+\\.CTL\\] \\(" +
+                t.board.Native("C:\\GT") + "/KAVELUSR/[0-9]+\\.CTL: Not a directory\\); the packet was removed from "
+                "C:\\\\QWK \\(" + t.out.native + "\\), and the next one brings its messages again";
        }},
   };
   for (const Case& c : cases) {
@@ -313,6 +350,7 @@ TEST_F(Prepack, TheSummarySaysWhyTheDownloadFailed) {
     EXPECT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
     const std::string pattern = "Prepack download for John Doe: " + c.summary(*this) + "\n";
     EXPECT_TRUE(std::regex_match(summary, std::regex(pattern))) << summary << pattern;
+    EXPECT_EQ(Exists(out / "NONAME.QWK"), c.counted);
     shown.clear();
   }
 }

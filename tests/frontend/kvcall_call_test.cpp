@@ -57,7 +57,7 @@ TEST(KvCallTest, ACallerLogsOnAndIsHandedToTheFirstFreeNode) {
   board.SetPassword("JOHN DOE", "harbour-light");
   std::string holder;
   dos::RunLock hostCall;  // node 1 is busy with a host-started call
-  ASSERT_EQ(dos::TakeRunLock(board.NodeLockDos(1), "host-started call", hostCall, holder), 0);
+  ASSERT_EQ(dos::TakeRunLock(board.NodeLockDos(1), "host-started call", hostCall, holder), dos::Ok);
 
   Call call;
   board.StartCall(call.h);
@@ -214,7 +214,7 @@ TEST(KvCallTest, CallersBeyondTheFreeNodesAreToldTheLinesAreBusy) {
   board.SetPassword("JOHN DOE", "harbour-light");
   std::string holder;
   dos::RunLock hostCall;
-  ASSERT_EQ(dos::TakeRunLock(board.NodeLockDos(3), "host-started call", hostCall, holder), 0);
+  ASSERT_EQ(dos::TakeRunLock(board.NodeLockDos(3), "host-started call", hostCall, holder), dos::Ok);
 
   std::vector<std::unique_ptr<Call>> calls;
   for (int i = 0; i < Callers; ++i) {

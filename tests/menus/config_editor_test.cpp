@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "door/data/packet_format_file.h"
 #include "door/menus/config_editor.h"
 #include "door/records/text_helpers.h"
 #include "tests/menus/menu_board.h"
@@ -55,7 +56,7 @@ TEST_F(ConfigTest, ScreenShowsEveryRowAtItsColumns) {
   EXPECT_EQ(Row(10), left("G) Send GOODBYE file", 33, "ALWAYS") + right("R) Send your replies", " NO"));
   EXPECT_EQ(Row(11), left("X) Send index (.NDX) files", 36, "YES") +
                          right("J) List only joined areas in .DAT", " NO"));
-  EXPECT_EQ(Row(12), std::string(38, ' ') + right("I) Include hidden message headers", " NO"));
+  EXPECT_EQ(Row(12), left("K) Packet format", 30, "      QWK") + right("I) Include hidden message headers", " NO"));
   EXPECT_EQ(Row(13), std::string(39, '\xC4') + "\xC1" + std::string(39, '\xC4') + " ");
   EXPECT_EQ(Row(14), PadRight(left("S) Download/logoff prompt timeout", 40, "15 Seconds"), 80));
   EXPECT_EQ(Row(15), PadRight(left("O) Last read offset when joining", 40, "50"), 80));
@@ -305,6 +306,25 @@ TEST_P(LeaveConfigTest, StoresTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Config, LeaveConfigTest, ::testing::Values("M\r", "\x1b"),
                          [](const auto& info) { return info.param == "M\r" ? "Menu" : "Esc"; });
+
+// K flips the packet format; the choice is kept beside the caller's record
+// at once and read back by the next run.
+TEST_F(ConfigTest, PacketFormatFlipsAndIsKeptBesideTheRecord) {
+  Start();
+  const std::string stored = Native(PacketFormatPath(ctx()));
+  Edit("K\rM\r");
+  EXPECT_EQ(At(12, 30, 9), "Blue Wave");
+  EXPECT_EQ(CallerPacketFormat(ctx()), PacketFormat::BlueWave);
+  EXPECT_EQ(ReadFile(stored), "BW\r\n");
+
+  // A new run shows it; K again goes back to QWK.
+  Start();
+  Edit("M\r");
+  EXPECT_EQ(At(12, 30, 9), "Blue Wave");
+  Edit("K\rM\r");
+  EXPECT_EQ(At(12, 30, 9), "      QWK");
+  EXPECT_EQ(ReadFile(stored), "QWK\r\n");
+}
 
 TEST_F(ConfigTest, HelpIsFollowedByTheScreen) {
   Start();

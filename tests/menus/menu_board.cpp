@@ -144,7 +144,7 @@ std::string MenuTest::Screen() const {
 
 std::string MenuTest::Log() const {
   std::string native;
-  if (dos::ToNative(LogFileName(*ctx_), native) != 0 || !Exists(native)) return {};
+  if (dos::ToNative(LogFileName(*ctx_), native).Failed() || !Exists(native)) return {};
   return ReadFile(native);
 }
 

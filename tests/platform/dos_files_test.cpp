@@ -17,10 +17,23 @@ using test::MappedDrive;
 bool OnDisk(const std::string& native) { return std::filesystem::exists(native); }
 
 TEST(DosErrors, ErrnoMapsToDosNumbers) {
-  const std::pair<int, uint16_t> cases[] = {
-      {0, 0},       {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
-      {EPERM, 5},   {EISDIR, 5}, {EBADF, 6},   {ENOMEM, 8}, {EROFS, 19}, {EBUSY, 32},
-      {EAGAIN, 33}, {ENOSPC, 39}, {EEXIST, 80}, {EIO, 31},
+  const std::pair<int, Error> cases[] = {
+      {0, Ok},
+      {ENOENT, FileNotFound},
+      {ENOTDIR, PathNotFound},
+      {EMFILE, TooManyOpenFiles},
+      {ENFILE, TooManyOpenFiles},
+      {EACCES, AccessDenied},
+      {EPERM, AccessDenied},
+      {EISDIR, AccessDenied},
+      {EBADF, InvalidHandle},
+      {ENOMEM, InsufficientMemory},
+      {EROFS, WriteProtect},
+      {EBUSY, SharingViolation},
+      {EAGAIN, LockViolation},
+      {ENOSPC, DiskFull},
+      {EEXIST, FileAlreadyExists},
+      {EIO, GeneralFailure},
   };
   for (auto [err, dos] : cases) EXPECT_EQ(ErrorFromErrno(err), dos) << err;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/dos.h"
 #include "tests/support/mapped_drive.h"
+#include "tests/support/saved_environment.h"
 
 namespace kavel::dos {
 namespace {
@@ -17,7 +18,7 @@ class DosPath : public ::testing::Test {
     drive.Write("GT/Data/User.CTL", "u");
     drive.Write("GT/gtmsgs/0001.mes", "m");
   }
-  std::string Native(std::string_view path, uint16_t expect = Ok) {
+  std::string Native(std::string_view path, Result expect = Ok) {
     std::string native;
     EXPECT_EQ(ToNative(path, native), expect) << path;
     return native;
@@ -59,6 +60,43 @@ TEST_F(DosPath, NativePathsTakeBackslashesAndUpperCase) {
   EXPECT_EQ(Native(upper + "\\GT\\DATA\\USER.CTL"), drive / "GT/Data/User.CTL");
   EXPECT_EQ(Native(drive.root() + "/GT/\\data"), drive / "GT/Data");
   EXPECT_EQ(FullPath(drive.root() + "/x"), drive.root() + "/x");
+}
+
+// A Linux directory that PATH, GTPATH or COMSPEC names has the one spelling
+// the environment gives it, however start-up upper-cased the variable:
+// that one is taken, and no other is tried, even where the disk has one.
+// Below it, DOS names are still found in any case.
+TEST_F(DosPath, DirectoriesTheEnvironmentNamesKeepItsSpelling) {
+  drive.Executable("Bin/pkzip");
+  drive.Executable("BIN/pkzip");
+  drive.Write("tools/x");
+  drive.Executable("Shell/command");
+  test::SavedEnvironment env;
+  env.Set("PATH", drive.root() + "/Bin:" + drive.root() + "/Tools/:/usr/bin");
+  env.Set("GTPATH", drive.root() + "/GT");
+  env.Set("COMSPEC", drive.root() + "/Shell/command");
+  std::string upper = drive.root();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string path;
+    Result result;
+    std::string native;
+  };
+  const Case cases[] = {
+      {upper + "/BIN/pkzip", Ok, drive / "Bin/pkzip"},  // not BIN, the upper-cased spelling
+      {upper + "/TOOLS/X", PathNotFound, ""},           // PATH's Tools is not there, tools is
+      {upper + "/TOOLS", Ok, drive / "Tools"},          // itself still to be made
+      {upper + "\\GT\\DATA\\USER.CTL", Ok, drive / "GT/Data/User.CTL"},
+      {upper + "/SHELL/COMMAND", Ok, drive / "Shell/command"},
+      {upper + "/SHELL/COMMAND/X", PathNotFound, ""},  // a file is no directory
+  };
+  for (const Case& c : cases) {
+    std::string native;
+    EXPECT_EQ(ToNative(c.path, native), c.result) << c.path;
+    if (c.result == Ok) {
+      EXPECT_EQ(native, c.native) << c.path;
+    }
+  }
 }
 
 TEST_F(DosPath, CurrentDirectoryIsTheProcessOne) {

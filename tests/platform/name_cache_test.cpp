@@ -1,7 +1,11 @@
 // Names in any case through the kept directory listings: the same answers
 // as a fresh look-up while files come, go and change their spelling, and a
 // directory read only when a name is not in its listing or has gone.
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 
@@ -24,7 +28,7 @@ class NameCacheTest : public ::testing::Test {
   }
   void ExpectSame(const std::string& path) {
     std::string plain, kept;
-    uint16_t plainResult = ToNative(path, plain);
+    dos::Result plainResult = ToNative(path, plain);
     EXPECT_EQ(ToNative(path, kept, names), plainResult) << path;
     EXPECT_EQ(kept, plain) << path;
   }
@@ -68,35 +72,70 @@ TEST_F(NameCacheTest, ListingIsKeptUntilANameIsMissing) {
   EXPECT_EQ(names.Dirs[conf].count("MARKED.NAME"), 0u);
 }
 
+int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
 TEST_F(NameCacheTest, ASettledDirectoryIsBelievedUntilItChanges) {
   const std::string conf = Dir("GT/Conf1");
-  // Settled at once here, so that the test need not wait: the listing,
-  // once read, stands for the directory.
-  names.SettledAfterNs = 0;
+  drive.Write("GT/Conf1/a.b", "short");
+  // Just written: the listing is trusted once the clock file times follow
+  // has moved a tick past the directory's times.
+  struct stat st;
+  ASSERT_EQ(stat(conf.c_str(), &st), 0);
+  const DirectoryStamp written{Ns(st.st_mtim), Ns(st.st_ctim)};
+  timespec now{};
+  for (int i = 0; i < 10'000'000; ++i) {
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME_COARSE, &now), 0);
+    if (SettledStamp(written, Ns(now))) break;
+    sched_yield();
+  }
+  ASSERT_TRUE(SettledStamp(written, Ns(now)));
   std::string native;
   ASSERT_EQ(ToNative("X:\\GT\\CONF1\\MESSAGE.CTL", native, names), Ok);
   ASSERT_EQ(names.Settled.count(conf), 1u);
-  // A name taken out of the kept listing by hand is not looked for on disk
-  // while the directory shows the same stamp...
+  // Names taken out of the kept listing by hand are not looked for on disk
+  // while the directory shows the same stamp, a short name neither...
   names.Dirs[conf].erase("USER_MSG.CTL");
+  names.Dirs[conf].erase("A.B");
   ASSERT_EQ(ToNative("X:\\GT\\CONF1\\USER_MSG.CTL", native, names), Ok);
   EXPECT_EQ(native, conf + "/USER_MSG.CTL") << "the kept listing answered, not the directory";
-  // ...and once a file comes, the directory is read again, the new file
-  // and the one taken out found. (The change falls in a later tick of the
-  // file system's clock than the listing.)
-  usleep(50'000);
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\A.B", native, names), Ok);
+  EXPECT_EQ(native, conf + "/A.B") << "the kept listing answered, not the spellings";
+  // ...and once a file comes, at once, the directory is read again, the new
+  // file and the ones taken out found.
   drive.Write("GT/Conf1/new.file", "n");
-  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\NEW.FILE", native, names), Ok);
-  EXPECT_EQ(native, conf + "/new.file");
-  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\USER_MSG.CTL", native, names), Ok);
-  EXPECT_EQ(native, conf + "/user_msg.ctl");
+  const char* const found[][2] = {{"NEW.FILE", "new.file"}, {"USER_MSG.CTL", "user_msg.ctl"}, {"A.B", "a.b"}};
+  for (const auto& f : found) {
+    ASSERT_EQ(ToNative(std::string("X:\\GT\\CONF1\\") + f[0], native, names), Ok);
+    EXPECT_EQ(native, conf + "/" + f[1]);
+  }
 }
 
-TEST_F(NameCacheTest, ARecentlyChangedDirectoryIsNotBelieved) {
-  // Just written by SetUp: within the default two seconds.
-  std::string native;
-  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\MESSAGE.CTL", native, names), Ok);
-  EXPECT_EQ(names.Settled.count(Dir("GT/Conf1")), 0u);
+// A directory's times against the clock they were taken from: settled once
+// one of them lies a whole tick of its file system's clock back, which the
+// time's own digits bound.
+TEST(SettledStamp, AWholeTickOfTheFileSystemsClockBack) {
+  constexpr int64_t Sec = 1'000'000'000, Ms = 1'000'000;
+  const int64_t clock = 1'799'000'000 * Sec + 123'456'789;
+  const int64_t whole = 1'799'000'000 * Sec;  // a clock of whole seconds, maybe FAT's two
+  struct Case {
+    int64_t modified, changed, margin;
+    bool settled;
+    const char* what;
+  };
+  const Case cases[] = {
+      {clock, clock, 0, false, "changed in this tick"},
+      {clock - 1, clock - 1, 0, true, "a nanosecond clock, a nanosecond back"},
+      {clock + Sec, clock + Sec, 0, false, "times ahead of the clock"},
+      {whole - Sec, whole - Sec, 0, false, "whole seconds, one back"},
+      {whole - Sec - Sec, whole - Sec - Sec, 0, true, "whole seconds, two back"},
+      {whole + 120 * Ms, whole + 120 * Ms, 0, false, "a 10 ms clock (or coarser digits), 3.5 ms back"},
+      {whole + 110 * Ms, whole + 110 * Ms, 0, true, "the same, 13.5 ms back"},
+      {clock + Sec, clock - 1, 0, true, "a modification time set ahead; the change time tells"},
+      {clock - Ms, clock - Ms, 2 * Sec, false, "another machine's clock: the margin on top"},
+      {clock - 3 * Sec, clock - 3 * Sec, 2 * Sec, true, "the same, three seconds back"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SettledStamp(DirectoryStamp{c.modified, c.changed}, clock, c.margin), c.settled) << c.what;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class PathCacheTest : public ::testing::Test {
   // Both look-ups of one path, checked against each other.
   void ExpectSame(const std::string& path) {
     std::string plain, cached;
-    uint16_t plainResult = ToNative(path, plain);
+    dos::Result plainResult = ToNative(path, plain);
     EXPECT_EQ(ToNative(path, cached, cache), plainResult) << path;
     EXPECT_EQ(cached, plain) << path;
   }

@@ -49,7 +49,7 @@ TEST(RunLock, AHolderThatDiesLetsGo) {
   if (child == 0) {
     RunLock lock;
     std::string holder;
-    char ok = TakeRunLock("X:\\KAVEL0.LCK", "host-started call", lock, holder) == Ok ? 'y' : 'n';
+    char ok = TakeRunLock("X:\\KAVEL0.LCK", "host-started call", lock, holder).Ok() ? 'y' : 'n';
     if (write(ready[1], &ok, 1) != 1) _exit(1);
     pause();
     _exit(0);

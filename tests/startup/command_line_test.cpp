@@ -3,6 +3,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "door/records/text_helpers.h"
 #include "door/startup/command_line.h"
 #include "platform/dos.h"
 #include "tests/startup/startup_fixture.h"
@@ -81,6 +82,30 @@ TEST_F(CommandLineTest, PrepackRunsTakeTheirDirectoryBeforeHostConfig) {
   EXPECT_EQ(ctx().session.CallerName, "JOHN");
   EXPECT_EQ(ctx().session.UploadDir, "C:\\REP");
   EXPECT_EQ(ctx().session.DownloadDir, "C:\\GT\\OUT");  // the first TP line
+}
+
+// A word after a prepack run's directory forces the run's packet format.
+TEST_F(CommandLineTest, APrepackRunMayEndInItsPacketFormat) {
+  WriteHostConfig("");
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<PacketFormat> format;
+  } cases[] = {
+      {{".", "C:", "/PD:John", "Doe", "c:\\out", "BW"}, PacketFormat::BlueWave},
+      {{".", "C:", "/PU:John", ";", "c:\\in", "bw"}, PacketFormat::BlueWave},
+      {{".", "C:", "/PD:John", "Doe", "c:\\out", "Qwk"}, PacketFormat::Qwk},
+      {{".", "C:", "/PD:John", "Doe", "c:\\out"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    NewContext();
+    ASSERT_EQ(Run(c.args), std::nullopt) << output;
+    EXPECT_EQ(launch.Caller.Format, c.format);
+    EXPECT_EQ(ctx().session.ForcedFormat, c.format);
+    EXPECT_EQ(ctx().session.UploadDir.empty() ? ctx().session.DownloadDir : ctx().session.UploadDir,
+              UpperText(c.args[4]))
+        << "the directory is still the fifth argument";
+  }
 }
 
 TEST_F(CommandLineTest, EachOptionLetterSwitchesItsOwnSetting) {

@@ -87,10 +87,10 @@ TEST_F(FatalErrorTest, AFatalErrorWhileOneIsHandledEndsOnlyItsStep) {
 }
 
 TEST_F(FatalErrorTest, IoErrorNamesTheFileUpToItsNul) {
-  IoErrorFatal(ctx, 0, "C:\\GT\\USER.CTL");  // success: nothing
+  IoErrorFatal(ctx, dos::Ok, "C:\\GT\\USER.CTL");  // success: nothing
   EXPECT_FALSE(ctx.terminal.FatalInProgress);
   try {
-    AsDoorCall(ctx, [&] { IoErrorFatal(ctx, 5, std::string_view("C:\\GT\\USER.CTL\0junk", 19)); });
+    AsDoorCall(ctx, [&] { IoErrorFatal(ctx, dos::AccessDenied, std::string_view("C:\\GT\\USER.CTL\0junk", 19)); });
     FAIL() << "no exit";
   } catch (const DoorExit&) {
   }
@@ -107,14 +107,14 @@ TEST_F(FatalErrorTest, TheLogLineAddsTheLinuxFactsAndANoteFollowsIt) {
     std::string logged;
   };
   const Case cases[] = {
-      {"I/O error with its errno", [&] { errno = EACCES; IoErrorFatal(ctx, 5, "Y:\\GT\\USER.CTL"); },
+      {"I/O error with its errno", [&] { errno = EACCES; IoErrorFatal(ctx, dos::AccessDenied, "Y:\\GT\\USER.CTL"); },
        "Fatal Error: I/O error [5] on file [Y:\\GT\\USER.CTL] (" + drive.root() + "/GT/USER.CTL: Permission denied)\r\n"},
-      {"I/O error without one", [&] { errno = 0; IoErrorFatal(ctx, 39, "Y:\\FULL.DAT"); },
+      {"I/O error without one", [&] { errno = 0; IoErrorFatal(ctx, dos::DiskFull, "Y:\\FULL.DAT"); },
        "Fatal Error: I/O error [39] on file [Y:\\FULL.DAT] (" + drive.root() + "/FULL.DAT: No space left on device)\r\n"},
-      {"lock fail", [&] { FileErrorFatal(ctx, 33, "Y:\\GT\\KAVEL.CTL", 0, true); },
+      {"lock fail", [&] { FileErrorFatal(ctx, dos::LockViolation, "Y:\\GT\\KAVEL.CTL", 0, true); },
        "Fatal Error: Lock fail [33] on file [Y:\\GT\\KAVEL.CTL] (" + drive.root() +
            "/GT/KAVEL.CTL: locked by another process)\r\n"},
-      {"unmapped drive", [&] { FileErrorFatal(ctx, 15, "Q:\\GT\\USER.CTL", 0); },
+      {"unmapped drive", [&] { FileErrorFatal(ctx, dos::InvalidDrive, "Q:\\GT\\USER.CTL", 0); },
        "Fatal Error: I/O error [15] on file [Q:\\GT\\USER.CTL] (Drive Q: is not mapped: set DOS_DRIVE_Q to the "
        "Linux directory (an absolute path) that stands for it)\r\n"},
       {"a note line", [&] { FatalError(ctx, "Went wrong", FatalFacts{"", "Set THIS to that"}); },

@@ -73,7 +73,7 @@ class NodeWaitTest : public SendingTest {
   // Holds node 2 as another run would, until the test ends.
   void HoldTheNode() {
     std::string holder;
-    ASSERT_EQ(dos::TakeRunLock(work.path() + "/KAVEL2.LCK", "cron job, pid 1, since dawn", nodeHolder, holder), 0);
+    ASSERT_EQ(dos::TakeRunLock(work.path() + "/KAVEL2.LCK", "cron job, pid 1, since dawn", nodeHolder, holder), dos::Ok);
   }
 
   dos::RunLock nodeHolder;

@@ -2,6 +2,7 @@
 // or is a file, a copy that runs out of disk, and the exit code that tells
 // the sysop's script a run failed.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,12 @@
 
 #include "door/core/fatal_error.h"
 #include "door/download/download_command.h"
+#include "door/startup/call_end.h"
 #include "door/startup/main_menu.h"
 #include "tests/support/caller_harness.h"
 #include "tests/support/door_context.h"
 #include "tests/support/sending_board.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/standin_run.h"
 
 namespace kavel::test {
@@ -46,7 +49,7 @@ struct PrepackFailure : SendingTest {
 
   // Names and bytes of the saved pointer files (KAVELUSR).
   std::string SettingsFiles() {
-    const std::string dir = board.Native(ctx().session.Host.DataDir + "\\KAVELUSR");
+    const std::string dir = board.Native(board.SharedDir() + "\\KAVELUSR");
     std::string all;
     for (const std::string& name : FileNames(dir)) all += name + ":" + ReadFile(dir + "/" + name) + "\n";
     return all;
@@ -160,6 +163,124 @@ TEST_F(PrepackFailure, CopyOntoAFullDiskIsAFailedTransfer) {
   EXPECT_TRUE(Has(shown, "WARNING: NONAME.REP file upload failed")) << shown;
   EXPECT_FALSE(Has(Log().substr(logBefore), "Received")) << Log();
   EXPECT_EQ(GeneralMessages(), before);
+}
+
+// A /PD of the built door whose drive under `dir` (native) is full: a
+// small tmpfs mounted there in a mount namespace of its own, holding what
+// the directory held, filled up. Its output ends in "exit " + the code;
+// it says "no-mount" where the system lets no tmpfs be made.
+ShellResult PrepackOnAFullDrive(const std::string& dir, const std::string& kept) {
+  std::string door = ShellQuoted(KAVEL_BIN_DIR "/kavel");
+  for (const char* arg : {".", "D:", "/PD:John", "Doe", "C:\\QWK"}) door += " " + ShellQuoted(arg);
+  const std::string script =
+      "mkdir -p " + ShellQuoted(dir) + " && cp -a " + ShellQuoted(dir + "/.") + " " + ShellQuoted(kept) +
+      " && mount -t tmpfs -o size=64k tmpfs " + ShellQuoted(dir) + " 2>/dev/null || { echo no-mount; exit 0; }; " +
+      "cp -a " + ShellQuoted(kept + "/.") + " " + ShellQuoted(dir) + " || exit 1; dd if=/dev/zero of=" +
+      ShellQuoted(dir + "/FILL") + " bs=4k 2>/dev/null; " + door + " </dev/null; echo \"exit $?\"";
+  return RunShell("unshare -rm sh -c " + ShellQuoted(script) + " 2>/dev/null || echo no-mount");
+}
+
+// A drive full for real under the download directory, or under the data
+// directory when the commit writes the caller's saved pointers there: the
+// run fails with 4, no packet is left to be fetched and counted twice,
+// the pointers stay, and the summary and the log name the system's reason.
+TEST_F(PrepackFailure, AFullDriveFailsTheRunWithItsReasonAndLeavesNoPacket) {
+  const std::string qwk = root / "QWK";
+  const std::string settings = board.Native(board.SharedDir() + "\\KAVELUSR");
+  struct Case {
+    const char* name;
+    std::string dir;  // whose drive is full
+    std::string summary;
+    std::vector<std::string> logged;  // in this order
+  } cases[] = {
+      {"download drive", qwk,
+       "no packet: the packet was not copied whole into C:\\QWK (" + qwk + "): command: cannot write " + qwk +
+           "/NONAME.QWK: No space left on device\n",
+       {"NONAME.QWK not copied into C:\\QWK (" + qwk + ")",
+        "command: cannot write " + qwk + "/NONAME.QWK: No space left on device", "Prepack download for John Doe"}},
+      {"data drive at the commit", settings,
+       ".CTL: No space left on device); the packet was removed from C:\\QWK (" + qwk +
+           "), and the next one brings its messages again\n",
+       {"Packet copied to C:\\QWK\\NONAME.QWK", "I/O error [39] on file [C:\\GT\\KAVELUSR\\",
+        ".CTL: No space left on device)", "Removed C:\\QWK\\NONAME.QWK (" + qwk + "/NONAME.QWK): the download does not count",
+        "Prepack download for John Doe: no packet: the pointers could not be saved: I/O error [39]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBoard();
+    const std::string settingsBefore = SettingsFiles();
+    const std::string logPath = HostFile("KAVEL2.LOG");
+    const size_t logBefore = Exists(logPath) ? ReadFile(logPath).size() : 0;
+    TempDir kept;
+    const ShellResult run = PrepackOnAFullDrive(c.dir, kept.path());
+    if (Has(run.out, "no-mount")) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_TRUE(run.out.ends_with("exit 4\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, c.summary + "exit 4\n")) << run.out;
+    EXPECT_EQ(FileNames(qwk), std::vector<std::string>{"README.TXT"});
+    EXPECT_EQ(CallerLastRead(), 0);
+    EXPECT_EQ(SettingsFiles(), settingsBefore);
+    const std::string log = ReadFile(logPath).substr(logBefore);
+    size_t at = 0;
+    for (const std::string& line : c.logged) {
+      at = log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+  }
+}
+
+// A download directory the door's user may not write to: the copy's
+// reason is the system's.
+TEST_F(PrepackFailure, AReadOnlyDownloadDirectoryIsNamedWithItsReason) {
+  const std::string qwk = root / "QWK";
+  if (geteuid() == 0) {
+    // Root writes anywhere: the copy runs as nobody, who may read the
+    // packet but not write into C:\QWK.
+    const std::string path = root / "nobodycopy";
+    WriteFile(path, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                        std::string(KAVEL_BIN_DIR) + "/command' \"$@\"\n");
+    chmod(path.c_str(), 0755);
+    if (!Has(RunShell(ShellQuoted(path) + " /c copy 2>/dev/null").out, "Required parameter missing"))
+      GTEST_SKIP() << "the copy cannot be run as nobody here";
+    SetEnv("COMSPEC", path);
+    chmod(root.path().c_str(), 0755);
+    chmod(work.path().c_str(), 0755);
+  }
+  WriteBoard();
+  chmod(qwk.c_str(), 0555);
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", "C:\\QWK"}));
+  const size_t logBefore = Log().size();
+  std::string summary;
+  const std::optional<int> code = Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; });
+  chmod(qwk.c_str(), 0755);
+  ASSERT_EQ(code, ExitPrepackFailed) << shown;
+  const std::string reason = "command: cannot create " + qwk + "/NONAME.QWK: Permission denied";
+  EXPECT_EQ(summary, "Prepack download for John Doe: no packet: the packet was not copied whole into C:\\QWK (" +
+                         qwk + "): " + reason + "\n");
+  EXPECT_TRUE(Has(Log().substr(logBefore), reason + "\r\n")) << Log();
+  EXPECT_EQ(CallerLastRead(), 0);
+}
+
+// A tagged file that does not fit after the packet did: the send failed,
+// so the packet already copied is taken back and the file stays tagged.
+TEST_F(PrepackFailure, APacketCopiedBeforeAFailedTaggedFileIsTakenBack) {
+  SetEnv("COMSPEC", FullDiskCopy(8));  // the packet's 1-2 K fit, 10 K do not
+  board.AddFile("C:\\FILES\\BIG.ZIP", std::string(10240, 'B'));
+  board.AddFile("C:\\GT\\GT_TAG.LST", "00010240 C:\\FILES\\BIG.ZIP\r\n");
+  WriteBoard();
+  ASSERT_TRUE(Start({".", "D:", "/PD:John", "Doe", "C:\\QWK"}));
+  ctx().session.Opt.TaggedFiles = true;
+  const size_t logBefore = Log().size();
+  std::string summary;
+  ASSERT_EQ(Run([&](Context& x) { throw DoorExit{RunMainMenu(x, &summary)}; }), ExitPrepackFailed) << shown;
+  const std::string qwk = root / "QWK";
+  EXPECT_EQ(summary, "Prepack download for John Doe: no packet: the packet was not copied whole into C:\\QWK (" +
+                         qwk + "): command: cannot write " + qwk + "/BIG.ZIP: File too large\n");
+  EXPECT_EQ(FileNames(qwk), std::vector<std::string>{"README.TXT"});
+  const std::string log = Log().substr(logBefore);
+  EXPECT_TRUE(Has(log, "C:\\FILES\\BIG.ZIP not copied into C:\\QWK (" + qwk + ")\r\n")) << log;
+  EXPECT_TRUE(Has(log, "Removed C:\\QWK\\NONAME.QWK (" + qwk + "/NONAME.QWK): the download does not count")) << log;
+  EXPECT_TRUE(Exists(HostFile("GT_TAG.LST")));
+  EXPECT_EQ(CallerLastRead(), 0);
 }
 
 // A copy that ends with 0 but leaves the REP cut short is the failed

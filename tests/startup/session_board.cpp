@@ -112,7 +112,7 @@ std::optional<ControlRecord> SessionTest::ControlRecordOf(const std::string& nam
 bool SessionTest::ControlFileLockable() const {
   const int fd = open(Native(board.SharedDir() + "\\KAVEL.CTL").c_str(), O_RDWR);
   if (fd < 0) return false;
-  const bool got = dos::LockWholeFile(fd, true, 1) == 0;
+  const bool got = dos::LockWholeFile(fd, true, 1).Ok();
   close(fd);  // lets go of the lock it got
   return got;
 }

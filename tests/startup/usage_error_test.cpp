@@ -43,6 +43,7 @@ TEST_F(UsageErrorTest, WrongCommandLinesShowTheUsageScreenAndExit2) {
       {".", "C:", "/pu:john", "doe"},                 // upload without a path
       {"", "C:"},                                     // options of no character
       {"", "C:", "/LL:JOHN", "DOE"},
+      {".", "C:", "/PX:JOHN", "DOE", "C:\\X", "BW"},   // a format for no packet
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -51,6 +52,18 @@ TEST_F(UsageErrorTest, WrongCommandLinesShowTheUsageScreenAndExit2) {
     NewContext();
     EXPECT_EQ(Run(args), 2);
     EXPECT_EQ(output, UsageScreen);
+  }
+}
+
+// A word after a prepack run's directory that names no packet format.
+TEST_F(UsageErrorTest, AnUnknownPacketFormatIsNamedUnderTheUsageScreen) {
+  WriteHostConfig("");
+  for (const char* word : {"ZIP", "QWKE", ""}) {
+    SCOPED_TRACE(word);
+    NewContext();
+    EXPECT_EQ(Run({".", "C:", "/PD:JOHN", "DOE", "C:\\OUT", word}), 2);
+    EXPECT_EQ(output, std::string(UsageScreen) + "\nUnknown packet format [" + word +
+                          "]: the word after the path is QWK or BW\n");
   }
 }
 

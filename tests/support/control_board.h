@@ -55,7 +55,7 @@ struct ControlBoard : MsgBoard {
     for (uint16_t n : {1, 2, 3, 4, 9}) {
       Conference& c = Enter(n);
       OpenConferenceBase(ctx, c);
-      EXPECT_EQ(FindCallerPointer(ctx, c), 0) << n;
+      EXPECT_EQ(FindCallerPointer(ctx, c), dos::Ok) << n;
       c.SavedLastRead = c.LastRead;
     }
     Conf(4).ScanMode = 0;

@@ -55,6 +55,20 @@ bool MultiMailHome::LetterWritten(TmuxSession& mm) {
   return false;
 }
 
+bool MultiMailHome::Reply(TmuxSession& mm, const std::string& text, const std::string& subject, char privacy) {
+  NextLetter(text);
+  mm.Key("r");
+  if (!mm.WaitFor("Reply goes to area:")) return false;
+  mm.Key("Enter");
+  if (!mm.WaitFor(subject)) return false;
+  mm.Key("Enter");
+  if (privacy) {
+    if (!mm.WaitFor("Make letter private?")) return false;
+    mm.Key(std::string(1, privacy));
+  }
+  return LetterWritten(mm);
+}
+
 bool MultiMailHome::WriteRepAndQuit(TmuxSession& mm) {
   mm.Key("!");
   if (mm.WaitFor("overwrite the existing reply packet", 3000)) mm.Key("y");

@@ -34,6 +34,11 @@ class MultiMailHome {
   // Waits until the editor has written the letter and the reader has left
   // its privacy question.
   bool LetterWritten(TmuxSession& mm);
+  // Answers the letter on the screen in its own area (offered first):
+  // `text` for the editor, the form with `subject` offered, then `privacy`
+  // ('y' or 'n') at the reader's question, or none where it asks none
+  // (netmail is private). False at the first step that did not come.
+  bool Reply(TmuxSession& mm, const std::string& text, const std::string& subject, char privacy);
   // Writes the reply packet ("!", overwriting an earlier one) and leaves
   // the reader; false when it did not end with exit code 0.
   static bool WriteRepAndQuit(TmuxSession& mm);

@@ -143,7 +143,7 @@ std::optional<int> SendingTest::Run(const std::function<void(Context&)>& body) {
 
 std::string SendingTest::Log() const {
   std::string native;
-  if (dos::ToNative(LogFileName(*ctx_), native) != 0 || !Exists(native)) return {};
+  if (dos::ToNative(LogFileName(*ctx_), native).Failed() || !Exists(native)) return {};
   return ReadFile(native);
 }
 

@@ -62,7 +62,7 @@ struct TestBoard {
   std::string Log() {
     CloseLog(ctx);
     std::string native;
-    if (dos::ToNative(LogFileName(ctx), native) != 0) return {};
+    if (dos::ToNative(LogFileName(ctx), native).Failed()) return {};
     return ReadFile(native);
   }
 };

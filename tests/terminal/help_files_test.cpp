@@ -279,11 +279,11 @@ TEST_F(DisplayFileTest, ACopyThatGrowsBeyondItsBoundStopsWithANote) {
 TEST_F(DisplayFileTest, CopiesIntoAnOpenDestinationAndLeavesItOpen) {
   WriteFile(dir / "BULLET1", "Bulletin\r\n");
   TextFile out;
-  ASSERT_EQ(OpenText(ctx, out, dir / "OUT", TextCreate, OnFailure::Report), 0);
-  ASSERT_EQ(out.WriteLine("before"), 0);
+  ASSERT_EQ(OpenText(ctx, out, dir / "OUT", TextCreate), dos::Ok);
+  ASSERT_EQ(out.WriteLine("before"), dos::Ok);
   CopyDisplayFile(ctx, dir / "BULLET1", out, false);
   ASSERT_TRUE(out.IsOpen());
-  ASSERT_EQ(out.WriteLine("after"), 0);
+  ASSERT_EQ(out.WriteLine("after"), dos::Ok);
   CloseText(ctx, out);
   EXPECT_EQ(ReadFile(dir / "OUT"), "before\r\nBulletin\r\nafter\r\n");
 }

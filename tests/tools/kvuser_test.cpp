@@ -114,7 +114,10 @@ TEST(KvUserSave, WritesUnmarkedKeepsOldAndDropsUserFiles) {
   std::vector<fixture::User> host{HostUser("ANN LEE", 4711), HostUser("BOB STONE", 815)};
   board.WriteHostUsers(host);
   board.Write("KAVELUSR/4711.CTL", std::string(8, '\1'));
+  board.Write("KAVELUSR/4711.FMT", "BW\r\n");
+  board.Write("KAVELUSR/4711.BWN", "2027-01-04 1\r\n");
   board.Write("KAVELUSR/815.CTL", std::string(8, '\2'));
+  board.Write("KAVELUSR/815.FMT", "BW\r\n");
   board.WriteControlFile({DoorUser("ANN LEE"), DoorUser("NOT IN HOST"), DoorUser("BOB STONE")});
   // Bytes the door leaves undefined survive the rewrite.
   std::string original = board.Read("KAVEL.CTL");
@@ -138,7 +141,10 @@ TEST(KvUserSave, WritesUnmarkedKeepsOldAndDropsUserFiles) {
   EXPECT_EQ(out[1].UserName, "BOB STONE");
   EXPECT_EQ(out[1].MaxPacketK, 77);
   EXPECT_FALSE(board.Exists("KAVELUSR/4711.CTL"));
+  EXPECT_FALSE(board.Exists("KAVELUSR/4711.FMT"));
+  EXPECT_FALSE(board.Exists("KAVELUSR/4711.BWN"));
   EXPECT_TRUE(board.Exists("KAVELUSR/815.CTL"));
+  EXPECT_TRUE(board.Exists("KAVELUSR/815.FMT"));
   EXPECT_FALSE(list.Unsaved);
   EXPECT_EQ(list.UserCount(), 3u);  // marked users stay in memory
 }

@@ -33,7 +33,7 @@ class ToDoorTest : public ::testing::Test, public ControlBoard {
   uint8_t HostState(uint16_t number) {
     Conference copy = Conf(number);
     copy.State = NotJoined;
-    EXPECT_EQ(FindCallerPointer(ctx, copy), 0) << number;
+    EXPECT_EQ(FindCallerPointer(ctx, copy), dos::Ok) << number;
     return copy.State;
   }
 

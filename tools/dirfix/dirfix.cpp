@@ -43,9 +43,9 @@ bool CleanDirectoryLine(std::string_view line, std::string& out) {
 namespace {
 
 // The Linux path and the system's reason, under the DOS name.
-std::string Facts(const std::string& path, uint16_t code) {
+std::string Facts(const std::string& path, dos::Result code) {
   const int err = errno;
-  return "  " + dos::ErrorFacts(path, code == 0 ? uint16_t{dos::GeneralFailure} : code, err);
+  return "  " + dos::ErrorFacts(path, code.Ok() ? dos::Result{dos::GeneralFailure} : code, err);
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ int RunDirfix(std::ostream& out) {
 
   std::string native;
   std::ifstream in;
-  uint16_t code = dos::ToNative(inPath, native);
-  if (code == 0) {
+  dos::Result code = dos::ToNative(inPath, native);
+  if (code.Ok()) {
     in.open(native, std::ios::binary);
     if (!in.is_open()) code = dos::ErrorFromErrno(errno);
   }
@@ -75,8 +75,8 @@ int RunDirfix(std::ostream& out) {
   }
   std::ofstream copy;
   code = dos::ToNative(outPath, native);
-  if (code == 0 && dos::DirectoryExists(outPath)) code = dos::AccessDenied;
-  if (code == 0) {
+  if (code.Ok() && dos::DirectoryExists(outPath)) code = dos::AccessDenied;
+  if (code.Ok()) {
     copy.open(native, std::ios::binary | std::ios::trunc);
     if (!copy.is_open()) code = dos::ErrorFromErrno(errno);
   }

@@ -7,7 +7,7 @@ namespace kavel {
 bool FindHostUser(GtUser1& unit, std::string_view name) {
   HostUser user;
   HostUserLookup result = FindHostUserIn(unit.Directory, name, user);
-  if (result.Error != 0) ReportUnitError(result.FailedFile, 1);
+  if (result.Error.Failed()) ReportUnitError(result.FailedFile, 1);
   if (result.Found) unit.FoundUser = user;
   return result.Found;
 }

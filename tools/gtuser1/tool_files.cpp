@@ -9,17 +9,17 @@
 
 namespace kavel {
 
-uint16_t OpenToolFile(DataFile& file, std::string_view path, uint16_t recordSize, bool create) {
+dos::Result OpenToolFile(DataFile& file, std::string_view path, uint16_t recordSize, bool create) {
   file.Path = std::string(path);
   file.RecordSize = recordSize;
   file.Handle = -1;
   std::string native;
-  if (uint16_t e = dos::ToNative(path, native)) return e;
+  if (dos::Result e = dos::ToNative(path, native); e.Failed()) return e;
   int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
   int fd = ::open(native.c_str(), flags, 0666);
   if (fd < 0) return dos::ErrorFromErrno(errno);
   file.Handle = fd;
-  return 0;
+  return dos::Ok;
 }
 
 void CloseToolFile(DataFile& file) {
@@ -27,17 +27,17 @@ void CloseToolFile(DataFile& file) {
   file.Handle = -1;
 }
 
-bool ReadFileStart(std::string_view path, size_t length, std::string& bytes, uint16_t* error) {
+bool ReadFileStart(std::string_view path, size_t length, std::string& bytes, dos::Result* error) {
   bytes.clear();
   std::string native;
-  uint16_t e = dos::ToNative(path, native);
+  dos::Result e = dos::ToNative(path, native);
   int fd = -1;
-  if (e == 0) {
+  if (e.Ok()) {
     fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) e = dos::ErrorFromErrno(errno);
   }
   if (error) *error = e;
-  if (e != 0) return false;
+  if (e.Failed()) return false;
   bytes.resize(length);
   size_t got = 0;
   while (got < length) {

@@ -12,13 +12,13 @@
 namespace kavel {
 
 // Opens an existing file for reading and writing, or creates (truncates)
-// it. 0 or the DOS error.
-uint16_t OpenToolFile(DataFile& file, std::string_view path, uint16_t recordSize, bool create);
+// it. Ok or the DOS error.
+dos::Result OpenToolFile(DataFile& file, std::string_view path, uint16_t recordSize, bool create);
 void CloseToolFile(DataFile& file);
 
 // Up to `length` bytes from the start of a file; false when it cannot be
 // opened (error in *error when given).
 bool ReadFileStart(std::string_view path, size_t length, std::string& bytes,
-                   uint16_t* error = nullptr);
+                   dos::Result* error = nullptr);
 
 }  // namespace kavel

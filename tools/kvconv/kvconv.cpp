@@ -126,13 +126,13 @@ class Converter {
 
   void Rename(const std::string& from, const std::string& to) {
     con_.Line("Renaming " + from + " to " + to);
-    if (dos::RenameFile(from, to) != 0) Fail(3, from);
+    if (dos::RenameFile(from, to).Failed()) Fail(3, from);
   }
 
   // The name string at the start of KAVEL.CTL; false when there is none.
   bool ControlFileRevision(std::string& revision) {
     std::string start;
-    uint16_t error = 0;
+    dos::Result error;
     if (!ReadFileStart("KAVEL.CTL", 30, start, &error)) {
       if (error == dos::FileNotFound) return false;
       Fail(1, "KAVEL.CTL");
@@ -170,10 +170,10 @@ class Converter {
 
   int FromTeldo(const Conversion& c) {
     DataFile source;
-    if (OpenToolFile(source, "TELDO.CTL", TeldoRecordSize, false) != 0) Fail(1, "TELDO.CTL");
+    if (OpenToolFile(source, "TELDO.CTL", TeldoRecordSize, false).Failed()) Fail(1, "TELDO.CTL");
     uint8_t buf[TeldoRecordSize] = {};
     OldControlRecord header;
-    bool read = source.ReadRecord(0, buf) == 0;
+    bool read = source.ReadRecord(0, buf).Ok();
     DecodeTeldoRecord(buf, header);
     if (!read || header.UserName != TeldoRevision) {
       CloseToolFile(source);
@@ -192,13 +192,13 @@ class Converter {
     }
 
     DataFile target;
-    if (OpenToolFile(target, "KAVEL.NEW", toRevision7 ? ControlRecordSize : Revision6RecordSize, true) != 0)
+    if (OpenToolFile(target, "KAVEL.NEW", toRevision7 ? ControlRecordSize : Revision6RecordSize, true).Failed())
       Fail(2, "KAVEL.NEW");
     Convert(c, source, target);
     CloseToolFile(source);
     CloseToolFile(target);
     // An overwritten file goes only once its replacement is complete.
-    if (overwrite && dos::DeleteFile("KAVEL.CTL") != 0) Fail(255, "Erase AOR");
+    if (overwrite && dos::DeleteFile("KAVEL.CTL").Failed()) Fail(255, "Erase AOR");
     Rename("KAVEL.NEW", "KAVEL.CTL");
     con_.Line("Operation successful");
     return 0;
@@ -209,8 +209,8 @@ class Converter {
     if (!ControlFileRevision(revision)) Fail(5, "KAVEL.CTL");
     if (revision != Revision6Text) Fail(4, "KAVEL.CTL");
     DataFile source, target;
-    if (OpenToolFile(source, "KAVEL.CTL", Revision6RecordSize, false) != 0) Fail(1, "KAVEL.CTL");
-    if (OpenToolFile(target, "KAVEL.NEW", ControlRecordSize, true) != 0) {
+    if (OpenToolFile(source, "KAVEL.CTL", Revision6RecordSize, false).Failed()) Fail(1, "KAVEL.CTL");
+    if (OpenToolFile(target, "KAVEL.NEW", ControlRecordSize, true).Failed()) {
       CloseToolFile(source);
       Fail(2, "KAVEL.NEW");
     }
@@ -230,10 +230,10 @@ class Converter {
     const uint32_t count = source.RecordCount();
     uint32_t written = 0;
     auto write = [&] {
-      if (target.WriteRecord(written++, out.data()) != 0) Fail(2, "KAVEL.NEW");
+      if (target.WriteRecord(written++, out.data()).Failed()) Fail(2, "KAVEL.NEW");
     };
 
-    if (count > 0 && source.ReadRecord(0, in.data()) == 0) {
+    if (count > 0 && source.ReadRecord(0, in.data()).Ok()) {
       OldControlRecord header;
       Decode(c, in.data(), header);
       header.UserName = std::string(c.To == Target::Revision7 ? RevisionText : Revision6Text);
@@ -245,7 +245,7 @@ class Converter {
     con_.Line("Processing...");
     unsigned converted = 0;
     for (uint32_t i = 1; i < count; ++i) {
-      if (source.ReadRecord(i, in.data()) != 0) break;
+      if (source.ReadRecord(i, in.data()).Failed()) break;
       OldControlRecord user;
       Decode(c, in.data(), user);
       if (!FindHostUser(unit_, user.UserName)) {
@@ -320,12 +320,12 @@ class Converter {
     if (stamp == 0) return;
     const std::string path = userDirPath_ + "\\" + std::to_string(stamp) + ".CTL";
     DataFile file;
-    uint16_t e = OpenToolFile(file, path, ConferenceSettingSize, true);
-    if (e != 0 && !dos::DirectoryExists(userDirPath_)) {
-      if (dos::MakeDir(userDirPath_) != 0) Fail(7, userDirPath_);
+    dos::Result e = OpenToolFile(file, path, ConferenceSettingSize, true);
+    if (e.Failed() && !dos::DirectoryExists(userDirPath_)) {
+      if (dos::MakeDir(userDirPath_).Failed()) Fail(7, userDirPath_);
       e = OpenToolFile(file, path, ConferenceSettingSize, true);
     }
-    if (e != 0) Fail(2, path);
+    if (e.Failed()) Fail(2, path);
     uint32_t written = 0;
     uint8_t buf[ConferenceSettingSize];
     for (unsigned n = 0; n < conferences; ++n) {
@@ -336,7 +336,7 @@ class Converter {
       s.SavedLastRead = 0;
       s.ScanMode = mode;
       EncodeConferenceSetting(s, buf);
-      if (file.WriteRecord(written++, buf) != 0) {
+      if (file.WriteRecord(written++, buf).Failed()) {
         CloseToolFile(file);
         Fail(2, path);
       }

@@ -22,7 +22,7 @@ the one that holds KAVEL.CTL, USER.CTL and USER.IDX, on the local console
 while no caller is in the door. It shows one user record at a time: change
 a user's settings, mark users for deletion (one by one or by a global rule
 on uses and messages uploaded), find a user, list all users. Saving keeps
-the previous file as KAVEL.OLD and deletes the KAVELUSR file of every
+the previous file as KAVEL.OLD and deletes the KAVELUSR files of every
 dropped user.
 
 --password sets the password NAME logs on with at KAVEL's front end

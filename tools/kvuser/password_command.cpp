@@ -77,22 +77,22 @@ int SetPassword(const std::string& key, bool fromStdin) {
     return Fail(8, "a password has " + std::to_string(MinPassword) + " characters at least; nothing changed");
   std::optional<std::string> hash = HashPassword(first.Text);
   if (!hash) return Fail(1, "the password cannot be hashed (out of memory)");
-  const uint16_t e = UpdatePrivateFile(PasswordFileName, [&](std::string& text) {
+  const dos::Result e = UpdatePrivateFile(PasswordFileName, [&](std::string& text) {
     text = WithPasswordHash(text, key, *hash);
     return true;
   });
-  if (e != 0) return Fail(1, std::string(PasswordFileName) + " cannot be written (DOS error " + std::to_string(e) + ")");
+  if (e.Failed()) return Fail(1, std::string(PasswordFileName) + " cannot be written (DOS error " + std::to_string(e.Code()) + ")");
   std::printf("Password of %s set in %s.\n", key.c_str(), PasswordFileName);
   return 0;
 }
 
 int RemovePassword(const std::string& key) {
   bool removed = false;
-  const uint16_t e = UpdatePrivateFile(PasswordFileName, [&](std::string& text) {
+  const dos::Result e = UpdatePrivateFile(PasswordFileName, [&](std::string& text) {
     removed = WithoutPasswordHash(text, key);
     return removed;
   });
-  if (e != 0) return Fail(1, std::string(PasswordFileName) + " cannot be written (DOS error " + std::to_string(e) + ")");
+  if (e.Failed()) return Fail(1, std::string(PasswordFileName) + " cannot be written (DOS error " + std::to_string(e.Code()) + ")");
   std::printf(removed ? "Password of %s removed.\n" : "%s had no password.\n", key.c_str());
   return 0;
 }

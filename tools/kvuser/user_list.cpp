@@ -33,7 +33,7 @@ std::string InDir(std::string_view dir, std::string_view name) {
 
 // A file the tool cannot open or write: the DOS name, then the Linux path
 // and the system's reason.
-[[noreturn]] void FileFail(int number, std::string_view shown, std::string_view path, uint16_t code) {
+[[noreturn]] void FileFail(int number, std::string_view shown, std::string_view path, dos::Result code) {
   int err = errno;
   Fail(number, shown, dos::ErrorFacts(path, code, err));
 }
@@ -116,20 +116,20 @@ void EncodeNode(const UserNode& node, uint8_t* out) {
 
 UserList LoadUserList(std::string_view path) {
   std::string start;
-  uint16_t code = 0;
+  dos::Result code;
   if (!ReadFileStart(path, 30, start, &code)) FileFail(1, path, path, code);
   if (start.size() < 30) Fail(6);
   const auto* head = reinterpret_cast<const uint8_t*>(start.data());
   if (GetPString(head, 0, 29) != RevisionText) Fail(4);
 
   DataFile file;
-  if (uint16_t e = OpenToolFile(file, path, ControlRecordSize, false); e != 0) FileFail(1, path, path, e);
+  if (dos::Result e = OpenToolFile(file, path, ControlRecordSize, false); e.Failed()) FileFail(1, path, path, e);
   UserList list;
   try {
     const uint32_t count = file.RecordCount();
     uint8_t buf[ControlRecordSize];
     for (uint32_t i = 0; i < count; ++i) {
-      if (file.ReadRecord(i, buf) != 0) break;
+      if (file.ReadRecord(i, buf).Failed()) break;
       UserNode node;
       std::memcpy(node.Raw, buf, ControlRecordSize);
       DecodeControlRecord(buf, node.Record);
@@ -164,29 +164,33 @@ void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir) {
   // The host's files are read before anything is renamed, so a missing
   // USER.IDX leaves KAVEL.CTL as it was.
   std::vector<std::string> dropFiles;
-  for (const UserNode& node : list.Users)
-    if (node.Marked && FindHostUser(unit, node.Record.UserName))
-      dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ".CTL"));
+  for (const UserNode& node : list.Users) {
+    if (!node.Marked || !FindHostUser(unit, node.Record.UserName)) continue;
+    // The conference settings, and the packet format and the Blue Wave
+    // packet digit the door keeps beside them.
+    for (const char* ext : {".CTL", ".FMT", ".BWN"})
+      dropFiles.push_back(InDir(dir, "KAVELUSR\\" + std::to_string(unit.FoundUser.UserStamp) + ext));
+  }
 
   (void)dos::DeleteFile(oldPath);  // there is none the first time; the rename says what matters
-  if (uint16_t e = dos::RenameFile(ctlPath, oldPath); e != 0) FileFail(3, "KAVEL.CTL", ctlPath, e);
+  if (dos::Result e = dos::RenameFile(ctlPath, oldPath); e.Failed()) FileFail(3, "KAVEL.CTL", ctlPath, e);
 
   DataFile file;
-  if (uint16_t e = OpenToolFile(file, ctlPath, ControlRecordSize, true); e != 0) FileFail(1, "KAVEL.CTL", ctlPath, e);
+  if (dos::Result e = OpenToolFile(file, ctlPath, ControlRecordSize, true); e.Failed()) FileFail(1, "KAVEL.CTL", ctlPath, e);
   uint8_t buf[ControlRecordSize];
   uint32_t next = 0;
-  uint16_t error = 0;
+  dos::Result error;
   EncodeNode(list.Header, buf);
   error = file.WriteRecord(next++, buf);
   for (const UserNode& node : list.Users) {
-    if (node.Marked || error != 0) continue;
+    if (node.Marked || error.Failed()) continue;
     EncodeNode(node, buf);
     error = file.WriteRecord(next++, buf);
   }
   CloseToolFile(file);
   // A short write would leave a file the door reads as fewer users: say
   // so rather than report success; the previous file is in KAVEL.OLD.
-  if (error != 0) FileFail(1, "KAVEL.CTL", ctlPath, error);
+  if (error.Failed()) FileFail(1, "KAVEL.CTL", ctlPath, error);
   for (const std::string& path : dropFiles) (void)dos::DeleteFile(path);  // a caller without settings has none
   list.Unsaved = false;
 }

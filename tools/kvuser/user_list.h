@@ -76,7 +76,8 @@ struct GlobalRule {
 size_t MarkByRule(UserList& list, const GlobalRule& rule, time_t now);
 
 // Renames `path` to KAVEL.OLD beside it, writes the unmarked records anew
-// and deletes the KAVELUSR file of each marked user the host knows.
+// and deletes the KAVELUSR files (settings, packet format) of each marked
+// user the host knows.
 void SaveUserList(UserList& list, GtUser1& unit, std::string_view dir);
 
 }  // namespace kavel
