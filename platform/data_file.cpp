@@ -33,10 +33,17 @@ DataFile::~DataFile() {
   if (Handle >= 0) close(Handle);
 }
 
+// A seek to the end only reads the size (records are read and written at
+// their offsets, so the file position means nothing here). A stat would
+// also mark the change time as looked at, which makes the next write of
+// the file take a fine-grained time stamp and write the inode, where a
+// write within the clock's tick writes only the data: a post would pay
+// for its own look at the base's size, and under the lock for every other
+// node's.
 uint64_t DataFile::Size() const {
-  struct stat st;
-  if (Handle < 0 || fstat(Handle, &st) != 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
+  if (Handle < 0) return 0;
+  const off_t end = lseek(Handle, 0, SEEK_END);
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 
 uint32_t DataFile::RecordCount() const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -211,8 +212,10 @@ std::string FindProgramInDirectory(std::string_view name, std::string_view dir);
 // description lock, so it belongs to this open and not to the process).
 // A lock held by another open is waited for, and taken the moment it goes,
 // for as long as `tries` DOS tries a millisecond apart would have lasted
-// (one try: no wait); then it reports 33.
-Result LockWholeFile(int fd, bool lock, int tries = 2500);
+// (one try: no wait); then it reports 33. `meanwhile` (if any) is called
+// between the looks of the first, short part of a wait: the waiter's own
+// work that the time the lock is taken decides.
+Result LockWholeFile(int fd, bool lock, int tries = 2500, const std::function<void()>& meanwhile = nullptr);
 
 // Waits, for as long as LockWholeFile would, while another open of the
 // file holds a whole-file or range write lock on it: the stand-in for DOS

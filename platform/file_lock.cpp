@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 #include "platform/dos.h"
@@ -30,10 +31,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds TryPause{1};
 // A lock is held for a few microseconds (a post's header and text), far
 // less than a sleeping waiter takes to be woken: a waiter first tries
-// again for this long before it sleeps in the kernel's queue.
-constexpr std::chrono::microseconds SpinFor{200};
+// again for this long before it sleeps in the kernel's queue. Eight nodes
+// posting into one base wait for each other's posts for a tenth of a
+// millisecond, sometimes several: a waiter asleep in the queue would make
+// every release of the lock wake it (several microseconds, under the lock).
+constexpr std::chrono::microseconds SpinFor{1000};
 constexpr std::chrono::nanoseconds SpinPause{1000};  // doubled after each look, up to
-constexpr std::chrono::nanoseconds SpinPauseMax{8000};
+constexpr std::chrono::nanoseconds SpinPauseMax{4000};
 // How often the timer breaks into a wait to look at the clock: the bound
 // is kept to within this, and a signal that came before the wait began
 // cannot leave it waiting for good.
@@ -128,12 +132,14 @@ void Pause(std::chrono::nanoseconds span) {
 }
 
 // Asks `done` again after growing pauses, for SpinFor at most (and not
-// past `deadline`): true as soon as it says so.
+// past `deadline`): true as soon as it says so. `meanwhile` (if any) runs
+// before each look.
 template <class Done>
-bool Spin(Clock::time_point deadline, Done done) {
+bool Spin(Clock::time_point deadline, Done done, const std::function<void()>& meanwhile = nullptr) {
   std::chrono::nanoseconds pause = SpinPause;
   for (const auto end = std::min(Clock::now() + SpinFor, deadline); Clock::now() < end;) {
     Pause(pause);
+    if (meanwhile) meanwhile();
     if (done()) return true;
     pause = std::min(pause * 2, SpinPauseMax);
   }
@@ -165,7 +171,7 @@ Clock::time_point Deadline(int tries) { return Clock::now() + TryPause * (tries 
 
 }  // namespace
 
-dos::Result LockWholeFile(int fd, bool lock, int tries) {
+dos::Result LockWholeFile(int fd, bool lock, int tries, const std::function<void()>& meanwhile) {
   if (!lock) {
     flock range = WholeFile(F_UNLCK);
     fcntl(fd, F_OFD_SETLK, &range);
@@ -174,7 +180,7 @@ dos::Result LockWholeFile(int fd, bool lock, int tries) {
   Result r = TryLock(fd, F_WRLCK);
   if (r != LockViolation || tries <= 1) return r;
   const auto deadline = Deadline(tries);
-  if (Spin(deadline, [&] { return (r = TryLock(fd, F_WRLCK)) != LockViolation; })) return r;
+  if (Spin(deadline, [&] { return (r = TryLock(fd, F_WRLCK)) != LockViolation; }, meanwhile)) return r;
   return TakeBy(fd, F_WRLCK, deadline);
 }
 

@@ -1,5 +1,6 @@
 // Buffered line access on an open text file: CR LF written, CR LF or LF
 // read, a Ctrl-Z as the last byte ends the text.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,10 +87,13 @@ static bool Fill(TextFile& f) {
 
 bool TextFile::AtEnd() { return !Fill(*this); }
 
+// The size alone is asked for: a stat would also mark the change time as
+// looked at, which makes the next write of the file take a fine-grained
+// time stamp and write the inode (see DataFile::Size).
 uint64_t TextFile::Size() const {
-  struct stat st;
-  if (Handle < 0 || fstat(Handle, &st) != 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
+  struct statx st;
+  if (Handle < 0 || statx(Handle, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.stx_size);
 }
 
 dos::Result TextFile::ReadAt(uint64_t offset, void* buffer, size_t length, size_t& got) const {

@@ -61,8 +61,10 @@ bool OpenExact(const std::string& dosPath, int flags, int& fd) {
 
 // Opens without O_TRUNC: a create cuts the file only once it holds the
 // lock, so another node's rewrite in progress is never truncated.
+// `orCreate`: a file found under no spelling is made under the one given
+// (from the one look-up that found none).
 dos::Result OpenNative(Context& ctx, const std::string& dosPath, int flags, int& fd,
-                    dos::PathCache* cache = nullptr) {
+                       dos::PathCache* cache = nullptr, bool orCreate = false) {
   fd = -1;
   std::string native;
   // Consecutive opens are mostly in one directory (a conference's files).
@@ -70,6 +72,7 @@ dos::Result OpenNative(Context& ctx, const std::string& dosPath, int flags, int&
   if (!(flags & O_CREAT) && (OpenInKeptDir(dir, dosPath, flags, fd) || OpenExact(dosPath, flags, fd)))
     return dos::Ok;
   if (dos::Result e = dos::ToNative(dosPath, native, dir, &ctx.fileNames); e.Failed()) return e;
+  if (orCreate) flags |= O_CREAT;
   // A directory is "access denied": opens for writing fail on it by
   // themselves (EISDIR), a read-only open is asked afterwards.
   fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
@@ -101,6 +104,12 @@ void LockOrWait(Context& ctx, int& fd, bool writing, bool& locked, const std::st
   }
   locked = ctx.session.ShareLoaded;
 }
+
+// A poster's reads leave the file's access time alone (where the door's
+// user owns the file; elsewhere they update it as before): with relatime
+// the first read after every change writes the inode, which the posts of
+// the other nodes, under the lock, then wait for.
+void KeepAccessTime(int fd, int flags) { (void)fcntl(fd, F_SETFL, (flags & O_APPEND) | O_NOATIME); }
 
 dos::Result Failed(Context& ctx, dos::Result r, OnFailure onFailure, const std::string& path) {
   if (onFailure == OnFailure::Fatal) FileErrorFatal(ctx, r, path, errno);
@@ -156,12 +165,14 @@ dos::Result OpenDataFile(Context& ctx, DataFile& file, uint16_t recordSize,
   // Open-or-create opens what is there and creates only what is not (a
   // directory of that name fails either way, as access denied).
   int fd;
-  dos::Result r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd);
-  if (r == dos::FileNotFound && mode == OpenOrCreate)
-    r = OpenNative(ctx, file.Path, O_RDWR | O_CREAT, fd);
+  dos::Result r = OpenNative(ctx, file.Path, O_RDWR | (mode == CreateNew ? O_CREAT : 0), fd, nullptr,
+                             mode == OpenOrCreate);
   if (r.Failed()) return Failed(ctx, r, onFailure, file.Path);
   bool locked = false;
-  if (mode != OpenToLock) LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
+  if (mode != OpenToLock)
+    LockOrWait(ctx, fd, mode != OpenExisting, locked, file.Path);
+  else
+    KeepAccessTime(fd, O_RDWR);
   if (mode == CreateNew && (r = EmptyFile(fd)).Failed()) {
     if (locked) (void)LockFile(ctx, fd, false);  // the close lets go of it anyway
     close(fd);
@@ -224,25 +235,46 @@ void OpenDataOrFail(Context& ctx, DataFile& file, uint16_t recordSize,
   (void)OpenDataFile(ctx, file, recordSize, dirOrPath, kind, mode, OnFailure::Fatal);  // Ok: a failure ended the call
 }
 
-dos::Result OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path) {
-  std::string given = CutAtNul(path);
-  if (file.IsOpen()) CloseText(ctx, file);
-  file = TextFile{};
-  file.Path = given;
-  int fd;
-  // The file is looked up as it is first; only a missing one needs the
-  // look-up that creates it under the spelling it may already have.
-  dos::Result r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd);
-  if (r == dos::FileNotFound) r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND | O_CREAT, fd);
-  if (r.Failed()) return r;
-  file.Handle = fd;
+namespace {
+
+void ReserveWriteBuffer(TextFile& file) {
   try {
     file.WriteBuffer.reserve(TextBufferSize);
     file.OwnBuffer = true;
   } catch (const std::bad_alloc&) {
     file.OwnBuffer = false;  // unbuffered writes still work
   }
+}
+
+}  // namespace
+
+dos::Result OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path) {
+  std::string given = CutAtNul(path);
+  if (file.IsOpen()) CloseText(ctx, file);
+  file = TextFile{};
+  file.Path = given;
+  int fd;
+  // The file is looked up as it is first; only a missing one is made.
+  dos::Result r = OpenNative(ctx, file.Path, O_RDWR | O_APPEND, fd, nullptr, true);
+  if (r.Failed()) return r;
+  KeepAccessTime(fd, O_RDWR | O_APPEND);
+  file.Handle = fd;
+  ReserveWriteBuffer(file);
   return dos::Ok;
+}
+
+bool OpenTextToAppendIfThere(Context& ctx, TextFile& file, std::string_view path) {
+  std::string given = CutAtNul(path);
+  if (file.IsOpen()) CloseText(ctx, file);
+  file = TextFile{};
+  file.Path = given;
+  const int flags = O_RDWR | O_APPEND;
+  int fd = -1;
+  if (!OpenInKeptDir(ctx.fileNames.Recent, given, flags, fd) && !OpenExact(given, flags, fd)) return false;
+  KeepAccessTime(fd, flags);
+  file.Handle = fd;
+  ReserveWriteBuffer(file);
+  return true;
 }
 
 void LockTextForAppend(Context& ctx, TextFile& file) {
@@ -289,10 +321,10 @@ void CloseText(Context&, TextFile& file) {
   file.Eof = false;
 }
 
-dos::Result LockFile(Context& ctx, int handle, bool lock) {
+dos::Result LockFile(Context& ctx, int handle, bool lock, const std::function<void()>& meanwhile) {
   if (!ctx.session.ShareLoaded) return dos::Ok;
   // The sharing retries of DOS are the lock's own patient tries here.
-  return dos::LockWholeFile(handle, lock, ctx.session.SharingRetries);
+  return dos::LockWholeFile(handle, lock, ctx.session.SharingRetries, meanwhile);
 }
 
 void SetSharingRetries(Context& ctx, int handle) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ dos::Result OpenText(Context& ctx, TextFile& file, std::string_view path, TextMo
 // caller.
 dos::Result OpenTextToAppendLater(Context& ctx, TextFile& file, std::string_view path);
 void LockTextForAppend(Context& ctx, TextFile& file);
+// The same open, only of a file that is there as spelt (or in the
+// directory of the last open): no look-up, nothing made. False when it did
+// not open.
+bool OpenTextToAppendIfThere(Context& ctx, TextFile& file, std::string_view path);
 // Closing lets go of the lock (it belongs to the open, which the close
 // ends).
 void CloseData(Context& ctx, DataFile& file);
@@ -66,8 +71,9 @@ void CloseData(Context& ctx, DataFile& file);
 // Flush first where it matters) and closes, which releases the lock.
 void CloseText(Context& ctx, TextFile& file);
 // The whole-file lock, waited for as long as Session::SharingRetries DOS
-// tries would take (a millisecond each); Ok or 33.
-dos::Result LockFile(Context& ctx, int handle, bool lock);
+// tries would take (a millisecond each); Ok or 33. `meanwhile`: see
+// dos::LockWholeFile.
+dos::Result LockFile(Context& ctx, int handle, bool lock, const std::function<void()>& meanwhile = nullptr);
 // Waits, as DOS's sharing retries would, while another open of the file
 // holds a lock on it (the door's own other handles count too).
 void SetSharingRetries(Context& ctx, int handle);

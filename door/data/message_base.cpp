@@ -15,10 +15,18 @@ namespace kavel {
 
 namespace {
 
-// How often a post lets go of MESSAGE.CTL's lock to open the text file
-// that others' posts moved its number into, before it opens it under the
-// lock.
-constexpr int LookUpRounds = 3;
+constexpr uint16_t MessagesPerTextFile = 10;
+
+// While others are posting, the post at this place in its text file makes
+// sure that the next two text files are there: the look-up of a new name
+// and the making of the file take as long as ten posts then. (The second
+// is made; the first is the second chance, should the post before not
+// have seen the others.)
+constexpr unsigned MakeAheadAt = 1;
+constexpr uint16_t MakeAhead[] = {MessagesPerTextFile, 2 * MessagesPerTextFile};
+
+// Where message `number` lies among the ten of its text file, 0 to 9.
+unsigned PlaceInFile(uint16_t number) { return (number + 9u) % MessagesPerTextFile; }
 
 std::tm Now() {
   std::time_t t = std::time(nullptr);
@@ -93,27 +101,40 @@ TextFileCloser::~TextFileCloser() {
   if (file_.IsOpen()) CloseText(ctx_, file_);
 }
 
-void LockForUpdate(Context& ctx, DataFile& file) {
+void LockForUpdate(Context& ctx, DataFile& file, const std::function<void()>& meanwhile) {
   if (file.Locked) return;
-  dos::Result e = LockFile(ctx, file.Handle, true);
+  dos::Result e = LockFile(ctx, file.Handle, true, meanwhile);
   if (e.Failed()) FileErrorFatal(ctx, e, file.Path, e == dos::LockViolation ? 0 : errno, true);
   file.Locked = ctx.session.ShareLoaded;  // without sharing no lock was taken
 }
 
-void OpenConferenceBase(Context& ctx, Conference& conf) {
-  DataFile base;
-  dos::Result r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl,
-                        OpenExisting);
+namespace {
+
+// Opens MESSAGE.CTL in `mode`, making the base when it is missing, and sets
+// the entry's range from it.
+void OpenBase(Context& ctx, Conference& conf, DataFile& base, DataMode mode) {
+  dos::Result r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode);
   if (r == dos::FileNotFound) {
     CreateBase(ctx, conf);
-    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
+    r = OpenData(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, mode);
   }
   if (r.Failed()) IoErrorFatal(ctx, r, DataFilePath(ctx, conf.Directory, KindMessageCtl));
-  DataFileCloser closer(ctx, base);
   uint8_t record[MessageHeaderSize];
   IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
   conf.Low = static_cast<uint16_t>(StoredNumber(record));
   conf.High = static_cast<uint16_t>(conf.Low + base.RecordCount() - 1);
+}
+
+}  // namespace
+
+void OpenConferenceBase(Context& ctx, Conference& conf) {
+  DataFile base;
+  DataFileCloser closer(ctx, base);
+  OpenBase(ctx, conf, base, OpenExisting);
+}
+
+void OpenBaseToPost(Context& ctx, Conference& conf, DataFile& base) {
+  OpenBase(ctx, conf, base, OpenToLock);
 }
 
 void ReadHeaderFrom(Context& ctx, const DataFile& base, uint16_t low, uint16_t number,
@@ -138,6 +159,12 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        uint16_t* posted) {
   DataFile base;
   OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenToLock);
+  return AppendMessage(ctx, conf, base, header, lines, reference, linked, posted);
+}
+
+uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHeader& header,
+                       const std::vector<std::string>& lines, uint16_t reference, bool* linked,
+                       uint16_t* posted) {
   DataFileCloser baseCloser(ctx, base);
   // The text file the new message most likely goes to (the base's size
   // now) is looked up and opened before MESSAGE.CTL is locked, so that the
@@ -147,36 +174,42 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   // node's, needs it.
   TextFile text;
   TextFileCloser textCloser(ctx, text);
-  TextLocation opened = LocateText(static_cast<uint16_t>(conf.Low + base.RecordCount()));
-  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened));  // else again below
+  const auto expected = static_cast<uint16_t>(conf.Low + base.RecordCount());
+  TextLocation opened = LocateText(expected);
+  (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened));  // else under the lock
+  // From reading the size to the end of the header append no other node
+  // may append, or two messages would get the same number. While a post
+  // waits, the posts ahead of it move the number on, into the next text
+  // file too: the waiter keeps open the one the base's size points at,
+  // once it is there (else it is opened, or made, under the lock). Others
+  // are posting when the base grew since this post opened it, or when the
+  // lock is not free.
+  bool othersPosting = expected != conf.High + 1;
+  uint16_t looked = expected;
+  LockForUpdate(ctx, base, [&] {
+    othersPosting = true;
+    const auto next = static_cast<uint16_t>(conf.Low + base.RecordCount());
+    if (next == looked) return;
+    looked = next;
+    const TextLocation now = LocateText(next);
+    TextFile there;
+    if (now.FileNumber == opened.FileNumber || !OpenTextToAppendIfThere(ctx, there, TextPath(conf, now))) return;
+    text = std::move(there);
+    opened = now;
+  });
   uint8_t record[MessageHeaderSize];
-  uint16_t low, number;
-  uint32_t count;
-  TextLocation loc;
-  for (int round = 1;; ++round) {
-    // From reading the size to the end of the header append no other node
-    // may append, or two messages would get the same number.
-    LockForUpdate(ctx, base);
-    IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
-    low = static_cast<uint16_t>(StoredNumber(record));
-    // Whole records only: a torn record left at the end is overwritten, so
-    // the new header stays on a record boundary.
-    count = base.RecordCount();
-    number = static_cast<uint16_t>(low + count);
-    loc = LocateText(number);
-    if (text.IsOpen() && loc.FileNumber == opened.FileNumber) break;
-    // Others posted meanwhile, into the next file: that one is looked up
-    // (and made) with the lock let go, unless it came to that twice.
-    if (round == LookUpRounds) {
-      IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc)),
-                   TextPath(conf, loc));
-      break;
-    }
-    (void)LockFile(ctx, base.Handle, false);  // taken again at once
-    base.Locked = false;
-    opened = loc;
-    (void)OpenTextToAppendLater(ctx, text, TextPath(conf, opened));  // else again
-  }
+  IoErrorFatal(ctx, base.ReadRecord(0, record), base.Path);
+  const uint16_t low = static_cast<uint16_t>(StoredNumber(record));
+  // Whole records only: a torn record left at the end is overwritten, so
+  // the new header stays on a record boundary.
+  const uint32_t count = base.RecordCount();
+  const uint16_t number = static_cast<uint16_t>(low + count);
+  const TextLocation loc = LocateText(number);
+  // Opened under the lock, rather than the lock let go and queued for
+  // again behind the other nodes.
+  if (!text.IsOpen() || loc.FileNumber != opened.FileNumber)
+    IoErrorFatal(ctx, OpenTextToAppendLater(ctx, text, TextPath(conf, loc)),
+                 TextPath(conf, loc));
   LockTextForAppend(ctx, text);
   // The text goes in before the header that points at it: a run killed
   // between the two leaves a text without a header, which the next post
@@ -191,8 +224,25 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
   // lock, two replies to one message keep both links.
   bool didLink = reference != 0 && LinkReply(ctx, base, low, reference, number);
   if (linked) *linked = didLink;
-  CloseData(ctx, base);
+  // The locks are let go before the closes, which take longer: the text
+  // file's first, which the next post locks right after MESSAGE.CTL.
+  (void)LockFile(ctx, text.Handle, false);  // an unlock cannot fail
+  (void)LockFile(ctx, base.Handle, false);
+  text.Locked = base.Locked = false;
   CloseText(ctx, text);
+  CloseData(ctx, base);
+  // While others are posting, the text files ahead are made early, by a
+  // post outside the lock: the posts that reach them find them while they
+  // wait, instead of all looking a new name up and making the file at the
+  // same moment, or one doing that under the lock.
+  if (othersPosting && PlaceInFile(number) == MakeAheadAt) {
+    for (uint16_t ahead : MakeAhead) {
+      TextFile file;
+      // else made by the post that needs it
+      (void)OpenTextToAppendLater(ctx, file, TextPath(conf, LocateText(static_cast<uint16_t>(number + ahead))));
+      CloseText(ctx, file);
+    }
+  }
 
   conf.Low = low;
   conf.High = number;

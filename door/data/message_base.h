@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ struct Conference;
 // Opens the conference's MESSAGE.CTL (creating the base when it is missing)
 // and sets the entry's Low and High. I/O errors are fatal.
 void OpenConferenceBase(Context& ctx, Conference& conf);
+
+// The same for one post, which keeps `base` open through its duplicate
+// check and its append: the open does not wait for another node's lock,
+// since a post reads only whole records (others append a header in one
+// write, after its text) and takes the lock itself for the append.
+void OpenBaseToPost(Context& ctx, Conference& conf, DataFile& base);
 
 // Header of message `number` from an open MESSAGE.CTL whose record 0 holds
 // `low`. I/O errors (also a number outside the file) are fatal.
@@ -45,11 +52,17 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference,
                        bool* linked = nullptr, uint16_t* posted = nullptr);
+// The same into `base`, the conference's MESSAGE.CTL open from
+// OpenBaseToPost; closes it.
+uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHeader& header,
+                       const std::vector<std::string>& lines, uint16_t reference,
+                       bool* linked = nullptr, uint16_t* posted = nullptr);
 
 // Takes the whole-file lock on a file opened without one (mode 0) so that a
 // read-modify-write of its records excludes the other nodes; released by
 // CloseData. A failure is fatal ("Lock fail [n] on file [path]").
-void LockForUpdate(Context& ctx, DataFile& file);
+// `meanwhile` (if any) runs now and then while the lock is waited for.
+void LockForUpdate(Context& ctx, DataFile& file, const std::function<void()>& meanwhile = nullptr);
 
 // Close a file when the scope ends, also when a fatal error unwinds.
 class DataFileCloser {

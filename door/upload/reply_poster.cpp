@@ -119,15 +119,12 @@ bool IsDuplicate(Post& p, Conference& conf, DataFile& base) {
 }
 
 // True when the reply may go on.
-bool PassesDuplicateCheck(Post& p, Conference& conf) {
+bool PassesDuplicateCheck(Post& p, Conference& conf, DataFile& base) {
   Context& ctx = p.ctx;
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   if (s.Opt.ExpressDupScan && !p.upload.FirstReplyOfPacket) return true;
   SendText(ctx, c.ColourText + "Checking for duplicate messages... ");
-  DataFile base;
-  OpenDataOrFail(ctx, base, MessageHeaderSize, conf.Directory, KindMessageCtl, OpenExisting);
-  DataFileCloser closer(ctx, base);
   if (IsDuplicate(p, conf, base)) {
     SendText(ctx, "\x1B[80D\x1B[K" + c.ColourBold + c.ColourRed +
                       "Message not posted as it has been identified as a duplicate\r\n");
@@ -360,8 +357,11 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyText& text, const Rep
     return PostResult::Dropped;
   }
 
-  // Other nodes may have posted since start-up.
-  OpenConferenceBase(ctx, conf);
+  // One open of MESSAGE.CTL for the rest of the post: the range as other
+  // nodes' posts left it, the duplicate check, the append.
+  DataFile base;
+  DataFileCloser closer(ctx, base);
+  OpenBaseToPost(ctx, conf, base);
   if (reference != 0 && (reference < conf.Low || reference > conf.High)) {
     RedLine(ctx, "Invalid reference number: " + NumberText(reference));
     reference = 0;
@@ -374,7 +374,7 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyText& text, const Rep
   }
   if (ctx.board.IsSysop) h.Status |= StatusSysopRead;
 
-  if (!PassesDuplicateCheck(p, conf)) {
+  if (!PassesDuplicateCheck(p, conf, base)) {
     text.SkipText();
     return PostResult::Duplicate;
   }
@@ -382,7 +382,7 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyText& text, const Rep
 
   h.ReplyTo = reference;
   std::vector<std::string> lines = PostedLines(p, conf);
-  AppendMessage(ctx, conf, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted);
+  AppendMessage(ctx, conf, base, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted);
   if (diverted) ++upload.Tally.Diverted;
 
   if (reference != 0)

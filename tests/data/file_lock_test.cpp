@@ -180,6 +180,28 @@ TEST_F(FileLock, LockFileReportsTheConflict) {
   CloseData(ctx, file);
 }
 
+// A waiter's own work runs between its looks at a held lock (a post keeps
+// its text file in line with the base that others post to meanwhile), and
+// not at all when the lock is free.
+TEST_F(FileLock, TheWaitersOwnWorkRunsBetweenItsLooks) {
+  DataFile file;
+  OpenDataOrFail(ctx, file, 96, "", KindControl, OpenExisting);
+  int calls = 0;
+  EXPECT_EQ(LockFile(ctx, file.Handle, true, [&] { ++calls; }), dos::Ok);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(LockFile(ctx, file.Handle, false), dos::Ok);
+
+  LockHolder other(Control(), 10000);
+  ASSERT_TRUE(other.locked());
+  // The third look lets the other node go: the lock is taken right after.
+  EXPECT_EQ(LockFile(ctx, file.Handle, true, [&] {
+              if (++calls == 3) other.Release();
+            }),
+            dos::Ok);
+  EXPECT_EQ(calls, 3);
+  CloseData(ctx, file);
+}
+
 // The tries of a lock that stays held are a time: as long as that many
 // tries a millisecond apart, also when the caller keeps signals blocked
 // (the wait's own time-out must still end it).

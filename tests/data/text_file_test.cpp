@@ -106,6 +106,21 @@ TEST_F(TextFileTest, LinesAcrossTheEndOfARead) {
   }
 }
 
+// Asking a file's size in the middle of reading it leaves the reading
+// where it was, also where the next line lies beyond the read so far.
+TEST_F(TextFileTest, TheSizeIsToldWithoutMovingTheReading) {
+  const std::string first(TextReadChunk - 2, 'a');
+  test::WriteFile(drive / "A.TXT", first + "\r\nlast\r\n");
+  TextFile file;
+  OpenTextOrFail(ctx, file, "X:\\A.TXT", TextRead);
+  std::string line;
+  ASSERT_TRUE(file.ReadLine(line));
+  EXPECT_EQ(file.Size(), TextReadChunk + 6);
+  ASSERT_TRUE(file.ReadLine(line));
+  EXPECT_EQ(line, "last");
+  CloseText(ctx, file);
+}
+
 TEST_F(TextFileTest, PathIsCutAtNul) {
   test::WriteFile(drive / "A.TXT", "hello\r\n");
   TextFile file;
