@@ -599,13 +599,13 @@ class Checker {
     const std::string variable = "DOS_COM" + std::to_string(port);
     const std::string what = "COM" + std::to_string(port) + " (CM in GT.CNF)";
     const std::string line = PortLineName(port);
-    const LineSpec spec = ParseLineName(line);
-    if (spec.Kind == LineKind::None) {
+    const LineSpec form = ParseLineName(line);
+    if (form.Kind == LineKind::None) {
       Problem({}, what + ": " + variable + "=" + line + " names no line: write a tty's path, fd:N, fd:R,W or " +
                       "stdio, with telnet: before fd:N, fd:R,W or stdio for a bare telnet connection");
       return;
     }
-    if (spec.Kind != LineKind::Device) {
+    if (form.Kind != LineKind::Device) {
       Note({}, what + ": " + variable + "=" + line + ": handed to the door at the call");
       return;
     }
