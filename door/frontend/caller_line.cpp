@@ -11,10 +11,6 @@
 
 namespace kavel {
 
-struct CallerLine::Saved {
-  termios Settings{};
-};
-
 namespace {
 
 constexpr char Cr = '\r', Backspace = 0x08, Delete = 0x7f, Escape = 0x1b;
@@ -30,10 +26,13 @@ int MillisecondsUntil(Deadline until) {
 CallerLine::CallerLine(int in, int out, LineMode mode) : in_(in), out_(out), mode_(mode) {}
 
 CallerLine::~CallerLine() {
-  if (saved_) {
-    tcsetattr(in_, TCSANOW, &saved_->Settings);
-    delete saved_;
-  }
+  Restore();
+}
+
+void CallerLine::Restore() {
+  if (!saved_) return;
+  tcsetattr(in_, TCSANOW, &*saved_);
+  saved_.reset();
 }
 
 void CallerLine::Start() {
@@ -45,7 +44,7 @@ void CallerLine::Start() {
   }
   termios t{};
   if (tcgetattr(in_, &t) != 0) return;  // not a terminal: bytes as they come
-  saved_ = new Saved{t};
+  saved_ = t;
   // Output raw too: every text already ends its lines in CR LF, which a
   // terminal's LF-to-CR-LF would make CR CR LF.
   cfmakeraw(&t);
@@ -202,11 +201,7 @@ void CallerLine::Finish(Deadline until) {
     while (!settled() && Fill(until, why)) {
     }
   }
-  if (saved_) {
-    tcsetattr(in_, TCSANOW, &saved_->Settings);
-    delete saved_;
-    saved_ = nullptr;
-  }
+  Restore();
 }
 
 }  // namespace kavel

@@ -4,8 +4,11 @@
 // telnet commands never become keys.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,8 +67,9 @@ class CallerLine {
   std::string out_buffer_;
   bool raw_ = false;
   bool hungUp_ = false;
-  struct Saved;
-  Saved* saved_ = nullptr;
+  // The terminal's settings as found, put back by Restore.
+  void Restore();
+  std::optional<termios> saved_;
 };
 
 }  // namespace kavel
