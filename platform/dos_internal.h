@@ -33,6 +33,10 @@ std::vector<std::string> SplitComponents(std::string_view path);
 std::string MatchEntry(const std::string& dir, const std::string& component,
                        NameCache* names = nullptr);
 
+// Whether a native path lies on a mapped drive (under a DOS_DRIVE_X root,
+// also through a link): a board's directory, which may hold names in any
+// case, unlike the Linux directories around it.
+bool OnMappedDrive(const std::string& native);
 // Native path joined with one "/".
 std::string JoinNative(const std::string& dir, const std::string& name);
 

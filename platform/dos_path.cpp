@@ -510,6 +510,11 @@ std::string FullPath(std::string_view path) {
   return out;
 }
 
+bool detail::OnMappedDrive(const std::string& native) {
+  std::string rest;
+  return DriveOf(native, rest) != 0;
+}
+
 std::string GetCurrentDir() {
   std::string cwd = NativeCwd();
   std::string rest;

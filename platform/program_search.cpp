@@ -63,6 +63,29 @@ std::string FindProgramIn(const std::string& nativeDir, const std::vector<std::s
   return {};
 }
 
+// The same in a Linux directory, whose names are its programs' own: a DOS
+// name meets one there only spelt as asked, in upper case or in lower case
+// ("pkzip" for PKZIP.EXE), so those are asked for on disk, without a
+// listing (/usr/bin holds thousands of names).
+std::string FindProgramSpelt(const std::string& nativeDir, std::string_view name) {
+  std::string_view stem = name;
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) stem = name.substr(0, dot);
+  for (bool full : {true, false}) {
+    if (!full && stem.size() == name.size()) break;
+    std::string asked(full ? name : stem), upper = asked, lower = asked;
+    for (char& c : upper) c = detail::FoldCase(c);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    std::vector<std::string> spellings = {asked, upper, lower};
+    std::sort(spellings.begin(), spellings.end());
+    spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+    for (const std::string& entry : spellings)
+      if (IsExecutableFile(detail::JoinNative(nativeDir, entry))) return entry;
+  }
+  return {};
+}
+
 std::string JoinShown(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   char last = dir.back();
@@ -84,6 +107,10 @@ const ProgramFinder::Listing& ProgramFinder::ListingOf(std::string_view dir) {
   std::string native;
   struct stat st;
   if (ToNative(dir, native) == Ok && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!detail::OnMappedDrive(native)) {
+      listing.Native = native;  // asked by spelling, never listed
+      return listings_.emplace(std::string(dir), std::move(listing)).first->second;
+    }
     auto& names = read_[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}];
     if (!names) {
       if (DIR* d = opendir(native.c_str())) {
@@ -105,7 +132,8 @@ std::string ProgramFinder::FindIn(std::string_view name, std::string_view dir) {
   if (name.empty()) return {};
   const Listing& listing = ListingOf(dir);
   if (listing.Native.empty()) return {};
-  std::string entry = FindProgramIn(listing.Native, *listing.Names, name);
+  std::string entry = listing.Names ? FindProgramIn(listing.Native, *listing.Names, name)
+                                    : FindProgramSpelt(listing.Native, name);
   return entry.empty() ? std::string() : JoinShown(std::string(dir), entry);
 }
 

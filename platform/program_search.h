@@ -1,9 +1,9 @@
 // Finding the external programs of a run on one search path: each
-// directory is translated and listed once, however many programs are
-// looked for in it (start-up looks for up to nine, most of them through
-// the same few directories, /usr/bin among them), and a directory the path
-// names twice (/bin beside /usr/bin, where /bin is a link to it) is read
-// once.
+// directory is translated once, however many programs are looked for in
+// it (start-up looks for up to nine, most of them through the same few
+// directories). A directory of a mapped drive is listed once, and one the
+// path names twice (through a link) is read once; a Linux directory
+// (/usr/bin) is never listed: its programs are asked for by spelling.
 #pragma once
 
 #include <map>
@@ -30,7 +30,7 @@ class ProgramFinder {
   using Entries = std::vector<std::string>;  // names as on disk, unsorted
   struct Listing {
     std::string Native;  // empty: not a directory here
-    std::shared_ptr<const Entries> Names;
+    std::shared_ptr<const Entries> Names;  // none: a Linux directory, asked by spelling
   };
   const Listing& ListingOf(std::string_view dir);
 

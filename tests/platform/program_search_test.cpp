@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/program_search.h"
 #include "tests/support/mapped_drive.h"
+#include "tests/support/temp_dir.h"
 
 namespace kavel::dos {
 namespace {
@@ -83,6 +84,43 @@ TEST_F(ProgramSearch, DirectoryNamedTwiceAndSpellingsInNameOrder) {
   EXPECT_EQ(ProgramFinder("X:\\TOOLS").Find("HSLINK.EXE"), "X:\\TOOLS\\HSLINK.EXE");
   ASSERT_EQ(chmod((drive / "tools/HSLINK.EXE").c_str(), 0644), 0);
   EXPECT_EQ(ProgramFinder("X:\\TOOLS").Find("HSLINK.EXE"), "X:\\TOOLS\\HsLink.Exe");
+}
+
+// A Linux directory of the search path (on no mapped drive) holds Linux
+// names: a DOS name is found there spelt as asked, in upper or in lower
+// case, never in a mixed case, which a board's directory still finds.
+TEST_F(ProgramSearch, LinuxDirectoryTakesTheNameAsAskedUpperOrLower) {
+  test::TempDir linux;
+  auto executable = [&](const std::string& name) {
+    test::WriteFile(linux / name, "#!/bin/sh\n");
+    ASSERT_EQ(chmod((linux / name).c_str(), 0755), 0);
+  };
+  executable("pkzip");
+  executable("GSZ.EXE");
+  executable("hslink.exe");
+  executable("Arj");
+  executable("LHA");
+  test::WriteFile(linux / "lha", "not executable");
+  drive.Executable("tools/Arj");
+  const std::string path = linux.path() + ":" + drive.root() + "/tools";
+  ProgramFinder finder(path);
+  struct Case {
+    const char* asked;
+    std::string found;
+  } cases[] = {
+      {"PKZIP.EXE", linux / "pkzip"},
+      {"GSZ.EXE", linux / "GSZ.EXE"},
+      {"HSLINK.EXE", linux / "hslink.exe"},
+      {"LHA.EXE", linux / "LHA"},                   // the lower-case one cannot run
+      {"ARJ.EXE", drive.root() + "/tools/Arj"},     // mixed case: only the board's
+      {"DSZ.COM", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(finder.Find(c.asked), c.found) << c.asked;
+    EXPECT_EQ(SearchPath(c.asked, path), c.found) << c.asked;
+  }
+  ASSERT_EQ(chmod((linux / "pkzip").c_str(), 0644), 0);
+  EXPECT_EQ(finder.Find("PKZIP.EXE"), "");  // still asked on disk
 }
 
 }  // namespace
