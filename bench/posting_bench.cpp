@@ -18,6 +18,10 @@
 //                                          conference and each into its own;
 //                                          replies a second and the ratio to
 //                                          one node, medians of RUNS
+//   bench_posting together DIR NODES [REPLIES] [own]
+//                                          one run of NODES nodes, into one
+//                                          conference (own: each into its
+//                                          own), for a profiler to watch
 //
 // No reply is a duplicate, so every check compares against the whole base.
 #include <sys/wait.h>
@@ -280,7 +284,7 @@ int All(const std::string& dir, int runs) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::cerr << "usage: bench_posting make DIR BASE | post DIR REPLIES [x] | all DIR [RUNS] | "
-                 "nodes DIR [REPLIES] [RUNS]\n";
+                 "nodes DIR [REPLIES] [RUNS] | together DIR NODES [REPLIES] [own]\n";
     return 2;
   }
   // The drive mapping must be absolute.
@@ -295,6 +299,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "all") return All(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
+  if (mode == "together" && argc > 3) {
+    const std::string board = dir + "/nodes";
+    MakeBoard(board, 1000);
+    const int nodes = std::clamp(std::atoi(argv[3]), 1, MaxNodes);
+    const int replies = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1000;
+    const bool own = argc > 5 && std::string(argv[5]) == "own";
+    std::printf("%.0f replies/s\n", nodes * replies / PostFromNodes(board, nodes, replies, !own));
+    return 0;
+  }
   if (mode == "nodes")
     return Nodes(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1000,
                  argc > 4 ? std::max(1, std::atoi(argv[4])) : 3);

@@ -18,12 +18,14 @@ namespace {
 constexpr uint16_t MessagesPerTextFile = 10;
 
 // While others are posting, the post at this place in its text file makes
-// sure that the next two text files are there: the look-up of a new name
-// and the making of the file take as long as ten posts then. (The second
-// is made; the first is the second chance, should the post before not
-// have seen the others.)
+// the text file three files on: with eight nodes at it, the look-up of a
+// new name in every case and the making of the file take as long as ten
+// to thirty posts, far more at times, and a file the posts reach before
+// it is there is made under the lock, where every node waits for it. One
+// file a round: each further one looked at costs the posting node as much
+// as it saves.
 constexpr unsigned MakeAheadAt = 1;
-constexpr uint16_t MakeAhead[] = {MessagesPerTextFile, 2 * MessagesPerTextFile};
+constexpr uint16_t MakeAhead = 3 * MessagesPerTextFile;
 
 // Where message `number` lies among the ten of its text file, 0 to 9.
 unsigned PlaceInFile(uint16_t number) { return (number + 9u) % MessagesPerTextFile; }
@@ -164,7 +166,7 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
 
 uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference, bool* linked,
-                       uint16_t* posted) {
+                       uint16_t* posted, BasePosting* posting) {
   DataFileCloser baseCloser(ctx, base);
   // The text file the new message most likely goes to (the base's size
   // now) is looked up and opened before MESSAGE.CTL is locked, so that the
@@ -234,14 +236,16 @@ uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHe
   // While others are posting, the text files ahead are made early, by a
   // post outside the lock: the posts that reach them find them while they
   // wait, instead of all looking a new name up and making the file at the
-  // same moment, or one doing that under the lock.
-  if (othersPosting && PlaceInFile(number) == MakeAheadAt) {
-    for (uint16_t ahead : MakeAhead) {
-      TextFile file;
-      // else made by the post that needs it
-      (void)OpenTextToAppendLater(ctx, file, TextPath(conf, LocateText(static_cast<uint16_t>(number + ahead))));
-      CloseText(ctx, file);
-    }
+  // same moment, or one doing that under the lock (which stops every node
+  // for as long as the making takes). A post that happened to find the
+  // lock free still makes them when the upload saw others before: else a
+  // tenth of the files would be made under the lock.
+  if (posting) othersPosting = posting->OthersSeen = posting->OthersSeen || othersPosting;
+  if (othersPosting && PlaceInFile(number) == MakeAheadAt && number <= UINT16_MAX - MakeAhead) {
+    TextFile file;
+    // else made by the post that needs it
+    (void)OpenTextToAppendLater(ctx, file, TextPath(conf, LocateText(static_cast<uint16_t>(number + MakeAhead))));
+    CloseText(ctx, file);
   }
 
   conf.Low = low;

@@ -52,11 +52,20 @@ void ReadHeader(Context& ctx, const Conference& conf, uint16_t number, MessageHe
 uint16_t AppendMessage(Context& ctx, Conference& conf, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference,
                        bool* linked = nullptr, uint16_t* posted = nullptr);
+// What the posts of one upload into one base have seen so far of other
+// nodes posting there, kept by the poster from post to post.
+struct BasePosting {
+  // Once another node was seen posting, every later post of the upload
+  // makes the text files ahead early, also when it happens to find the
+  // lock free and the base as it left it.
+  bool OthersSeen = false;
+};
 // The same into `base`, the conference's MESSAGE.CTL open from
-// OpenBaseToPost; closes it.
+// OpenBaseToPost; closes it. `posting` (optional): the upload's record of
+// this base.
 uint16_t AppendMessage(Context& ctx, Conference& conf, DataFile& base, MessageHeader& header,
                        const std::vector<std::string>& lines, uint16_t reference,
-                       bool* linked = nullptr, uint16_t* posted = nullptr);
+                       bool* linked = nullptr, uint16_t* posted = nullptr, BasePosting* posting = nullptr);
 
 // Takes the whole-file lock on a file opened without one (mode 0) so that a
 // read-modify-write of its records excludes the other nodes; released by

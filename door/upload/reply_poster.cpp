@@ -382,7 +382,8 @@ PostResult PostReply(Context& ctx, UploadJob& upload, ReplyText& text, const Rep
 
   h.ReplyTo = reference;
   std::vector<std::string> lines = PostedLines(p, conf);
-  AppendMessage(ctx, conf, base, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted);
+  AppendMessage(ctx, conf, base, h, lines, reference, nullptr, &upload.Accounts.RepliesPosted,
+                &upload.Posting[UpperText(conf.Directory)]);
   if (diverted) ++upload.Tally.Diverted;
 
   if (reference != 0)

@@ -342,6 +342,45 @@ TEST_F(MessageBaseTest, AReaderAtTheEndSeesTextAppendedMeanwhile) {
   CloseMessageText(b.ctx, reader);
 }
 
+// Posts of an upload make the text file three files on, outside the lock,
+// once they have seen another node post into the base, also those that
+// find the base as they left it; a node posting alone makes none ahead.
+TEST_F(MessageBaseTest, TextFilesAreMadeAheadOnceAnotherNodeWasSeenPosting) {
+  struct Case {
+    const char* what;
+    bool otherPostsFirst;  // message 11, while this upload's first post is under way
+  } cases[] = {{"alone", false}, {"after another node's post", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MsgBoard board;
+    auto& c = board.board.AddConference(1, "General");
+    for (int i = 0; i < 10; ++i) c.AddMessage("Ann Lee", "All", "Old");
+    board.Write();
+    Conference& conf = board.Enter(1);
+    Conference other = conf;
+    // Through message 22, the second of file 3: the post there finds the
+    // lock free and the base as it opened it.
+    BasePosting posting;
+    for (uint16_t number = k.otherPostsFirst ? 12 : 11; number <= 22; ++number) {
+      DataFile base;
+      OpenBaseToPost(board.ctx, conf, base);
+      MessageHeader post;
+      if (number == 12 && k.otherPostsFirst) {
+        ASSERT_EQ(AppendMessage(board.ctx, other, post, {"theirs"}, 0), 11);
+      }
+      ASSERT_EQ(AppendMessage(board.ctx, conf, base, post, {"mine"}, 0, nullptr, nullptr, &posting), number);
+    }
+    EXPECT_EQ(posting.OthersSeen, k.otherPostsFirst);
+    for (uint16_t number : {41, 51}) {  // files 5 and 6, made by the posts of 12 and 22
+      const std::string file = board.Native(c.Dir + "\\" + LocateText(number).File);
+      EXPECT_EQ(std::filesystem::exists(file), k.otherPostsFirst) << file;
+      if (k.otherPostsFirst) {
+        EXPECT_EQ(std::filesystem::file_size(file), 0u) << file;
+      }
+    }
+  }
+}
+
 // What a post finds at the end of its text file: texts that no header
 // points at (a post cut short between its text and its header) are cut
 // off, and the log says so; the rest of the file stays as it is.
