@@ -75,6 +75,7 @@ std::string NativeSpelling(std::string_view path);
 // case-insensitively; components that do not exist keep the spelling given.
 // Returns Ok, 15 for an unmapped drive, 3 when a directory component is
 // missing (the last component may be missing: it is the file to create).
+// Directories are read through the listings of SharedNames().
 Result ToNative(std::string_view path, std::string& native);
 
 // The native directory of the last absolute DOS path ToNative resolved with
@@ -114,6 +115,14 @@ struct DirectoryStamp {
 // whole seconds may be a clock of 2 s (FAT), a fraction one no coarser
 // than its last digit.
 bool SettledStamp(const DirectoryStamp& stamp, int64_t clockNs, int64_t marginNs = 0);
+// What a directory's times tell of changes to it (see TimesOfFileSystem).
+enum class DirectoryTimes : uint8_t { Remote, Local, EveryChange };
+// Whether Linux of this release (uname's, "6.13.0-1-amd64") gives ext2/3/4,
+// xfs, btrfs and tmpfs multigrain time stamps: a change after a stat
+// always shows as a later time (from 6.13 on).
+bool KernelMarksEveryChange(std::string_view release);
+bool RunningKernelMarksEveryChange();
+
 struct NameCache {
   // Per native directory: upper-cased name -> the name on disk (the first
   // in name order when several differ in case only).
@@ -128,9 +137,16 @@ struct NameCache {
   // there a directory must also have stayed unchanged this long, far
   // beyond any drift between the two clocks.
   int64_t SettledAfterNs = 2'000'000'000;
+  // A listing read after a stat of a directory whose times show every
+  // change is settled at once. By the device (st_dev) the directory is on.
+  std::unordered_map<uint64_t, DirectoryTimes> TimesByDevice;
   // The directory of the last file opened, for the next open in it.
   PathCache Recent;
 };
+// The listings of the look-ups that bring none of their own: one start-up
+// lists a directory once for all of them, however it asks (a DOS service
+// keeps no state of its own for a caller).
+NameCache& SharedNames();
 // ToNative with the listings of `names`.
 Result ToNative(std::string_view path, std::string& native, NameCache& names);
 

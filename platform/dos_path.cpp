@@ -2,6 +2,7 @@
 // separators, case-insensitive look-up of every existing component.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -121,16 +122,21 @@ bool StampOf(const std::string& dir, DirectoryStamp& stamp) {
   return true;
 }
 
-// File systems whose times are this machine's clock: every other one
-// (network, cluster, FUSE) gets the margin for another machine's clock.
-bool IsLocalFileSystem(const std::string& dir) {
+// What a file system's directory times tell of its changes: another
+// machine's clock (network, cluster, FUSE: the margin for its drift),
+// this machine's coarse clock (a change within the tick of the last one
+// may leave the times as they were), or every change after a stat, since
+// a stat marks the times as seen and the next change then takes a time
+// of its own (multigrain time stamps).
+DirectoryTimes TimesOfFileSystem(const std::string& dir) {
   struct statfs fs;
-  if (statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return false;
+  if (statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return DirectoryTimes::Remote;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53:      // ext2, ext3, ext4
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
     case 0x01021994:  // tmpfs
+      return RunningKernelMarksEveryChange() ? DirectoryTimes::EveryChange : DirectoryTimes::Local;
     case 0x858458F6:  // ramfs
     case 0xF2F52010:  // f2fs
     case 0x2FC12FC1:  // zfs
@@ -141,10 +147,19 @@ bool IsLocalFileSystem(const std::string& dir) {
     case 0x5346544E:  // ntfs
     case 0x7366746E:  // ntfs3
     case 0x794C7630:  // overlayfs
-      return true;
+      return DirectoryTimes::Local;
     default:
-      return false;
+      return DirectoryTimes::Remote;
   }
+}
+
+// A device's file system does not change while the door runs: asked once.
+DirectoryTimes TimesOf(NameCache& names, const std::string& dir, uint64_t device) {
+  auto known = names.TimesByDevice.find(device);
+  if (known != names.TimesByDevice.end()) return known->second;
+  const DirectoryTimes times = TimesOfFileSystem(dir);
+  names.TimesByDevice.emplace(device, times);
+  return times;
 }
 
 bool Unchanged(const NameCache& names, const std::string& dir) {
@@ -166,8 +181,12 @@ std::string FromListing(NameCache& names, const std::string& dir, const std::str
   // that a change while it is read shows as a later stamp.
   timespec clock{};
   DirectoryStamp stamp;
-  bool settled = clock_gettime(CLOCK_REALTIME_COARSE, &clock) == 0 && StampOf(dir, stamp) &&
-                 SettledStamp(stamp, Ns(clock), IsLocalFileSystem(dir) ? 0 : names.SettledAfterNs);
+  bool settled = clock_gettime(CLOCK_REALTIME_COARSE, &clock) == 0 && StampOf(dir, stamp);
+  if (settled) {
+    const DirectoryTimes times = TimesOf(names, dir, stamp.Device);
+    settled = times == DirectoryTimes::EveryChange ||
+              SettledStamp(stamp, Ns(clock), times == DirectoryTimes::Local ? 0 : names.SettledAfterNs);
+  }
   names.Settled.erase(dir);
   auto& listing = names.Dirs[dir];
   if (!ReadListing(dir, listing)) {
@@ -198,6 +217,25 @@ std::string MatchEntry(const std::string& dir, const std::string& component, Nam
 }
 
 }  // namespace detail
+
+bool KernelMarksEveryChange(std::string_view release) {
+  unsigned version[2] = {0, 0};
+  size_t i = 0;
+  for (unsigned& part : version) {
+    if (i >= release.size() || release[i] < '0' || release[i] > '9') return false;
+    while (i < release.size() && release[i] >= '0' && release[i] <= '9') part = part * 10 + (release[i++] - '0');
+    if (&part == &version[0] && (i >= release.size() || release[i++] != '.')) return false;
+  }
+  return version[0] > 6 || (version[0] == 6 && version[1] >= 13);
+}
+
+bool RunningKernelMarksEveryChange() {
+  static const bool marks = [] {
+    utsname u{};
+    return uname(&u) == 0 && KernelMarksEveryChange(u.release);
+  }();
+  return marks;
+}
 
 bool SettledStamp(const DirectoryStamp& stamp, int64_t clockNs, int64_t marginNs) {
   constexpr int64_t Second = 1'000'000'000;
@@ -421,8 +459,13 @@ dos::Result Resolve(std::string_view path, std::string& native, NameCache* names
 
 }  // namespace
 
+NameCache& SharedNames() {
+  static NameCache names;
+  return names;
+}
+
 dos::Result ToNative(std::string_view path, std::string& native) {
-  return Resolve(path, native, nullptr);
+  return Resolve(path, native, &SharedNames());
 }
 
 dos::Result ToNative(std::string_view path, std::string& native, NameCache& names) {
@@ -430,6 +473,7 @@ dos::Result ToNative(std::string_view path, std::string& native, NameCache& name
 }
 
 dos::Result ToNative(std::string_view path, std::string& native, PathCache& cache, NameCache* names) {
+  if (!names) names = &SharedNames();
   path = path.substr(0, path.find('\0'));
   size_t cut = path.find_last_of("\\/");
   // Relative paths depend on the current directory: never cached.

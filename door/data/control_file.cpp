@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "door/core/context.h"
@@ -143,34 +144,83 @@ void LoadConferenceSettings(Context& ctx) {
   }
 }
 
-dos::Result WriteConferenceSettings(Context& ctx) {
+SettingsDraft::SettingsDraft(SettingsDraft&& other) noexcept { *this = std::move(other); }
+
+SettingsDraft& SettingsDraft::operator=(SettingsDraft&& other) noexcept {
+  if (this == &other) return *this;
+  Drop();
+  ctx_ = other.ctx_;
+  file_ = std::move(other.file_);
+  fresh_ = std::exchange(other.fresh_, {});
+  path_ = std::move(other.path_);
+  records_ = std::move(other.records_);
+  error_ = other.error_;
+  return *this;
+}
+
+SettingsDraft::~SettingsDraft() { Drop(); }
+
+void SettingsDraft::Drop() {
+  if (file_.IsOpen()) CloseData(*ctx_, file_);
+  if (!fresh_.empty()) (void)dos::DeleteFile(fresh_);
+  fresh_.clear();
+}
+
+std::vector<uint8_t> SettingsRecords(const Context& ctx, const std::vector<uint16_t>& saved) {
+  std::vector<uint8_t> records(ctx.conferences.Entries.size() * ConferenceSettingSize);
+  size_t i = 0;
+  for (const Conference& conf : ctx.conferences.Entries) {
+    ConferenceSetting s;
+    s.ConfNumber = conf.Number;
+    s.SavedLastRead = i < saved.size() ? saved[i] : conf.SavedLastRead;
+    s.ScanMode = conf.ScanMode;
+    EncodeConferenceSetting(s, records.data() + i * ConferenceSettingSize);
+    ++i;
+  }
+  return records;
+}
+
+SettingsDraft DraftConferenceSettings(Context& ctx, const std::vector<uint16_t>& saved) {
   // Written beside the old file and put in its place only when complete,
   // so a kill or a full disk leaves the old settings or the new, never a
   // torn file that the next call would take for the caller's. The name
   // carries the node, so two runs never write the same one.
-  const std::string path = DataFilePath(ctx, "", KindUserSettings);
-  const std::string fresh = ChangeExtension(path, ".N" + std::to_string(ctx.session.Host.NodeNumber));
-  DataFile file;
-  dos::Result e = OpenData(ctx, file, ConferenceSettingSize, fresh, KindPath, CreateNew);
-  if (e.Failed()) return e;
-  uint8_t buf[ConferenceSettingSize];
-  uint32_t i = 0;
-  for (const Conference& conf : ctx.conferences.Entries) {
-    ConferenceSetting s;
-    s.ConfNumber = conf.Number;
-    s.SavedLastRead = conf.SavedLastRead;
-    s.ScanMode = conf.ScanMode;
-    EncodeConferenceSetting(s, buf);
-    e = file.WriteRecord(i++, buf);
-    if (e.Failed()) break;
+  SettingsDraft draft;
+  draft.ctx_ = &ctx;
+  draft.path_ = DataFilePath(ctx, "", KindUserSettings);
+  draft.records_ = SettingsRecords(ctx, saved);
+  const std::string fresh = ChangeExtension(draft.path_, ".N" + std::to_string(ctx.session.Host.NodeNumber));
+  draft.error_ = OpenData(ctx, draft.file_, ConferenceSettingSize, fresh, KindPath, CreateNew);
+  if (draft.error_.Failed()) return draft;
+  draft.fresh_ = fresh;
+  for (uint32_t i = 0; i * ConferenceSettingSize < draft.records_.size() && draft.error_.Ok(); ++i)
+    draft.error_ = draft.file_.WriteRecord(i, draft.records_.data() + i * ConferenceSettingSize);
+  if (draft.error_.Ok()) draft.error_ = draft.file_.Sync();
+  if (draft.error_.Failed()) draft.Drop();
+  return draft;
+}
+
+dos::Result PutDraftInPlace(Context& ctx, SettingsDraft& draft) {
+  if (!draft.Ready()) {
+    const dos::Result e = draft.error_.Failed() ? draft.error_ : dos::InvalidHandle;
+    draft.Drop();
+    return e;
   }
-  if (e.Ok()) e = file.Sync();
   // Replaced while the lock is held: a reader that finds the new file
   // waits until it is closed, as it would for a rewrite in place.
-  if (e.Ok()) e = dos::ReplaceFile(fresh, path);
-  CloseData(ctx, file);
-  if (e.Failed()) (void)dos::DeleteFile(fresh);  // the error reported is the write's
+  const dos::Result e = dos::ReplaceFile(draft.fresh_, draft.path_);
+  CloseData(ctx, draft.file_);
+  if (e.Ok()) draft.fresh_.clear();
+  draft.Drop();  // the error reported is the rename's
   return e;
+}
+
+dos::Result WriteConferenceSettings(Context& ctx) {
+  std::vector<uint16_t> saved;
+  saved.reserve(ctx.conferences.Entries.size());
+  for (const Conference& conf : ctx.conferences.Entries) saved.push_back(conf.SavedLastRead);
+  SettingsDraft draft = DraftConferenceSettings(ctx, saved);
+  return PutDraftInPlace(ctx, draft);
 }
 
 void SaveConferenceSettings(Context& ctx) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/records/control_record.h"
 #include "platform/dos_handles.h"
@@ -58,6 +59,43 @@ void LoadConferenceSettings(Context& ctx);
 // pointers are recovered from) written afresh: Ok, or the DOS error, in
 // which case the old file is left as it was.
 dos::Result WriteConferenceSettings(Context& ctx);
+
+// The caller's conference settings written beside their file and flushed
+// to the disk, not yet in its place: the flush can be made while a
+// program runs, and putting the draft in place is then a rename. A draft
+// that is dropped without being put in place is removed.
+class [[nodiscard]] SettingsDraft {
+ public:
+  SettingsDraft() = default;
+  SettingsDraft(SettingsDraft&& other) noexcept;
+  SettingsDraft& operator=(SettingsDraft&& other) noexcept;
+  ~SettingsDraft();
+
+  // Written and flushed whole; else Error() tells why.
+  bool Ready() const { return file_.IsOpen() && error_.Ok(); }
+  dos::Result Error() const { return error_; }
+  // What it holds: the records, as SettingsRecords gives them.
+  const std::vector<uint8_t>& Records() const { return records_; }
+
+ private:
+  friend SettingsDraft DraftConferenceSettings(Context& ctx, const std::vector<uint16_t>& saved);
+  friend dos::Result PutDraftInPlace(Context& ctx, SettingsDraft& draft);
+  void Drop();
+
+  Context* ctx_ = nullptr;
+  DataFile file_;
+  std::string fresh_, path_;  // the draft's name and the settings file's
+  std::vector<uint8_t> records_;
+  dos::Result error_ = dos::Ok;
+};
+// The settings file's records as the entries hold them, but `saved` as
+// their SavedLastRead (one per entry).
+std::vector<uint8_t> SettingsRecords(const Context& ctx, const std::vector<uint16_t>& saved);
+// Those records drafted.
+SettingsDraft DraftConferenceSettings(Context& ctx, const std::vector<uint16_t>& saved);
+// Puts a ready draft in the settings file's place: Ok or the DOS error, in
+// which case the old file is left as it was. The draft is used up either way.
+dos::Result PutDraftInPlace(Context& ctx, SettingsDraft& draft);
 // The same; an error is fatal.
 void SaveConferenceSettings(Context& ctx);
 // Removes the caller's half-written settings copies (<stamp>.N<node>) that

@@ -228,7 +228,22 @@ std::string PointerNotWritten(Context& ctx, const Conference& conf) {
   return "WARNING: " + what;
 }
 
-dos::Result CommitPointers(Context& ctx, bool save) {
+namespace {
+
+std::vector<uint16_t> PointersNow(const Context& ctx) {
+  std::vector<uint16_t> now;
+  now.reserve(ctx.conferences.Entries.size());
+  for (const Conference& conf : ctx.conferences.Entries) now.push_back(conf.LastRead);
+  return now;
+}
+
+}  // namespace
+
+SettingsDraft DraftSavedPointers(Context& ctx) { return DraftConferenceSettings(ctx, PointersNow(ctx)); }
+
+dos::Result CommitPointers(Context& ctx, bool save) { return CommitPointers(ctx, save, nullptr); }
+
+dos::Result CommitPointers(Context& ctx, bool save, SettingsDraft* drafted) {
   const ColourTable& c = ctx.session.Colours;
   ShowText(ctx, "\r\n" + c.ColourText + "Saving last read pointers..." + c.ColourReset);
   auto& entries = ctx.conferences.Entries;
@@ -236,17 +251,19 @@ dos::Result CommitPointers(Context& ctx, bool save) {
     // The copy that R)ecover returns to is written before any pointer
     // moves: a kill or a full disk in between leaves the pointers as they
     // were, never moved without it.
-    std::vector<uint16_t> saved;
-    saved.reserve(entries.size());
-    for (Conference& conf : entries) {
-      saved.push_back(conf.SavedLastRead);
-      conf.SavedLastRead = conf.LastRead;
+    std::vector<uint16_t> saved = PointersNow(ctx);
+    SettingsDraft draft;
+    if (drafted && drafted->Ready() && drafted->Records() == SettingsRecords(ctx, saved)) {
+      draft = std::move(*drafted);
+    } else {
+      if (drafted) *drafted = SettingsDraft{};  // its file goes before a new one takes its name
+      draft = DraftConferenceSettings(ctx, saved);
     }
-    if (dos::Result e = WriteConferenceSettings(ctx); e.Failed()) {
-      for (size_t i = 0; i < entries.size(); ++i) entries[i].SavedLastRead = saved[i];
+    if (dos::Result e = PutDraftInPlace(ctx, draft); e.Failed()) {
       ShowText(ctx, "\r\n");
       return e;
     }
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].SavedLastRead = saved[i];
   }
   std::vector<const Conference*> unwritten;
   for (Conference& conf : entries) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/data/control_file.h"
 #include "platform/dos.h"
 
 namespace kavel {
@@ -45,5 +46,12 @@ std::string PointerNotWritten(Context& ctx, const Conference& conf);
 // pointer the host no longer keeps for the caller is warned about after
 // the others (it stays moved in the entry).
 dos::Result CommitPointers(Context& ctx, bool save);
+// The same with the saved copy drafted ahead (DraftSavedPointers): it is
+// put in place when it holds what the commit would write, else written
+// afresh.
+dos::Result CommitPointers(Context& ctx, bool save, SettingsDraft* drafted);
+// The conference settings with the pointers as they are now as the saved
+// copy: what CommitPointers with save writes, drafted ahead.
+SettingsDraft DraftSavedPointers(Context& ctx);
 
 }  // namespace kavel

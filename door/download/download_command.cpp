@@ -2,10 +2,12 @@
 // and its tests do not need the sender linked in.
 #include "door/download/download_command.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "door/core/context.h"
+#include "door/data/joins.h"
 #include "door/data/node_activity.h"
 #include "door/download/packet_builder.h"
 #include "door/download/packet_sender.h"
@@ -78,7 +80,10 @@ DownloadReport Deliver(Context& ctx, const PacketBuild* build) {
     report.ArchiveName = packet.ArchiveName;
   }
 
-  SentPacket sent = SendPacket(ctx, packet);
+  // The saved pointers are written and flushed while the packet goes out;
+  // they take the old ones' place only once it went through.
+  std::optional<SettingsDraft> drafted;
+  SentPacket sent = SendPacket(ctx, packet, [&] { drafted.emplace(DraftSavedPointers(ctx)); });
   // Nothing committed: the next D offers the same packet again.
   auto failed = [&](DownloadReason why) {
     report.Why = why;
@@ -107,7 +112,8 @@ DownloadReport Deliver(Context& ctx, const PacketBuild* build) {
       report.CopyLeft = sent.CopyLeft;
       break;
     case SendResult::Sent: {
-      const CommittedPacket committed = CommitTransfer(ctx, sent, kept.PacketMessages);
+      const CommittedPacket committed =
+          CommitTransfer(ctx, sent, kept.PacketMessages, drafted ? &*drafted : nullptr);
       kept.LastTransferSucceeded = committed.Committed;
       if (!committed.Committed) {
         report.Why = DownloadReason::CommitFailed;

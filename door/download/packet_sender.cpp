@@ -107,7 +107,8 @@ struct Transfer {
   bool CutShort = false;            // its copy ended with 0 but is not whole
 };
 
-Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& packetName) {
+Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& packetName,
+                     const std::function<void()>& whileSending) {
   const Session& s = ctx.session;
   const char protocol = ctx.control.Protocol;
   const std::string repName = ReplyPacketName(ctx);
@@ -125,7 +126,8 @@ Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& pa
     copies.Seconds = 0;
     for (size_t i = 0; i < lists.Transmit.size() && copies.ExitCode == 0; ++i) {
       const std::string& path = lists.Transmit[i];
-      ProgramResult copy = RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path));
+      ProgramResult copy = RunProgram(ctx, CommandInterpreter(ctx), LocalSendTail(ctx, path), ProgramInput::Null,
+                                      i == 0 ? whileSending : nullptr);
       copies.Seconds += copy.Seconds;
       copies.ExitCode = copy.ExitCode;
       copies.Errors = std::move(copy.Errors);
@@ -145,9 +147,9 @@ Transfer RunTransfer(Context& ctx, const SendLists& lists, const std::string& pa
   }
   if (protocol == 'H') {
     (void)dos::DeleteFile(s.WorkDir + "\\" + repName);  // there is none unless an earlier transfer left one
-    t.Sent = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx));
+    t.Sent = RunProgram(ctx, s.HsLinkPath, HsLinkSendTail(ctx), ProgramInput::Null, whileSending);
   } else {
-    t.Sent = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, packetName));
+    t.Sent = RunProgram(ctx, s.ZmodemPath, DszSendTail(ctx, protocol, packetName), ProgramInput::Null, whileSending);
   }
   PauseAfterTransfer(ctx);
   t.Reply.Seconds = t.Sent.Seconds;
@@ -286,7 +288,7 @@ CompressedPacket CompressPacket(Context& ctx, const PacketBuild& build, uint16_t
   return packed;
 }
 
-SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
+SentPacket SendPacket(Context& ctx, const PacketToSend& packet, const std::function<void()>& whileSending) {
   const Session& s = ctx.session;
   SentPacket send;
   send.ArchiveName = packet.ArchiveName;
@@ -327,7 +329,7 @@ SentPacket SendPacket(Context& ctx, const PacketToSend& packet) {
   if (!s.PrepackMode)
     SendText(ctx, "\r\n" + c.ColourValue + "TRANSMIT" + s.Prompts.CountdownText + " " + s.Prompts.AbortHint +
                       "\r\n" + c.ColourReset);
-  Transfer transfer = RunTransfer(ctx, lists, send.ArchiveName);
+  Transfer transfer = RunTransfer(ctx, lists, send.ArchiveName, whileSending);
   send.Seconds = transfer.Sent.Seconds;
   send.Reply = std::move(transfer.Reply);
 
@@ -361,7 +363,7 @@ std::string CommittedPacket::Cause() const {
   return "I/O error [" + NumberText(Error.Code()) + "] on file [" + File + "] (" + dos::ErrorFacts(File, Error, Errno) + ")";
 }
 
-CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages) {
+CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages, SettingsDraft* drafted) {
   const Session& s = ctx.session;
   const ColourTable& c = s.Colours;
   const TransferTotals& t = sent.Totals;
@@ -379,7 +381,7 @@ CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t me
   WriteLog(ctx, report);
 
   CommittedPacket committed;
-  if (dos::Result e = CommitPointers(ctx, true); e.Failed()) {
+  if (dos::Result e = CommitPointers(ctx, true, drafted); e.Failed()) {
     committed.Errno = errno;  // of the write that failed, unless a later call set it
     committed.Error = e;
     committed.File = DataFilePath(ctx, "", KindUserSettings);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/data/control_file.h"
 #include "door/external/program_runner.h"
 #include "door/external/transfer_programs.h"
 #include "platform/dos.h"
@@ -64,7 +66,9 @@ struct [[nodiscard]] SentPacket {
   std::string Cause;      // Failed: why, in the copy program's words where it gave them
   bool CopyLeft = false;  // Failed: a copy could not be taken back
 };
-SentPacket SendPacket(Context& ctx, const PacketToSend& packet);
+// `whileSending` (if any) is the door's own work while the transfer's
+// first program runs (see RunProgram).
+SentPacket SendPacket(Context& ctx, const PacketToSend& packet, const std::function<void()>& whileSending = nullptr);
 
 struct [[nodiscard]] CommittedPacket {
   bool Committed = false;  // false: the pointers could not be saved; nothing was counted
@@ -81,6 +85,9 @@ struct [[nodiscard]] CommittedPacket {
 // The transfer went through: pointers, accounts and the host's logs;
 // `messages` are the packet's, for the time bank. When the pointers
 // cannot be saved, a local send's copies are taken back.
-CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages);
+// `drafted` (if any): the saved pointers drafted while the packet went out
+// (DraftSavedPointers).
+CommittedPacket CommitTransfer(Context& ctx, const SentPacket& sent, uint32_t messages,
+                               SettingsDraft* drafted = nullptr);
 
 }  // namespace kavel

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "door/core/context.h"
@@ -124,7 +125,8 @@ void CollectErrors(int fd, std::string& errors) {
 // Starts the program and waits for it. True when it ran; code is its exit
 // code (128 + the signal that ended it).
 bool StartAndWait(const std::string& path, std::vector<std::string> args, const ChildLine& line,
-                  ChildIo io, bool captureErrors, std::string& errors, int& code, LineRelay* relay) {
+                  ChildIo io, bool captureErrors, std::string& errors, int& code, LineRelay* relay,
+                  const std::function<void()>& whileRunning, std::exception_ptr& raised) {
   std::vector<std::string> env = ChildEnvironment(line);
   std::vector<char*> argv = CStrings(args);
   std::vector<char*> envp = CStrings(env);
@@ -145,6 +147,13 @@ bool StartAndWait(const std::string& path, std::vector<std::string> args, const 
   if (errFds[1] >= 0) close(errFds[1]);
   bool ran = false;
   if (started) {
+    if (whileRunning) {
+      try {
+        whileRunning();
+      } catch (...) {
+        raised = std::current_exception();
+      }
+    }
     if (relay) relay->Run(pid, errFds[0], [&errors](int fd) { CollectErrors(fd, errors); });
     else if (errFds[0] >= 0) CollectErrors(errFds[0], errors);
     int status = 0;
@@ -236,7 +245,7 @@ void LogProgramErrors(Context& ctx, ProgramResult& result) {
 }
 
 ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail,
-                         ProgramInput input) {
+                         ProgramInput input, const std::function<void()>& whileRunning) {
   ExternalState& ext = ctx.external;
   ProgramResult result;
   SendText(ctx, ctx.session.Colours.ColourReset);
@@ -279,6 +288,7 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
   ShowStatusOnTerminal(ctx, status);
 
   int64_t started = SteadySeconds();
+  std::exception_ptr raised;  // by whileRunning: passed on once all is back as it was
   std::string native;
   int code = 0;
   if (!programPath.empty() && dos::ToNative(programPath, native).Ok()) {
@@ -290,7 +300,7 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
     // The sysop's own shell talks to the terminal; every other program's
     // complaints are kept for the log and the local screen.
     if (StartAndWait(native, std::move(args), childLine, io, !io.inputFromTerminal, result.Errors, code,
-                     relay.get()))
+                     relay.get(), whileRunning, raised))
       result.ExitCode = static_cast<uint16_t>(code);
   }
   int64_t elapsed = SteadySeconds() - started;
@@ -318,6 +328,7 @@ ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string
     ext.CarrierLost = ext.CarrierLost || carrierLost;
   }
   if (!ctx.session.WorkDir.empty()) (void)dos::ChangeDir(ctx.session.WorkDir);  // back from where the program went
+  if (raised) std::rethrow_exception(raised);
   return result;
 }
 

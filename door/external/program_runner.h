@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,12 @@ struct [[nodiscard]] ProgramResult {
   std::string Errors;                 // its standard error, not yet logged
 };
 
+// `whileRunning` (if any) is the door's own work while the program runs,
+// done once it has started: no screen, no log (the log is closed then). A
+// fatal error raised in it ends the run after the program has ended.
 ProgramResult RunProgram(Context& ctx, std::string_view programPath, std::string_view commandTail,
-                         ProgramInput input = ProgramInput::Null);
+                         ProgramInput input = ProgramInput::Null,
+                         const std::function<void()>& whileRunning = nullptr);
 
 // Logs what a program wrote to its standard error, line by line, and
 // empties it.

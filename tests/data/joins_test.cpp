@@ -423,6 +423,47 @@ TEST_F(JoinsTest, CommitPointersWritesChangedPointersAndSavesThePrevious) {
   EXPECT_NE(b.shown.find("Saving last read pointers..."), std::string::npos);
 }
 
+// The saved copy drafted ahead (while the packet went out) takes the old
+// one's place at the commit when it holds what the commit writes; a draft
+// of pointers that moved since is not used, and one that is dropped
+// leaves nothing behind.
+TEST(JoinsDraft, ADraftOfTheSavedPointersIsPutInPlaceOnlyWhenItIsWhatTheCommitWrites) {
+  struct Case {
+    const char* what;
+    bool moveAfterDraft;  // LastRead changes between the draft and the commit
+    bool commit;          // else the draft is dropped (the transfer failed)
+  } cases[] = {{"as drafted", false, true}, {"pointers moved since", true, true}, {"dropped", false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    JoinBoard j;
+    j.Board(0, 50);
+    j.b.board.AddJoin(1, "John Doe", 10);
+    Conference& one = j.Enter();
+    ASSERT_EQ(FindCallerPointer(j.b.ctx, one), dos::Ok);
+    const std::string dir = j.b.Native(j.b.board.HostDir + "\\KAVELUSR");
+    {
+      SettingsDraft draft = DraftSavedPointers(j.b.ctx);
+      ASSERT_TRUE(draft.Ready());
+      EXPECT_TRUE(j.Settings().empty()) << "not in place before the commit";
+      if (k.moveAfterDraft) one.LastRead = 12;
+      one.NewLastRead = 30;
+      if (k.commit) {
+        EXPECT_EQ(CommitPointers(j.b.ctx, true, &draft), dos::Ok);
+      }
+    }
+    if (k.commit) {
+      const std::string written = j.Settings();
+      ASSERT_EQ(written.size(), 8u);
+      EXPECT_EQ(GetWord(Bytes(written), 2), k.moveAfterDraft ? 12 : 10);
+      EXPECT_EQ(one.SavedLastRead, k.moveAfterDraft ? 12 : 10);
+      EXPECT_EQ(one.LastRead, 30);
+    }
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, k.commit ? 1u : 0u) << "the draft's own file is gone";
+  }
+}
+
 // A pointer the host no longer keeps for the caller (another node unjoined
 // them) is not written, and the caller and the log are told so, after the
 // pointers that were saved.

@@ -165,6 +165,9 @@ TEST_F(Prepack, FailedCopyCommitsNothingAndKeepsThePacketForAResend) {
   EXPECT_FALSE(ctx().download.LastTransferSucceeded);
   EXPECT_FALSE(ctx().download.BuildNeeded);
   EXPECT_TRUE(Exists(WorkDir() + "/NONAME.QWK"));
+  // The saved pointers drafted while the copy ran are gone with it.
+  for (const auto& e : std::filesystem::directory_iterator(board.Native(ctx().session.Host.DataDir + "\\KAVELUSR")))
+    EXPECT_EQ(e.path().extension().string().find(".N"), std::string::npos) << e.path();
 
   // The next download resends the same packet, and this copy works.
   ctx().session.ShellPath = shell;

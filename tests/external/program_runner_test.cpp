@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "door/core/context.h"
+#include "door/core/fatal_error.h"
 #include "door/line/serial_port.h"
 #include "door/terminal/activity_log.h"
 #include "door/terminal/local_screen.h"
@@ -91,6 +92,29 @@ TEST_F(RunnerTest, ExitCodeIsTheProgramsOr65535WhenItDidNotRun) {
     EXPECT_EQ(run.ExitCode, c.code) << c.program;
     EXPECT_GE(run.Seconds, 1u) << c.program;
   }
+}
+
+// The door's own work while a program runs happens once it has started
+// (the program here waits for what that work makes); a fatal error raised
+// in it ends the run only after the program ended and the work directory
+// came back.
+TEST_F(RunnerTest, WorkWhileTheProgramRunsHappensWhileItRuns) {
+  const std::string made = dir / "made";
+  const std::string prog = Script("waits.sh",
+                                  "for i in $(seq 500); do [ -e \"$1\" ] && { echo saw > \"$KAVEL_TEST_OUT\"; exit 0; }; "
+                                  "sleep 0.01; done; exit 3\n");
+  const ProgramResult run =
+      RunProgram(*ctx, prog, made, ProgramInput::Null, [&] { test::WriteFile(made, "x"); });
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Out(), "saw\n");
+
+  ctx->session.WorkDir = dir.path();
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_THROW(RunProgram(*ctx, Script("quick.sh", "echo ended > \"$KAVEL_TEST_OUT\"\n"), "", ProgramInput::Null,
+                          [&] { throw FatalErrorRaised{}; }),
+               FatalErrorRaised);
+  EXPECT_EQ(Out(), "ended\n") << "the program ran to its end";
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
 }
 
 TEST(CommandTailTest, SplitAtBlanksAfterCuttingTo126Characters) {

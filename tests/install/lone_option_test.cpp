@@ -33,6 +33,17 @@ TEST(LoneOptions, EveryProgramAnswersHelpAndVersion) {
   }
 }
 
+// The door loads the curses library only for a local screen on a
+// terminal: without one it runs where the library cannot be loaded.
+TEST(LoneOptions, TheDoorNeedsNoCursesLibraryWithoutATerminal) {
+  TempDir libs;
+  WriteFile(libs / "libncursesw.so.6", "not a library");
+  WriteFile(libs / "libtinfo.so.6", "not a library");
+  ShellResult version = RunBuilt("kavel", "--version", "LD_LIBRARY_PATH=" + ShellQuoted(libs.path()));
+  EXPECT_EQ(version.exitCode, 0) << version.out;
+  EXPECT_EQ(version.out, "KAVEL 1.9\n");
+}
+
 TEST(LoneOptions, DoorHelpNamesItsEnvironment) {
   std::string help = RunBuilt("kavel", "--help").out;
   for (const char* variable : {"PATH", "GTPATH", "COMSPEC", "DOS_DRIVE_", "DOS_COM"})

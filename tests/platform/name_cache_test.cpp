@@ -3,6 +3,7 @@
 // directory read only when a name is not in its listing or has gone.
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -28,7 +29,8 @@ class NameCacheTest : public ::testing::Test {
   }
   void ExpectSame(const std::string& path) {
     std::string plain, kept;
-    dos::Result plainResult = ToNative(path, plain);
+    NameCache fresh;  // reads every directory on the way afresh
+    dos::Result plainResult = ToNative(path, plain, fresh);
     EXPECT_EQ(ToNative(path, kept, names), plainResult) << path;
     EXPECT_EQ(kept, plain) << path;
   }
@@ -108,6 +110,40 @@ TEST_F(NameCacheTest, ASettledDirectoryIsBelievedUntilItChanges) {
     ASSERT_EQ(ToNative(std::string("X:\\GT\\CONF1\\") + f[0], native, names), Ok);
     EXPECT_EQ(native, conf + "/" + f[1]);
   }
+}
+
+// Where a change after a stat always shows as a later time, a listing
+// read right after a change is settled at once; elsewhere only a tick
+// later.
+TEST_F(NameCacheTest, AListingIsSettledAtOnceWhereEveryChangeShows) {
+  const std::string conf = Dir("GT/Conf1");
+  drive.Write("GT/Conf1/just.made", "n");
+  std::string native;
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\MESSAGE.CTL", native, names), Ok);
+  struct statfs fs {};
+  ASSERT_EQ(statfs(conf.c_str(), &fs), 0);
+  const bool everyChange = RunningKernelMarksEveryChange() && (fs.f_type == 0xEF53 || fs.f_type == 0x01021994 ||
+                                                               fs.f_type == 0x58465342 || fs.f_type == 0x9123683E);
+  EXPECT_EQ(names.Settled.count(conf), everyChange ? 1u : 0u);
+  if (!everyChange) return;
+  // Settled: a name taken out of the listing is not looked for on disk...
+  names.Dirs[conf].erase("USER_MSG.CTL");
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\USER_MSG.CTL", native, names), Ok);
+  EXPECT_EQ(native, conf + "/USER_MSG.CTL");
+  // ...until the next change, made at once after the look-up's stat.
+  drive.Write("GT/Conf1/other.one", "o");
+  ASSERT_EQ(ToNative("X:\\GT\\CONF1\\USER_MSG.CTL", native, names), Ok);
+  EXPECT_EQ(native, conf + "/user_msg.ctl");
+}
+
+TEST(KernelMarksEveryChange, FromLinux6Point13On) {
+  const struct {
+    const char* release;
+    bool marks;
+  } cases[] = {{"6.12.9", false},   {"6.13", true},     {"6.13.0-1-amd64", true}, {"7.3.0-fc-v793", true},
+               {"5.15.0-91-generic", false}, {"10.0", true}, {"6", false},           {"", false},
+               {"x6.14", false}};
+  for (const auto& c : cases) EXPECT_EQ(KernelMarksEveryChange(c.release), c.marks) << c.release;
 }
 
 // A directory's times against the clock they were taken from: settled once
