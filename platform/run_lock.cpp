@@ -41,6 +41,16 @@ bool SameFile(int fd, const std::string& native) {
          held.st_dev == named.st_dev;
 }
 
+// The holder's record as the file's whole content. Written first and the
+// rest cut off after it, never emptied first: ext4 takes a truncation to
+// zero for a rewrite in place and writes the file out at its close, which
+// made letting go of the node cost a sixth of a millisecond.
+bool WriteRecord(int fd, std::string_view record) {
+  const std::string text = std::string(record) + "\n";
+  return pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+}
+
 }  // namespace
 
 RunLock::RunLock(RunLock&& other) noexcept
@@ -78,9 +88,7 @@ dos::Result AdoptRunLock(int fd, std::string_view path, std::string_view record,
   flock range = WholeFileWriteLock();
   if (fcntl(fd, F_OFD_SETLK, &range) != 0) return LockViolation;
   if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return ErrorFromErrno(errno);
-  std::string text = std::string(record) + "\n";
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-    return ErrorFromErrno(errno);
+  if (!WriteRecord(fd, record)) return ErrorFromErrno(errno);
   lock.Release();
   lock.fd_ = fd;
   lock.native_ = native;
@@ -106,8 +114,7 @@ dos::Result TakeRunLock(std::string_view path, std::string_view record, RunLock&
       close(fd);
       continue;
     }
-    std::string text = std::string(record) + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+    if (!WriteRecord(fd, record)) {
       int err = errno;
       close(fd);
       errno = err;
