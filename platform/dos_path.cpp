@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -219,14 +220,11 @@ std::string MatchEntry(const std::string& dir, const std::string& component, Nam
 }  // namespace detail
 
 bool KernelMarksEveryChange(std::string_view release) {
-  unsigned version[2] = {0, 0};
-  size_t i = 0;
-  for (unsigned& part : version) {
-    if (i >= release.size() || release[i] < '0' || release[i] > '9') return false;
-    while (i < release.size() && release[i] >= '0' && release[i] <= '9') part = part * 10 + (release[i++] - '0');
-    if (&part == &version[0] && (i >= release.size() || release[i++] != '.')) return false;
-  }
-  return version[0] > 6 || (version[0] == 6 && version[1] >= 13);
+  const std::string text(release);
+  unsigned major = 0, minor = 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9' || std::sscanf(text.c_str(), "%u.%u", &major, &minor) != 2)
+    return false;
+  return major > 6 || (major == 6 && minor >= 13);
 }
 
 bool RunningKernelMarksEveryChange() {

@@ -172,7 +172,7 @@ std::vector<uint8_t> SettingsRecords(const Context& ctx, const std::vector<uint1
   for (const Conference& conf : ctx.conferences.Entries) {
     ConferenceSetting s;
     s.ConfNumber = conf.Number;
-    s.SavedLastRead = i < saved.size() ? saved[i] : conf.SavedLastRead;
+    s.SavedLastRead = saved.at(i);
     s.ScanMode = conf.ScanMode;
     EncodeConferenceSetting(s, records.data() + i * ConferenceSettingSize);
     ++i;

@@ -71,9 +71,8 @@ class [[nodiscard]] SettingsDraft {
   SettingsDraft& operator=(SettingsDraft&& other) noexcept;
   ~SettingsDraft();
 
-  // Written and flushed whole; else Error() tells why.
+  // Written and flushed whole.
   bool Ready() const { return file_.IsOpen() && error_.Ok(); }
-  dos::Result Error() const { return error_; }
   // What it holds: the records, as SettingsRecords gives them.
   const std::vector<uint8_t>& Records() const { return records_; }
 
@@ -88,8 +87,8 @@ class [[nodiscard]] SettingsDraft {
   std::vector<uint8_t> records_;
   dos::Result error_ = dos::Ok;
 };
-// The settings file's records as the entries hold them, but `saved` as
-// their SavedLastRead (one per entry).
+// The settings file's records as the entries hold them, but `saved` (one
+// per entry) as their SavedLastRead.
 std::vector<uint8_t> SettingsRecords(const Context& ctx, const std::vector<uint16_t>& saved);
 // Those records drafted.
 SettingsDraft DraftConferenceSettings(Context& ctx, const std::vector<uint16_t>& saved);
